@@ -1,0 +1,30 @@
+# Shared build helpers.
+
+# Warnings for our own code (third-party code is compiled without them).
+add_library(lumeris_warnings INTERFACE)
+target_compile_options(lumeris_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+# lumeris_kernel_sources(<flags> <source>...): compiles kernel sources with
+# exactly their own instruction-set flags (e.g. -msse4.1), nothing wider.
+function(lumeris_kernel_sources flags)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
+endfunction()
+
+# lumeris_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable,
+# registered with CTest test by test (discovered when ctest runs).
+include(GoogleTest)
+function(lumeris_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# lumeris_add_bench(<name> SOURCES ... LIBS ...): one Google Benchmark executable.
+function(lumeris_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark lumeris_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
