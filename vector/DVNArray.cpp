@@ -1,0 +1,155 @@
+// Aligned arrays.
+#include "vector/DVNArray.h"
+
+#include "vector/DVNDispatch.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace
+{
+template <typename T>
+void fillElements(T* data, unsigned int n, T value)
+{
+    for (unsigned int i = 0; i < n; ++i)
+        data[i] = value;
+}
+
+void fillStorage(float* data, unsigned int n, float value) { vDVN_simd->vFill(data, value, n); }
+void fillStorage(double* data, unsigned int n, double value) { vDVN_simd->vFill(data, value, n); }
+void fillStorage(unsigned int* data, unsigned int n, unsigned int value) { fillElements(data, n, value); }
+void fillStorage(int* data, unsigned int n, int value) { fillElements(data, n, value); }
+void fillStorage(short* data, unsigned int n, short value) { fillElements(data, n, value); }
+void fillStorage(char* data, unsigned int n, char value)
+{
+    if (n != 0)
+        std::memset(data, static_cast<unsigned char>(value), n);
+}
+
+template <typename T>
+std::size_t byteSize(unsigned int count)
+{
+    return static_cast<std::size_t>(count) * sizeof(T);
+}
+} // namespace
+
+template <typename T>
+void DVNArray<T>::allocateStorage(unsigned int count)
+{
+    if (count == 0)
+        return;
+    // The alignment is asked for anew at every allocation: a kernel installed
+    // later may need a different one.
+    const std::size_t alignment = vDVN_alignment();
+    void* p = nullptr;
+    if (posix_memalign(&p, alignment, byteSize<T>(count)) != 0)
+        throw std::bad_alloc();
+    mData = static_cast<T*>(p);
+    mSize = count;
+}
+
+template <typename T>
+DVNArray<T>::DVNArray(unsigned int count, bool zero)
+{
+    allocateStorage(count);
+    if (zero)
+        clear();
+}
+
+template <typename T>
+DVNArray<T>::DVNArray(unsigned int count, const T& value)
+{
+    allocateStorage(count);
+    fill(value);
+}
+
+template <typename T>
+DVNArray<T>::DVNArray(const DVNArray& other)
+{
+    allocateStorage(other.mSize);
+    if (mSize != 0)
+        std::memcpy(mData, other.mData, byteSize<T>(mSize));
+}
+
+template <typename T>
+DVNArray<T>& DVNArray<T>::operator=(const DVNArray& other)
+{
+    if (this == &other)
+        return *this;
+    if (mSize == other.mSize)
+    {
+        if (mSize != 0)
+            std::memcpy(mData, other.mData, byteSize<T>(mSize));
+        return *this;
+    }
+    freeArray();
+    allocateStorage(other.mSize);
+    if (mSize != 0)
+        std::memcpy(mData, other.mData, byteSize<T>(mSize));
+    return *this;
+}
+
+template <typename T>
+DVNArray<T>::~DVNArray()
+{
+    freeArray();
+}
+
+template <typename T>
+bool DVNArray<T>::allocateArray(unsigned int count)
+{
+    freeArray();
+    allocateStorage(count);
+    return count == 0;
+}
+
+template <typename T>
+void DVNArray<T>::freeArray() noexcept
+{
+    mSize = 0;
+    if (mData != nullptr)
+    {
+        std::free(mData);
+        mData = nullptr;
+    }
+}
+
+template <typename T>
+void DVNArray<T>::clear() noexcept
+{
+    if (mSize != 0)
+        std::memset(mData, 0, byteSize<T>(mSize));
+}
+
+template <typename T>
+void DVNArray<T>::fill(T value)
+{
+    if (mSize != 0)
+        fillStorage(mData, mSize, value);
+}
+
+template <typename T>
+T& DVNArray<T>::at(std::size_t i)
+{
+    if (i >= mSize)
+        throw std::out_of_range("DVNArray::at() : index is out of range");
+    return mData[i];
+}
+
+template <typename T>
+const T& DVNArray<T>::at(std::size_t i) const
+{
+    if (i >= mSize)
+        throw std::out_of_range("DVNArray::at() : index is out of range");
+    return mData[i];
+}
+
+template class DVNArray<float>;
+template class DVNArray<double>;
+template class DVNArray<unsigned int>;
+template class DVNArray<int>;
+template class DVNArray<char>;
+template class DVNArray<short>;
