@@ -1,0 +1,91 @@
+# The JUCE modules the project uses, compiled once per configuration into one
+# static library, lumeris_juce. The plug-in, the framework, the UI layers and
+# the tests link it instead of compiling the module sources again.
+#
+#   target_link_libraries(<target> PUBLIC lumeris_juce)
+#
+# gives the module include paths, the JUCE_MODULE_AVAILABLE_* definitions and
+# the module configuration below; code includes the module headers directly
+# (#include <juce_gui_basics/juce_gui_basics.h>).
+#
+# The plug-in client module (juce_audio_plugin_client) is not part of it: the
+# plug-in target compiles it with its own JucePlugin_* definitions.
+# JUCE_MODAL_LOOPS_PERMITTED stays off here; a test executable that runs a
+# dispatch loop defines it on its own target only.
+
+set(LUMERIS_JUCE_MODULES
+  juce_core
+  juce_events
+  juce_data_structures
+  juce_graphics
+  juce_gui_basics
+  juce_gui_extra
+  juce_audio_basics
+  juce_audio_formats
+  juce_audio_devices
+  juce_audio_processors
+  juce_audio_utils
+  juce_opengl
+  juce_dsp
+)
+
+# Configuration shared by the library and everything that includes JUCE headers
+# through it. Debian's JUCE is de-vendored: no bundled FLAC, Ogg, curl or web view.
+set(LUMERIS_JUCE_CONFIG
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_USE_MP3AUDIOFORMAT=0
+  JUCE_USE_LAME_AUDIO_FORMAT=0
+  JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+  JUCE_USE_CAMERA=0
+  JUCE_PLUGINHOST_VST=0
+  JUCE_PLUGINHOST_VST3=0
+  JUCE_PLUGINHOST_LV2=0
+  JUCE_PLUGINHOST_AU=0
+  JUCE_PLUGINHOST_LADSPA=0
+  JUCE_JACK=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+)
+
+add_library(lumeris_juce STATIC)
+
+# PRIVATE: the module sources are compiled into this library only. A static
+# library still passes the modules' link dependencies (pthread, dl, rt, GL,
+# freetype, ALSA, ...) on to whoever links it.
+foreach(module IN LISTS LUMERIS_JUCE_MODULES)
+  target_link_libraries(lumeris_juce PRIVATE juce::${module})
+endforeach()
+
+# JPEG and PNG support of juce_graphics use the system libraries (the bundled
+# copies are removed from Debian's package); the GZIP streams use system zlib.
+pkg_check_modules(LUMERIS_ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(lumeris_juce PRIVATE
+  juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+  PkgConfig::LUMERIS_ZLIB)
+
+target_compile_definitions(lumeris_juce
+  PUBLIC ${LUMERIS_JUCE_CONFIG}
+  # JUCE_STANDALONE_APPLICATION is not re-exported: the plug-in target
+  # defines it itself (JucePlugin_Build_Standalone).
+  PRIVATE JUCE_STANDALONE_APPLICATION=0)
+
+# Re-export what the module targets give their users: include paths and the
+# JUCE_MODULE_AVAILABLE_* definitions (and the modules' own defines, e.g. LINUX=1).
+set(_lumeris_juce_defs "$<TARGET_PROPERTY:lumeris_juce,COMPILE_DEFINITIONS>")
+target_compile_definitions(lumeris_juce INTERFACE
+  "$<FILTER:${_lumeris_juce_defs},EXCLUDE,^JUCE_STANDALONE_APPLICATION>")
+target_include_directories(lumeris_juce SYSTEM INTERFACE
+  "$<TARGET_PROPERTY:lumeris_juce,INCLUDE_DIRECTORIES>")
+target_compile_features(lumeris_juce PUBLIC cxx_std_17)
+
+set_target_properties(lumeris_juce PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  C_VISIBILITY_PRESET hidden
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
