@@ -1,95 +1,456 @@
-// Placeholder bodies: replaced by the real kernels of this family.
+// Shaping kernels of the baseline class: clipping, thresholds, triangle waves,
+// sign split, mid/side and crossfade.
+//
+// Every operation runs full blocks of R registers (R*4 floats or R*2 doubles)
+// from element 0 and then the remainder one element at a time. Aligned loads and
+// stores are used only when every array of the call starts on a 16-byte
+// boundary; both paths compute identical values. Each element's inputs are read
+// before its output is written, so an output may be the very array of an input.
+//
+// Where the remainder uses a different formula from the blocks it is noted at
+// the operation; vCrossfade is the only one whose two forms can round
+// differently:  block ((a*g) + b) - (b*g),  remainder ((a*g) - (b*g)) + b.
 #include "vector/sse41/DVNSSE41.h"
 
-#include <cstdlib>
+#include <cmath>
+#include <cstdint>
+#include <smmintrin.h>
+#include <type_traits>
+
+namespace
+{
+
+template <bool B>
+using Bool = std::integral_constant<bool, B>;
+
+struct LanesF
+{
+    using T = float;
+    using V = __m128;
+    static constexpr int L = 4;
+    template <bool Al>
+    static V load(const T* p) { return Al ? _mm_load_ps(p) : _mm_loadu_ps(p); }
+    template <bool Al>
+    static void store(T* p, V v)
+    {
+        if (Al)
+            _mm_store_ps(p, v);
+        else
+            _mm_storeu_ps(p, v);
+    }
+    static V set1(T s) { return _mm_set1_ps(s); }
+    static V zero() { return _mm_setzero_ps(); }
+    static V signMask() { return _mm_set1_ps(-0.0f); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V max(V a, V b) { return _mm_max_ps(a, b); }
+    static V min(V a, V b) { return _mm_min_ps(a, b); }
+    static V cmple(V a, V b) { return _mm_cmple_ps(a, b); }
+    static V and_(V a, V b) { return _mm_and_ps(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_ps(a, b); }
+    static V xor_(V a, V b) { return _mm_xor_ps(a, b); }
+    // Lanes of b where mask is set, of a elsewhere.
+    static V blend(V a, V b, V mask) { return _mm_blendv_ps(a, b, mask); }
+    static V roundNearest(V a) { return _mm_round_ps(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+    static T truncScalar(T a)
+    {
+        return _mm_cvtss_f32(_mm_round_ss(_mm_set_ss(a), _mm_set_ss(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    }
+};
+
+struct LanesD
+{
+    using T = double;
+    using V = __m128d;
+    static constexpr int L = 2;
+    template <bool Al>
+    static V load(const T* p) { return Al ? _mm_load_pd(p) : _mm_loadu_pd(p); }
+    template <bool Al>
+    static void store(T* p, V v)
+    {
+        if (Al)
+            _mm_store_pd(p, v);
+        else
+            _mm_storeu_pd(p, v);
+    }
+    static V set1(T s) { return _mm_set1_pd(s); }
+    static V zero() { return _mm_setzero_pd(); }
+    static V signMask() { return _mm_set1_pd(-0.0); }
+    static V add(V a, V b) { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V max(V a, V b) { return _mm_max_pd(a, b); }
+    static V min(V a, V b) { return _mm_min_pd(a, b); }
+    static V cmple(V a, V b) { return _mm_cmple_pd(a, b); }
+    static V and_(V a, V b) { return _mm_and_pd(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_pd(a, b); }
+    static V xor_(V a, V b) { return _mm_xor_pd(a, b); }
+    static V blend(V a, V b, V mask) { return _mm_blendv_pd(a, b, mask); }
+    static V roundNearest(V a) { return _mm_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+    static T truncScalar(T a)
+    {
+        return _mm_cvtsd_f64(_mm_round_sd(_mm_set_sd(a), _mm_set_sd(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    }
+};
+
+inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+
+template <class... P>
+bool allAligned(const P*... p)
+{
+    return (aligned16(p) && ...);
+}
+
+// Rounds half away from zero, exactly (no library call): the fraction past the
+// truncated value is exact, and adding one to an integral value below 2^24
+// (float) or 2^53 (double) is exact.
+template <class K>
+typename K::T roundHalfAway(typename K::T t)
+{
+    using T = typename K::T;
+    T r = K::truncScalar(t);
+    const T d = t - r;
+    if (std::fabs(d) >= T(0.5))
+        r = r + std::copysign(T(1), t);
+    return r;
+}
+
+// Runs blocks of R registers from element 0, then the remainder element by
+// element. block(Bool<aligned>, i) handles the register at elements i .. i+L-1.
+template <class K, int R, class Block, class Tail>
+void run(unsigned int n, bool aligned, Block&& block, Tail&& tail)
+{
+    constexpr int B = R * K::L;
+    const int count = static_cast<int>(n);
+    const int nb = (count / B) * B;
+    if (aligned)
+    {
+        for (int i = 0; i < nb; i += B)
+            for (int r = 0; r < R; ++r)
+                block(Bool<true>(), i + r * K::L);
+    }
+    else
+    {
+        for (int i = 0; i < nb; i += B)
+            for (int r = 0; r < R; ++r)
+                block(Bool<false>(), i + r * K::L);
+    }
+    for (int i = nb; i < count; ++i)
+        tail(i);
+}
+
+template <class K>
+void clipImpl(const typename K::T* x, typename K::T lo, typename K::T hi, typename K::T* out, unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const V vlo = K::set1(lo), vhi = K::set1(hi);
+    run<K, 4>(
+        n, allAligned(x, out),
+        [&](auto al, int i) {
+            const V t = K::max(K::template load<decltype(al)::value>(x + i), vlo);
+            K::template store<decltype(al)::value>(out + i, K::min(t, vhi));
+        },
+        [&](int i) {
+            const T v = x[i];
+            const T t = v > lo ? v : lo;
+            out[i] = t < hi ? t : hi;
+        });
+}
+
+template <class K>
+void thresholdImpl(const typename K::T* x, typename K::T thr, typename K::T* out, unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const V vthr = K::set1(thr);
+    run<K, 1>(
+        n, allAligned(x, out),
+        [&](auto al, int i) {
+            const V v = K::template load<decltype(al)::value>(x + i);
+            K::template store<decltype(al)::value>(out + i, K::blend(vthr, v, K::cmple(vthr, v)));
+        },
+        [&](int i) {
+            const T v = x[i];
+            out[i] = thr <= v ? v : thr;
+        });
+}
+
+template <class K>
+void threshSignedConstImpl(const typename K::T* x, typename K::T thr, typename K::T c, typename K::T* out,
+                           unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const V vthr = K::set1(thr), vpos = K::set1(c);
+    const V vneg = K::xor_(vpos, K::signMask());
+    const T negc = -c;
+    run<K, 4>(
+        n, allAligned(x, out),
+        [&](auto al, int i) {
+            const V v = K::template load<decltype(al)::value>(x + i);
+            K::template store<decltype(al)::value>(out + i, K::blend(vneg, vpos, K::cmple(vthr, v)));
+        },
+        [&](int i) { out[i] = thr <= x[i] ? c : negc; });
+}
+
+// Block: sign of x xor'ed onto max(|x|, thr). Remainder: |m| with the sign of
+// x, m = thr for a NaN magnitude, else the larger of thr and |x|.
+template <class K>
+void signedThresholdImpl(const typename K::T* x, typename K::T thr, typename K::T* out, unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const V vthr = K::set1(thr), sign = K::signMask();
+    run<K, 1>(
+        n, allAligned(x, out),
+        [&](auto al, int i) {
+            const V v = K::template load<decltype(al)::value>(x + i);
+            const V s = K::and_(v, sign);
+            const V m = K::max(K::andnot(sign, v), vthr);
+            K::template store<decltype(al)::value>(out + i, K::xor_(m, s));
+        },
+        [&](int i) {
+            const T v = x[i];
+            const T ax = std::fabs(v);
+            const T m = std::isnan(ax) ? thr : (ax > thr ? ax : thr);
+            out[i] = std::copysign(std::fabs(m), v);
+        });
+}
+
+// (a + a) * |r - b*x|, r the integer nearest to b*x. Blocks round ties to even,
+// the remainder half away from zero; the distance, and so the result, is the same.
+template <class K>
+void triImpl(const typename K::T* x, typename K::T a, typename K::T b, typename K::T* out, unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const T aa = a + a;
+    const V vaa = K::set1(aa), vb = K::set1(b), sign = K::signMask();
+    run<K, 1>(
+        n, allAligned(x, out),
+        [&](auto al, int i) {
+            const V t = K::mul(K::template load<decltype(al)::value>(x + i), vb);
+            const V r = K::roundNearest(t);
+            K::template store<decltype(al)::value>(out + i, K::mul(K::andnot(sign, K::sub(r, t)), vaa));
+        },
+        [&](int i) {
+            const T t = x[i] * b;
+            const T r = roundHalfAway<K>(t);
+            out[i] = std::fabs(r - t) * aa;
+        });
+}
+
+template <class K>
+void triNormImpl(const typename K::T* x, typename K::T* out, unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const V sign = K::signMask();
+    run<K, 1>(
+        n, allAligned(x, out),
+        [&](auto al, int i) {
+            const V v = K::template load<decltype(al)::value>(x + i);
+            const V d = K::sub(v, K::roundNearest(v));
+            K::template store<decltype(al)::value>(out + i, K::andnot(sign, K::add(d, d)));
+        },
+        [&](int i) {
+            const T v = x[i];
+            const T r = roundHalfAway<K>(v);
+            out[i] = std::fabs((r - v) + (r - v));
+        });
+}
+
+// pos = x where 0 <= x, else +0; neg = +0 where 0 <= x, else x (or -x).
+// A NaN fails the comparison: +0 in pos, the NaN in neg. neg may be x itself.
+template <class K>
+void signSplitImpl(const typename K::T* x, typename K::T* pos, typename K::T* neg, unsigned int n, bool negate)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const V zero = K::zero();
+    const V flip = negate ? K::signMask() : K::zero();
+    run<K, 4>(
+        n, allAligned(x, pos, neg),
+        [&](auto al, int i) {
+            const V v = K::template load<decltype(al)::value>(x + i);
+            const V mask = K::cmple(zero, v);
+            K::template store<decltype(al)::value>(pos + i, K::and_(mask, v));
+            K::template store<decltype(al)::value>(neg + i, K::andnot(mask, K::xor_(v, flip)));
+        },
+        [&](int i) {
+            const T v = x[i];
+            if (T(0) <= v)
+            {
+                pos[i] = v;
+                neg[i] = T(0);
+            }
+            else
+            {
+                pos[i] = T(0);
+                neg[i] = negate ? -v : v;
+            }
+        });
+}
+
+template <class K>
+void midSideImpl(const typename K::T* a, const typename K::T* b, typename K::T* sum, typename K::T* diff,
+                 unsigned int n, bool halve)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    constexpr int R = 2, L = K::L;
+    const V half = K::set1(T(0.5));
+    // Blocks: every input of a block is loaded before its first output is
+    // stored, so sum/diff may be a/b in either assignment.
+    auto block = [&](auto al, int i) {
+        V va[R], vb[R];
+        for (int r = 0; r < R; ++r)
+        {
+            va[r] = K::template load<decltype(al)::value>(a + i + r * L);
+            vb[r] = K::template load<decltype(al)::value>(b + i + r * L);
+        }
+        for (int r = 0; r < R; ++r)
+        {
+            V s = K::add(va[r], vb[r]);
+            V d = K::sub(va[r], vb[r]);
+            if (halve)
+            {
+                s = K::mul(s, half);
+                d = K::mul(d, half);
+            }
+            K::template store<decltype(al)::value>(sum + i + r * L, s);
+            K::template store<decltype(al)::value>(diff + i + r * L, d);
+        }
+    };
+    auto tail = [&](int i) {
+        const T x = a[i], y = b[i];
+        T s = x + y, d = x - y;
+        if (halve)
+        {
+            s = s * T(0.5);
+            d = d * T(0.5);
+        }
+        sum[i] = s;
+        diff[i] = d;
+    };
+    constexpr int B = R * L;
+    const int count = static_cast<int>(n);
+    const int nb = (count / B) * B;
+    if (allAligned(a, b, sum, diff))
+        for (int i = 0; i < nb; i += B)
+            block(Bool<true>(), i);
+    else
+        for (int i = 0; i < nb; i += B)
+            block(Bool<false>(), i);
+    for (int i = nb; i < count; ++i)
+        tail(i);
+}
+
+template <class K>
+void crossfadeImpl(const typename K::T* a, const typename K::T* b, const typename K::T* g, typename K::T* out,
+                   unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    run<K, 2>(
+        n, allAligned(a, b, g, out),
+        [&](auto al, int i) {
+            const V va = K::template load<decltype(al)::value>(a + i);
+            const V vb = K::template load<decltype(al)::value>(b + i);
+            const V vg = K::template load<decltype(al)::value>(g + i);
+            K::template store<decltype(al)::value>(out + i, K::sub(K::add(K::mul(va, vg), vb), K::mul(vb, vg)));
+        },
+        [&](int i) {
+            const T x = a[i], y = b[i], w = g[i];
+            out[i] = ((x * w) - (y * w)) + y;
+        });
+}
+
+} // namespace
 
 void DVNSSE41::vCrossfade(const float* a, const float* b, const float* c, float* out, unsigned int n) const
 {
-    std::abort();
+    crossfadeImpl<LanesF>(a, b, c, out, n);
 }
 
 void DVNSSE41::vCrossfade(const double* a, const double* b, const double* c, double* out, unsigned int n) const
 {
-    std::abort();
+    crossfadeImpl<LanesD>(a, b, c, out, n);
 }
 
 void DVNSSE41::vClip(const float* a, float s, float s2, float* out, unsigned int n) const
 {
-    std::abort();
+    clipImpl<LanesF>(a, s, s2, out, n);
 }
 
 void DVNSSE41::vClip(const double* a, double s, double s2, double* out, unsigned int n) const
 {
-    std::abort();
+    clipImpl<LanesD>(a, s, s2, out, n);
 }
 
-void DVNSSE41::vMidSide(const float* a, const float* b, float* out, float* out2, unsigned int p4, bool mode) const
+void DVNSSE41::vMidSide(const float* a, const float* b, float* out, float* out2, unsigned int n, bool halve) const
 {
-    std::abort();
+    midSideImpl<LanesF>(a, b, out, out2, n, halve);
 }
 
-void DVNSSE41::vMidSide(const double* a, const double* b, double* out, double* out2, unsigned int p4, bool mode) const
+void DVNSSE41::vMidSide(const double* a, const double* b, double* out, double* out2, unsigned int n,
+                        bool halve) const
 {
-    std::abort();
+    midSideImpl<LanesD>(a, b, out, out2, n, halve);
 }
 
-void DVNSSE41::vSignSplit(const float* a, float* out, float* out2, unsigned int p3, bool mode) const
+void DVNSSE41::vSignSplit(const float* a, float* out, float* out2, unsigned int n, bool negate) const
 {
-    std::abort();
+    signSplitImpl<LanesF>(a, out, out2, n, negate);
 }
 
-void DVNSSE41::vSignSplit(const double* a, double* out, double* out2, unsigned int p3, bool mode) const
+void DVNSSE41::vSignSplit(const double* a, double* out, double* out2, unsigned int n, bool negate) const
 {
-    std::abort();
+    signSplitImpl<LanesD>(a, out, out2, n, negate);
 }
 
 void DVNSSE41::vThreshold(const float* a, float s, float* out, unsigned int n) const
 {
-    std::abort();
+    thresholdImpl<LanesF>(a, s, out, n);
 }
 
 void DVNSSE41::vThreshold(const double* a, double s, double* out, unsigned int n) const
 {
-    std::abort();
+    thresholdImpl<LanesD>(a, s, out, n);
 }
 
 void DVNSSE41::vThreshSignedConst(const float* a, float s, float s2, float* out, unsigned int n) const
 {
-    std::abort();
+    threshSignedConstImpl<LanesF>(a, s, s2, out, n);
 }
 
 void DVNSSE41::vThreshSignedConst(const double* a, double s, double s2, double* out, unsigned int n) const
 {
-    std::abort();
+    threshSignedConstImpl<LanesD>(a, s, s2, out, n);
 }
 
 void DVNSSE41::vSignedThreshold(const float* a, float s, float* out, unsigned int n) const
 {
-    std::abort();
+    signedThresholdImpl<LanesF>(a, s, out, n);
 }
 
 void DVNSSE41::vSignedThreshold(const double* a, double s, double* out, unsigned int n) const
 {
-    std::abort();
+    signedThresholdImpl<LanesD>(a, s, out, n);
 }
 
 void DVNSSE41::vTri(const float* a, float s, float s2, float* out, unsigned int n) const
 {
-    std::abort();
+    triImpl<LanesF>(a, s, s2, out, n);
 }
 
 void DVNSSE41::vTri(const double* a, double s, double s2, double* out, unsigned int n) const
 {
-    std::abort();
+    triImpl<LanesD>(a, s, s2, out, n);
 }
 
-void DVNSSE41::vTriNorm(const float* a, float* out, unsigned int n) const
-{
-    std::abort();
-}
+void DVNSSE41::vTriNorm(const float* a, float* out, unsigned int n) const { triNormImpl<LanesF>(a, out, n); }
 
-void DVNSSE41::vTriNorm(const double* a, double* out, unsigned int n) const
-{
-    std::abort();
-}
-
+void DVNSSE41::vTriNorm(const double* a, double* out, unsigned int n) const { triNormImpl<LanesD>(a, out, n); }
