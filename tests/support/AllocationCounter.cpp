@@ -1,0 +1,177 @@
+#include "support/AllocationCounter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+// glibc's own allocator entry points, which the replacements below forward to.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+}
+
+namespace
+{
+// initial-exec: reading the flags must never allocate (no lazy TLS set-up).
+__attribute__((tls_model("initial-exec"))) thread_local bool tCounting = false;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t tCount = 0;
+
+inline void noteAllocation() noexcept
+{
+    if (tCounting)
+        ++tCount;
+}
+
+void* allocateOrThrow(std::size_t size)
+{
+    noteAllocation();
+    if (size == 0)
+        size = 1;
+    for (;;)
+    {
+        if (void* p = __libc_malloc(size))
+            return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* allocateAlignedOrThrow(std::size_t size, std::size_t alignment)
+{
+    noteAllocation();
+    if (size == 0)
+        size = 1;
+    if (alignment < sizeof(void*))
+        alignment = sizeof(void*);
+    for (;;)
+    {
+        if (void* p = __libc_memalign(alignment, size))
+            return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+} // namespace
+
+namespace lumeris::test
+{
+void setAllocationCounting(bool on) noexcept { tCounting = on; }
+bool isAllocationCounting() noexcept { return tCounting; }
+std::size_t allocationCount() noexcept { return tCount; }
+void resetAllocationCount() noexcept { tCount = 0; }
+
+AllocationCounter::AllocationCounter() noexcept : mWasCounting(tCounting)
+{
+    tCount = 0;
+    tCounting = true;
+}
+
+AllocationCounter::~AllocationCounter()
+{
+    stop();
+}
+
+std::size_t AllocationCounter::stop() noexcept
+{
+    if (mRunning)
+    {
+        tCounting = mWasCounting;
+        mRunning = false;
+    }
+    return tCount;
+}
+
+std::size_t AllocationCounter::count() const noexcept { return tCount; }
+} // namespace lumeris::test
+
+// ---- C allocation functions -------------------------------------------------
+extern "C" {
+void* malloc(std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc(p, size);
+}
+
+void free(void* p)
+{
+    __libc_free(p);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    noteAllocation();
+    void* p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+}
+
+// ---- C++ allocation functions -----------------------------------------------
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocateOrThrow(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocateOrThrow(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t al) { return allocateAlignedOrThrow(size, static_cast<std::size_t>(al)); }
+void* operator new[](std::size_t size, std::align_val_t al) { return allocateAlignedOrThrow(size, static_cast<std::size_t>(al)); }
+void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
+{
+    try { return allocateAlignedOrThrow(size, static_cast<std::size_t>(al)); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept
+{
+    try { return allocateAlignedOrThrow(size, static_cast<std::size_t>(al)); } catch (...) { return nullptr; }
+}
+
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free(p); }
