@@ -1,6 +1,7 @@
 // Aligned arrays.
 #include "vector/DVNArray.h"
 
+#include "platform/accelerate/Accelerate.h"
 #include "vector/DVNDispatch.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ void fillElements(T* data, unsigned int n, T value)
 void fillStorage(float* data, unsigned int n, float value) { vDVN_simd->vFill(data, value, n); }
 void fillStorage(double* data, unsigned int n, double value) { vDVN_simd->vFill(data, value, n); }
 void fillStorage(unsigned int* data, unsigned int n, unsigned int value) { fillElements(data, n, value); }
-void fillStorage(int* data, unsigned int n, int value) { fillElements(data, n, value); }
+void fillStorage(int* data, unsigned int n, int value) { vDSP_vfilli(&value, data, 1, n); }
 void fillStorage(short* data, unsigned int n, short value) { fillElements(data, n, value); }
 void fillStorage(char* data, unsigned int n, char value)
 {
