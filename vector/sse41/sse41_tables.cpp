@@ -1,45 +1,371 @@
-// Placeholder bodies: replaced by the real kernels of this family.
+// Table lookup (vTabi, vTabiExtrp), three-point quadratic interpolation
+// (vInterpQuad) and polynomial evaluation (vPoly) of the baseline kernel.
+//
+// Table position of element i: p = x[i] * scale + offset (product rounded, then
+// the sum). Mx = M - 1 as T.
+//
+// Full blocks (16 floats / 8 doubles, four registers) and the remainder use
+// different interpolation formulas, which may round differently:
+//   blocks:    c = min(max(p, 0), Mx); j = trunc(c); f = c - j;
+//              vTabi      (hi - lo) * f + lo
+//              vTabiExtrp ((below * sLo + above * sHi) + lo) + (hi - lo) * f
+//   remainder: (1 - f) * T[j] + f * T[j + 1] inside the table; T[0] / T[M - 1]
+//              (vTabi) or p * sLo + T[0] / (p - Mx) * sHi + T[M - 1]
+//              (vTabiExtrp) outside it.
+// No entry past T[M - 1] is ever read. The processor has no gather: entries are
+// fetched lane by lane through small local arrays.
+//
+// vInterpQuad: k = max(trunc(x), 1), f = x - k, q = f * f;
+//   blocks    0.5 * ((f + q) * A[k+1] + (q - f) * A[k-1]) + (A[k] - q * A[k])
+//   remainder 0.5 * ((q - f) * A[k-1] + (f + q) * A[k+1]) + (1 - q) * A[k]
+//
+// vPoly: coefficients highest power first; evaluated from the constant term up,
+// acc = c[P-1], pw = x; for m = P-2 .. 0: acc = acc + pw * c[m], pw = pw * x.
+// Every element is computed the same way in blocks and remainder.
+//
+// Aligned loads and stores are used when the streamed arrays all start on a
+// 16-byte boundary; both paths give the same bits. The output may be the input
+// array itself.
 #include "vector/sse41/DVNSSE41.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <smmintrin.h>
+#include <type_traits>
+
+namespace
+{
+
+struct LanesF
+{
+    using T = float;
+    using V = __m128;
+    static constexpr int L = 4;
+    template <bool Al>
+    static V load(const T* p) { return Al ? _mm_load_ps(p) : _mm_loadu_ps(p); }
+    template <bool Al>
+    static void store(T* p, V v)
+    {
+        if (Al)
+            _mm_store_ps(p, v);
+        else
+            _mm_storeu_ps(p, v);
+    }
+    static V set1(T s) { return _mm_set1_ps(s); }
+    static V zero() { return _mm_setzero_ps(); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V max(V a, V b) { return _mm_max_ps(a, b); }
+    static V min(V a, V b) { return _mm_min_ps(a, b); }
+    static V trunc(V a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static T truncScalar(T a)
+    {
+        return _mm_cvtss_f32(_mm_round_ss(_mm_set_ss(a), _mm_set_ss(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    }
+};
+
+struct LanesD
+{
+    using T = double;
+    using V = __m128d;
+    static constexpr int L = 2;
+    template <bool Al>
+    static V load(const T* p) { return Al ? _mm_load_pd(p) : _mm_loadu_pd(p); }
+    template <bool Al>
+    static void store(T* p, V v)
+    {
+        if (Al)
+            _mm_store_pd(p, v);
+        else
+            _mm_storeu_pd(p, v);
+    }
+    static V set1(T s) { return _mm_set1_pd(s); }
+    static V zero() { return _mm_setzero_pd(); }
+    static V add(V a, V b) { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V max(V a, V b) { return _mm_max_pd(a, b); }
+    static V min(V a, V b) { return _mm_min_pd(a, b); }
+    static V trunc(V a) { return _mm_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static T truncScalar(T a)
+    {
+        return _mm_cvtsd_f64(_mm_round_sd(_mm_set_sd(a), _mm_set_sd(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    }
+};
+
+inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+
+constexpr int kRegs = 4; // registers per block of the lookups and vInterpQuad
+
+// Fetches T[j] and T[j + 1] for every lane of a block (j from the truncated,
+// clamped positions held as T), never reading past T[last].
+template <class K, int N>
+void fetchPairs(const typename K::T* table, unsigned int last, const typename K::T (&j)[N],
+                typename K::T (&lo)[N], typename K::T (&hi)[N])
+{
+    for (int k = 0; k < N; ++k)
+    {
+        unsigned int i = static_cast<unsigned int>(static_cast<int>(j[k]));
+        i = i < last ? i : last;
+        const unsigned int i1 = i < last ? i + 1 : last;
+        lo[k] = table[i];
+        hi[k] = table[i1];
+    }
+}
+
+// One block of vTabi or vTabiExtrp.
+template <class K, bool Al, bool Extrapolate>
+void tableBlock(const typename K::T* x, typename K::T* out, const typename K::T* table, unsigned int last,
+                typename K::V scale, typename K::V offset, typename K::V mx, typename K::V sLo,
+                typename K::V sHi)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    constexpr int L = K::L, N = kRegs * L;
+    V p[kRegs], a[kRegs], c[kRegs], f[kRegs];
+    alignas(16) T j[N], lo[N], hi[N];
+    for (int r = 0; r < kRegs; ++r)
+    {
+        p[r] = K::add(K::mul(K::template load<Al>(x + r * L), scale), offset);
+        a[r] = K::max(p[r], K::zero());
+        c[r] = K::min(a[r], mx);
+        const V jr = K::trunc(c[r]);
+        f[r] = K::sub(c[r], jr);
+        K::template store<true>(j + r * L, jr);
+    }
+    fetchPairs<K, N>(table, last, j, lo, hi);
+    for (int r = 0; r < kRegs; ++r)
+    {
+        const V vlo = K::template load<true>(lo + r * L);
+        const V vhi = K::template load<true>(hi + r * L);
+        const V interp = K::mul(K::sub(vhi, vlo), f[r]);
+        V result;
+        if (Extrapolate)
+        {
+            const V below = K::sub(p[r], a[r]);
+            const V above = K::sub(p[r], K::min(p[r], mx));
+            result = K::add(K::add(K::add(K::mul(below, sLo), K::mul(above, sHi)), vlo), interp);
+        }
+        else
+        {
+            result = K::add(interp, vlo);
+        }
+        K::template store<Al>(out + r * L, result);
+    }
+}
+
+// Linear interpolation inside the table for one remainder element, 0 <= p < Mx.
+template <class K>
+typename K::T interpolateScalar(const typename K::T* table, unsigned int last, typename K::T p)
+{
+    using T = typename K::T;
+    const T jf = K::truncScalar(p);
+    const T f = p - jf;
+    unsigned int j = static_cast<unsigned int>(static_cast<int>(jf));
+    j = j < last ? j : last;
+    const unsigned int j1 = j < last ? j + 1 : last;
+    return (T(1) - f) * table[j] + f * table[j1];
+}
+
+template <class K, bool Extrapolate>
+void tableImpl(const typename K::T* x, typename K::T scale, typename K::T offset, const typename K::T* table,
+               unsigned int size, typename K::T* out, unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    const unsigned int last = size - 1;
+    const T mx = static_cast<T>(last);
+    // The end slopes are read once per call, whatever n is.
+    const T sLo = Extrapolate ? table[1] - table[0] : T(0);
+    const T sHi = Extrapolate ? table[last] - table[last - 1] : T(0);
+
+    constexpr int B = kRegs * K::L;
+    const int count = static_cast<int>(n);
+    const int nb = (count / B) * B;
+    const V vs = K::set1(scale), vo = K::set1(offset), vmx = K::set1(mx), vsLo = K::set1(sLo),
+            vsHi = K::set1(sHi);
+    if (aligned16(x) && aligned16(out))
+        for (int i = 0; i < nb; i += B)
+            tableBlock<K, true, Extrapolate>(x + i, out + i, table, last, vs, vo, vmx, vsLo, vsHi);
+    else
+        for (int i = 0; i < nb; i += B)
+            tableBlock<K, false, Extrapolate>(x + i, out + i, table, last, vs, vo, vmx, vsLo, vsHi);
+
+    for (int i = nb; i < count; ++i)
+    {
+        const T p = x[i] * scale + offset;
+        T result;
+        if (p < T(0))
+            result = Extrapolate ? p * sLo + table[0] : table[0];
+        else if (p < mx)
+            result = interpolateScalar<K>(table, last, p);
+        else
+            result = Extrapolate ? (p - mx) * sHi + table[last] : table[last];
+        out[i] = result;
+    }
+}
+
+template <class K, bool Al>
+void interpQuadBlocks(const typename K::T* data, const typename K::T* pos, typename K::T* out, int nb)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    constexpr int L = K::L, N = kRegs * L;
+    const V one = K::set1(T(1)), half = K::set1(T(0.5));
+    for (int i = 0; i < nb; i += N)
+    {
+        V f[kRegs], q[kRegs];
+        alignas(16) T k[N], am[N], a0[N], ap[N];
+        for (int r = 0; r < kRegs; ++r)
+        {
+            const V x = K::template load<Al>(pos + i + r * L);
+            const V kr = K::max(K::trunc(x), one);
+            f[r] = K::sub(x, kr);
+            q[r] = K::mul(f[r], f[r]);
+            K::template store<true>(k + r * L, kr);
+        }
+        for (int e = 0; e < N; ++e)
+        {
+            const int ki = static_cast<int>(k[e]);
+            am[e] = data[ki - 1];
+            a0[e] = data[ki];
+            ap[e] = data[ki + 1];
+        }
+        for (int r = 0; r < kRegs; ++r)
+        {
+            const V vm = K::template load<true>(am + r * L);
+            const V v0 = K::template load<true>(a0 + r * L);
+            const V vp = K::template load<true>(ap + r * L);
+            const V outer = K::add(K::mul(K::add(f[r], q[r]), vp), K::mul(K::sub(q[r], f[r]), vm));
+            const V result = K::add(K::mul(half, outer), K::sub(v0, K::mul(q[r], v0)));
+            K::template store<Al>(out + i + r * L, result);
+        }
+    }
+}
+
+template <class K>
+void interpQuadImpl(const typename K::T* data, const typename K::T* pos, typename K::T* out, unsigned int n)
+{
+    using T = typename K::T;
+    constexpr int B = kRegs * K::L;
+    const int count = static_cast<int>(n);
+    const int nb = (count / B) * B;
+    if (aligned16(data) && aligned16(pos) && aligned16(out))
+        interpQuadBlocks<K, true>(data, pos, out, nb);
+    else
+        interpQuadBlocks<K, false>(data, pos, out, nb);
+    for (int i = nb; i < count; ++i)
+    {
+        const T x = pos[i];
+        T kf = K::truncScalar(x);
+        kf = kf > T(1) ? kf : T(1); // a NaN position takes k = 1, like the blocks
+        const int k = static_cast<int>(kf);
+        const T f = x - kf;
+        const T q = f * f;
+        out[i] = T(0.5) * ((q - f) * data[k - 1] + (f + q) * data[k + 1]) + (T(1) - q) * data[k];
+    }
+}
+
+constexpr unsigned int kMaxPolyCoefficients = 64;
+
+template <class K>
+void polyImpl(const typename K::T* x, const typename K::T* coeffs, unsigned int numCoeffs, typename K::T* out,
+              unsigned int n)
+{
+    using T = typename K::T;
+    using V = typename K::V;
+    // The coefficients are broadcast into a fixed local array; a count outside
+    // 1 .. 64 is refused and leaves the output untouched.
+    if (numCoeffs == 0 || numCoeffs > kMaxPolyCoefficients)
+        return;
+    const int P = static_cast<int>(numCoeffs);
+    V c[kMaxPolyCoefficients];
+    for (int m = 0; m < P; ++m)
+        c[m] = K::set1(coeffs[m]);
+
+    constexpr int L = K::L;
+    const int count = static_cast<int>(n);
+    const int nb = (count / L) * L;
+    auto block = [&](auto al, int i) {
+        constexpr bool Al = decltype(al)::value;
+        V acc = c[P - 1];
+        if (P > 1)
+        {
+            const V v = K::template load<Al>(x + i);
+            V pw = v;
+            for (int m = P - 2; m >= 0; --m)
+            {
+                acc = K::add(acc, K::mul(pw, c[m]));
+                pw = K::mul(pw, v);
+            }
+        }
+        K::template store<Al>(out + i, acc);
+    };
+    if (aligned16(x) && aligned16(out))
+        for (int i = 0; i < nb; i += L)
+            block(std::true_type(), i);
+    else
+        for (int i = 0; i < nb; i += L)
+            block(std::false_type(), i);
+    for (int i = nb; i < count; ++i)
+    {
+        T acc = coeffs[P - 1];
+        if (P > 1)
+        {
+            const T v = x[i];
+            T pw = v;
+            for (int m = P - 2; m >= 0; --m)
+            {
+                acc = acc + pw * coeffs[m];
+                pw = pw * v;
+            }
+        }
+        out[i] = acc;
+    }
+}
+
+} // namespace
 
 void DVNSSE41::vInterpQuad(const float* a, const float* b, float* out, unsigned int n) const
 {
-    std::abort();
+    interpQuadImpl<LanesF>(a, b, out, n);
 }
 
 void DVNSSE41::vInterpQuad(const double* a, const double* b, double* out, unsigned int n) const
 {
-    std::abort();
+    interpQuadImpl<LanesD>(a, b, out, n);
 }
 
-void DVNSSE41::vPoly(const float* a, const float* b, unsigned int p2, float* out, unsigned int n) const
+void DVNSSE41::vPoly(const float* a, const float* b, unsigned int numCoeffs, float* out, unsigned int n) const
 {
-    std::abort();
+    polyImpl<LanesF>(a, b, numCoeffs, out, n);
 }
 
-void DVNSSE41::vPoly(const double* a, const double* b, unsigned int p2, double* out, unsigned int n) const
+void DVNSSE41::vPoly(const double* a, const double* b, unsigned int numCoeffs, double* out, unsigned int n) const
 {
-    std::abort();
+    polyImpl<LanesD>(a, b, numCoeffs, out, n);
 }
 
-void DVNSSE41::vTabi(const float* a, float s, float s2, const float* b, unsigned int p4, float* out, unsigned int n) const
+void DVNSSE41::vTabi(const float* a, float scale, float offset, const float* table, unsigned int size, float* out,
+                     unsigned int n) const
 {
-    std::abort();
+    tableImpl<LanesF, false>(a, scale, offset, table, size, out, n);
 }
 
-void DVNSSE41::vTabi(const double* a, double s, double s2, const double* b, unsigned int p4, double* out, unsigned int n) const
+void DVNSSE41::vTabi(const double* a, double scale, double offset, const double* table, unsigned int size,
+                     double* out, unsigned int n) const
 {
-    std::abort();
+    tableImpl<LanesD, false>(a, scale, offset, table, size, out, n);
 }
 
-void DVNSSE41::vTabiExtrp(const float* a, float s, float s2, const float* b, unsigned int p4, float* out, unsigned int n) const
+void DVNSSE41::vTabiExtrp(const float* a, float scale, float offset, const float* table, unsigned int size,
+                          float* out, unsigned int n) const
 {
-    std::abort();
+    tableImpl<LanesF, true>(a, scale, offset, table, size, out, n);
 }
 
-void DVNSSE41::vTabiExtrp(const double* a, double s, double s2, const double* b, unsigned int p4, double* out, unsigned int n) const
+void DVNSSE41::vTabiExtrp(const double* a, double scale, double offset, const double* table, unsigned int size,
+                          double* out, unsigned int n) const
 {
-    std::abort();
+    tableImpl<LanesD, true>(a, scale, offset, table, size, out, n);
 }
-
