@@ -108,7 +108,7 @@ float curveTo0to1 (unsigned index, float x)
 }
 } // namespace
 
-DVNParamStep getParamStep (const DVNParamDescriptor& r, int stepMode, float v)
+DVNParamStep getParamStepFor (const DVNParamDescriptor& r, int stepMode, float v)
 {
     // Rule 1: the mode's fraction.
     int64_t n = r.stepNum, d = r.stepDen;
@@ -169,7 +169,7 @@ DVNParamStep getParamStep (unsigned index, int stepMode, float value)
 {
     if (! isValidIndex (index))
         return { 1, 1 };
-    return getParamStep (kDSPParamDescriptors[index], stepMode, value);
+    return getParamStepFor (kDSPParamDescriptors[index], stepMode, value);
 }
 
 int getParamGridDecimals (unsigned index, float value)
@@ -181,7 +181,7 @@ int getParamGridDecimals (unsigned index, float value)
     return decimals > 0 ? static_cast<int> (decimals) : 0;
 }
 
-float snapParamValue (const DVNParamDescriptor& r, float v)
+float snapParamValueFor (const DVNParamDescriptor& r, float v)
 {
     if (std::isnan (v))
         return r.defaultValue;
@@ -202,7 +202,7 @@ float snapParamValue (const DVNParamDescriptor& r, float v)
     float s = v; // values beyond the int32 grid index are far out of range: clamped below
     if (std::isfinite (v))
     {
-        const DVNParamStep step = getParamStep (r, kStepModeGrid, v);
+        const DVNParamStep step = getParamStepFor (r, kStepModeGrid, v);
         const float p = static_cast<float> (step.num);
         const float q = static_cast<float> (step.den);
         const float t = (v * q) / p;
@@ -222,7 +222,7 @@ float snapParamValue (unsigned index, float value)
 {
     if (! isValidIndex (index))
         return 0.0f;
-    return snapParamValue (kDSPParamDescriptors[index], value);
+    return snapParamValueFor (kDSPParamDescriptors[index], value);
 }
 
 float paramValueTo0to1 (unsigned index, float x)

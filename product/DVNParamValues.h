@@ -28,7 +28,7 @@ enum DVNStepMode : int
 
 // The step of a record in a step mode at plain value v (the flags refine the
 // mode's fraction by the magnitude of v). An unknown mode counts as the grid.
-DVNParamStep getParamStep (const DVNParamDescriptor& descriptor, int stepMode, float value);
+DVNParamStep getParamStepFor (const DVNParamDescriptor& descriptor, int stepMode, float value);
 
 // Same by parameter index; an index above 28 gives 1/1.
 DVNParamStep getParamStep (unsigned index, int stepMode, float value);
@@ -39,7 +39,7 @@ int getParamGridDecimals (unsigned index, float value);
 
 // Moves a plain value onto the record's grid (halves away from zero) and into
 // its range; the bounds themselves are returned at the ends.
-float snapParamValue (const DVNParamDescriptor& descriptor, float value);
+float snapParamValueFor (const DVNParamDescriptor& descriptor, float value);
 
 // Same by parameter index. An index above 28 gives 0; NaN gives the default;
 // infinities give the nearer bound.

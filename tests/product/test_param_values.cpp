@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -220,22 +221,22 @@ TEST (ParamStep, DecadeScalingAndPowerOfTwoOnOwnRecords)
 {
     DVNParamDescriptor wide = kDSPParamDescriptors[2]; // grid 1/100, decade-scaled
     wide.maxValue = 100000.0f;
-    EXPECT_EQ (snapParamValue (wide, 1234.56f), 1234.6f);
-    EXPECT_EQ (getParamStep (wide, kStepModeGrid, 12345.0f).num, 100);
-    EXPECT_EQ (getParamStep (wide, kStepModeGrid, 999.0f).num, 1);
+    EXPECT_EQ (snapParamValueFor (wide, 1234.56f), 1234.6f);
+    EXPECT_EQ (getParamStepFor (wide, kStepModeGrid, 12345.0f).num, 100);
+    EXPECT_EQ (getParamStepFor (wide, kStepModeGrid, 999.0f).num, 1);
 
     DVNParamDescriptor pow2 = kDSPParamDescriptors[26];
     pow2.powerOfTwoIncrements = true;
-    EXPECT_EQ (getParamStep (pow2, kStepModeNormal, 5.0f).num, 4);
-    const DVNParamStep quarter = getParamStep (pow2, kStepModeNormal, 0.3f);
+    EXPECT_EQ (getParamStepFor (pow2, kStepModeNormal, 5.0f).num, 4);
+    const DVNParamStep quarter = getParamStepFor (pow2, kStepModeNormal, 0.3f);
     EXPECT_EQ (quarter.num, 1);
     EXPECT_EQ (quarter.den, 4);
-    EXPECT_EQ (getParamStep (pow2, kStepModeNormal, 0.0f).num, 1);  // not defined for 0: keeps 1
-    EXPECT_EQ (getParamStep (pow2, kStepModeGrid, 5.0f).num, 1);    // grid untouched
+    EXPECT_EQ (getParamStepFor (pow2, kStepModeNormal, 0.0f).num, 1);  // not defined for 0: keeps 1
+    EXPECT_EQ (getParamStepFor (pow2, kStepModeGrid, 5.0f).num, 1);    // grid untouched
 
     DVNParamDescriptor narrowed = kDSPParamDescriptors[6];
     narrowed.rangeDivisor = 2.0f;
-    EXPECT_EQ (snapParamValue (narrowed, 80.0f), 50.0f);
+    EXPECT_EQ (snapParamValueFor (narrowed, 80.0f), 50.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,5 +283,19 @@ TEST (ParamValueMapping, IndicesAboveTheTableAreRefused)
     // A negative int index converts to a huge unsigned one: also refused.
     const int negative = -1;
     EXPECT_EQ (snapParamValue (static_cast<unsigned> (negative), 5.0f), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The functions are handed to the DSP as plain function objects.
+TEST (ParamValueMapping, UsableAsFunctionObjects)
+{
+    const std::function<float (unsigned, float)> snap = snapParamValue;
+    const std::function<float (unsigned, float)> toNormalised = paramValueTo0to1;
+    float (*fromNormalised) (unsigned, float) = paramValueFrom0to1;
+    EXPECT_EQ (snap (14, 1.25f), 1.3f);
+    EXPECT_EQ (toNormalised (4, 120.0f), 0.5f);
+    EXPECT_EQ (fromNormalised (25, 0.5f), 100.0f);
 }
 } // namespace
