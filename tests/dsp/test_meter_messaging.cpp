@@ -1,0 +1,151 @@
+#include "dsp/MeterMessaging.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace SharedMeterTypes;
+
+namespace
+{
+MeterPayloadShape pointShape()
+{
+    return MeterPayloadShape{MeterPayloadShape::dataPoint, 0, 0, 0};
+}
+} // namespace
+
+TEST(MeterMessaging, NothingIsPublishedWithoutAListeningReceiver)
+{
+    MeterMessaging hub(10);
+    EXPECT_FALSE(hub.isActive());
+    EXPECT_TRUE(hub.isClosed());
+    EXPECT_FALSE(hub.pushDataPoint(4, 1.0f));
+    EXPECT_EQ(hub.getStore(4), nullptr);
+    EXPECT_FALSE(hub.getOverflow());
+    EXPECT_FALSE(hub.pushDataPoint(99, 1.0f)); // unknown meter
+}
+
+TEST(MeterMessaging, ClosedHubIgnoresListeningSlots)
+{
+    MeterMessaging hub(10);
+    std::vector<float> got;
+    hub.registerReceiver(4, [&](const MeterData& d) { got.push_back(static_cast<const DataPoint<float>&>(d).value); },
+                         pointShape());
+    EXPECT_TRUE(hub.isActive());
+    EXPECT_TRUE(hub.isListening(4));
+    EXPECT_FALSE(hub.pushDataPoint(4, 1.0f)); // still closed
+    hub.open();
+    EXPECT_TRUE(hub.pushDataPoint(4, 2.0f));
+    EXPECT_FALSE(hub.pushDataPoint(5, 2.0f)); // meter 5 does not listen
+    hub.deliverToReceivers();
+    EXPECT_EQ(got, std::vector<float>{2.0f});
+}
+
+TEST(MeterMessaging, FullQueueDropsAndOverflowDeliversOnlyTheNewest)
+{
+    MeterMessaging hub(10);
+    std::vector<float> got;
+    hub.registerReceiver(4, [&](const MeterData& d) { got.push_back(static_cast<const DataPoint<float>&>(d).value); },
+                         pointShape());
+    hub.open();
+    for (int i = 0; i < 45; ++i)
+        ASSERT_TRUE(hub.pushDataPoint(4, static_cast<float>(i)));
+    EXPECT_EQ(hub.getStore(4)->available(), 45u);
+    EXPECT_FALSE(hub.pushDataPoint(4, 100.0f)); // depth 46 holds 45
+    EXPECT_TRUE(hub.getOverflow());
+    hub.deliverToReceivers();
+    EXPECT_EQ(got, std::vector<float>{44.0f});
+    EXPECT_FALSE(hub.getOverflow());
+    EXPECT_TRUE(hub.getStore(4)->isEmpty());
+
+    got.clear();
+    hub.pushDataPoint(4, 1.0f);
+    hub.pushDataPoint(4, 2.0f);
+    hub.deliverToReceivers();
+    EXPECT_EQ(got, (std::vector<float>{1.0f, 2.0f}));
+}
+
+TEST(MeterMessaging, AudioAndArrayPayloadsAreCutToTheirSize)
+{
+    MeterMessaging hub(10);
+    unsigned int samples = 0, values = 0;
+    double lastSample = 0;
+    hub.registerReceiver(5,
+                         [&](const MeterData& d) {
+                             const auto& a = static_cast<const DVNAudioBufferMeter<double>&>(d);
+                             samples = a.numSamples;
+                             lastSample = a.buffer.getChannel(1)[a.numSamples - 1];
+                         },
+                         MeterPayloadShape{MeterPayloadShape::audioBuffer, 0, 2, 64});
+    hub.registerReceiver(2, [&](const MeterData& d) { values = static_cast<const DataArray<float>&>(d).numValues; },
+                         MeterPayloadShape{MeterPayloadShape::dataArray, 2, 0, 0});
+    hub.open();
+
+    DVNAudioBuffer<double> source(1, 128); // mono: spread to both channels
+    for (unsigned int i = 0; i < 128; ++i)
+        source.getChannel(0)[i] = i;
+    EXPECT_TRUE(hub.pushAudioBuffer(5, source, 128)); // longer than the payload
+    const float arr[5] = {1, 2, 3, 4, 5};
+    EXPECT_TRUE(hub.pushDataArray(2, arr, 5));
+    EXPECT_FALSE(hub.pushDataPoint(5, 1.0f)); // wrong payload kind
+    hub.deliverToReceivers();
+    EXPECT_EQ(samples, 64u);
+    EXPECT_EQ(lastSample, 63.0);
+    EXPECT_EQ(values, 2u);
+}
+
+TEST(MeterMessaging, ResetStopsPublicationAndDestructionCallsNoReceiver)
+{
+    int calls = 0;
+    {
+        MeterMessaging hub(10);
+        hub.registerReceiver(6, [&](const MeterData&) { ++calls; }, pointShape());
+        hub.open();
+        hub.pushDataPoint(6, 1.0f);
+        hub.resetReceivers();
+        EXPECT_FALSE(hub.isActive());
+        EXPECT_TRUE(hub.isClosed());
+        EXPECT_FALSE(hub.isListening(6));
+        EXPECT_FALSE(hub.pushDataPoint(6, 1.0f));
+        hub.deliverToReceivers();
+        EXPECT_EQ(calls, 0);
+
+        hub.registerReceiver(6, [&](const MeterData&) { ++calls; }, pointShape());
+        hub.open();
+        hub.pushDataPoint(6, 1.0f);
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+// Stores are replaced while a producer publishes continuously; no publication
+// may touch a destroyed store (run under a sanitizer or valgrind to see it).
+TEST(MeterMessaging, RegistrationWhileProducingIsSafe)
+{
+    MeterMessaging hub(10);
+    std::atomic<bool> stop{false};
+    DVNAudioBuffer<double> source(2, 256);
+    hub.registerReceiver(5, [](const MeterData&) {}, MeterPayloadShape{MeterPayloadShape::audioBuffer, 0, 2, 256});
+    hub.open();
+    std::thread producer([&] {
+        while (!stop.load())
+            hub.pushAudioBuffer(5, source, 256);
+    });
+    unsigned int delivered = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        hub.registerReceiver(5, [&](const MeterData& d) {
+            delivered += static_cast<const DVNAudioBufferMeter<double>&>(d).numSamples == 256 ? 1 : 0;
+        }, MeterPayloadShape{MeterPayloadShape::audioBuffer, 0, 2, 256});
+        hub.deliverToReceivers();
+        if (i % 50 == 0)
+        {
+            hub.resetReceivers();
+            hub.open();
+        }
+    }
+    stop = true;
+    producer.join();
+    SUCCEED();
+}
