@@ -1,0 +1,212 @@
+// FFT transforms against FFTW called directly (out of place, FFTW_MEASURE
+// plans, FFTW's own interleaved layout), float and double, 256 to 32768 points.
+// Compare BM_FFT_<kind>_Ours<T>/N with BM_FFT_<kind>_FFTW<T>/N of the same run.
+#include "vector/DVNFFT.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+template <typename T>
+std::vector<T> signal(size_t n)
+{
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<T> v(n);
+    for (T& x : v)
+        x = T(u(rng));
+    return v;
+}
+
+// FFTW's API for one sample type.
+template <typename T>
+struct FFTW;
+
+template <>
+struct FFTW<float>
+{
+    using Plan = fftwf_plan;
+    using Complex = fftwf_complex;
+    static void* alloc(size_t bytes) { return fftwf_malloc(bytes); }
+    static void release(void* p) { fftwf_free(p); }
+    static Plan r2c(int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE); }
+    static Plan c2r(int n, Complex* in, float* out)
+    {
+        return fftwf_plan_dft_c2r_1d(n, in, out, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+    }
+    static Plan c2c(int n, Complex* in, Complex* out) { return fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE); }
+    static void execute(Plan p) { fftwf_execute(p); }
+    static void destroy(Plan p) { fftwf_destroy_plan(p); }
+};
+
+template <>
+struct FFTW<double>
+{
+    using Plan = fftw_plan;
+    using Complex = fftw_complex;
+    static void* alloc(size_t bytes) { return fftw_malloc(bytes); }
+    static void release(void* p) { fftw_free(p); }
+    static Plan r2c(int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE); }
+    static Plan c2r(int n, Complex* in, double* out)
+    {
+        return fftw_plan_dft_c2r_1d(n, in, out, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+    }
+    static Plan c2c(int n, Complex* in, Complex* out) { return fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE); }
+    static void execute(Plan p) { fftw_execute(p); }
+    static void destroy(Plan p) { fftw_destroy_plan(p); }
+};
+
+template <typename T>
+void setItems(benchmark::State& state, unsigned int n)
+{
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+// ---------------------------------------------------------------- real forward
+
+template <typename T>
+void BM_FFT_RtoC_Ours(benchmark::State& state)
+{
+    const unsigned int n = unsigned(state.range(0));
+    vDVN_FFT::Fwd_RtoC<T> fft(n);
+    const std::vector<T> x = signal<T>(n);
+    std::vector<T> re(n / 2), im(n / 2);
+    for (auto _ : state)
+    {
+        fft.execute(x.data(), re.data(), im.data());
+        benchmark::DoNotOptimize(re.data());
+        benchmark::ClobberMemory();
+    }
+    setItems<T>(state, n);
+}
+
+template <typename T>
+void BM_FFT_RtoC_FFTW(benchmark::State& state)
+{
+    using F = FFTW<T>;
+    const int n = int(state.range(0));
+    T* in = static_cast<T*>(F::alloc(sizeof(T) * n));
+    auto* out = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * (n / 2 + 1)));
+    auto plan = F::r2c(n, in, out);
+    const std::vector<T> x = signal<T>(n);
+    std::copy(x.begin(), x.end(), in);
+    for (auto _ : state)
+    {
+        F::execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    F::destroy(plan);
+    F::release(in);
+    F::release(out);
+    setItems<T>(state, n);
+}
+
+// ---------------------------------------------------------------- real inverse
+
+template <typename T>
+void BM_FFT_CtoR_Ours(benchmark::State& state)
+{
+    const unsigned int n = unsigned(state.range(0));
+    vDVN_FFT::Inv_CtoR<T> fft(n);
+    const std::vector<T> re = signal<T>(n / 2), im = signal<T>(n / 2);
+    std::vector<T> y(n);
+    for (auto _ : state)
+    {
+        fft.execute(re.data(), im.data(), y.data());
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    setItems<T>(state, n);
+}
+
+template <typename T>
+void BM_FFT_CtoR_FFTW(benchmark::State& state)
+{
+    using F = FFTW<T>;
+    const int n = int(state.range(0));
+    auto* in = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * (n / 2 + 1)));
+    T* out = static_cast<T*>(F::alloc(sizeof(T) * n));
+    auto plan = F::c2r(n, in, out);
+    const std::vector<T> x = signal<T>(n + 2);
+    std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
+    in[0][1] = 0;
+    in[n / 2][1] = 0;
+    for (auto _ : state)
+    {
+        F::execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    F::destroy(plan);
+    F::release(in);
+    F::release(out);
+    setItems<T>(state, n);
+}
+
+// ---------------------------------------------------------------- complex forward
+
+template <typename T>
+void BM_FFT_CtoC_Ours(benchmark::State& state)
+{
+    const unsigned int n = unsigned(state.range(0));
+    vDVN_FFT::Fwd_CtoC<T> fft(n);
+    const std::vector<T> xr = signal<T>(n), xi = signal<T>(n);
+    std::vector<T> yr(n), yi(n);
+    for (auto _ : state)
+    {
+        fft.execute(xr.data(), xi.data(), yr.data(), yi.data());
+        benchmark::DoNotOptimize(yr.data());
+        benchmark::ClobberMemory();
+    }
+    setItems<T>(state, n);
+}
+
+template <typename T>
+void BM_FFT_CtoC_FFTW(benchmark::State& state)
+{
+    using F = FFTW<T>;
+    const int n = int(state.range(0));
+    auto* in = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * n));
+    auto* out = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * n));
+    auto plan = F::c2c(n, in, out);
+    const std::vector<T> x = signal<T>(2 * size_t(n));
+    std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
+    for (auto _ : state)
+    {
+        F::execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    F::destroy(plan);
+    F::release(in);
+    F::release(out);
+    setItems<T>(state, n);
+}
+
+void fftSizes(benchmark::internal::Benchmark* b)
+{
+    for (int n = 256; n <= 32768; n *= 2)
+        b->Arg(n);
+}
+
+} // namespace
+
+BENCHMARK_TEMPLATE(BM_FFT_RtoC_Ours, float)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_RtoC_FFTW, float)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_RtoC_Ours, double)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_RtoC_FFTW, double)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoR_Ours, float)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoR_FFTW, float)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoR_Ours, double)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoR_FFTW, double)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoC_Ours, float)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoC_FFTW, float)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoC_Ours, double)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_CtoC_FFTW, double)->Apply(fftSizes);
