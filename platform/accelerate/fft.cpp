@@ -1,11 +1,11 @@
 // Radix-2 FFT set-ups and transforms on FFTW 3.
 //
-// A set-up for 2^L points plans, for every length 2^k with k <= L, an
-// in-place real-to-complex, complex-to-real, forward and backward complex
-// transform on one aligned work buffer that the set-up owns. Executing copies
-// the caller's split data into the work buffer (interleaving it, which is the
-// layout FFTW's vector code is fastest on), runs the plan and copies the
-// result back out with the platform's scaling. So executing allocates nothing,
+// A set-up for 2^L points plans, for every length 2^k with k <= L, a
+// real-to-complex, complex-to-real, forward and backward complex transform
+// from one aligned work buffer into another, both owned by the set-up.
+// Executing copies the caller's split data into the work buffer (interleaving
+// it, which is the layout FFTW's vector code is fastest on), runs the plan and
+// copies the result back out with the platform's scaling. So executing allocates nothing,
 // takes no lock, works for any strides and for input equal to output.
 
 #include "platform/accelerate/Accelerate.h"
@@ -27,7 +27,7 @@ std::mutex& dvnFFTWPlannerMutex()
 namespace
 {
 
-// Largest supported set-up: 2^24 points (the work buffer then holds 2^25 + 2 values).
+// Largest supported set-up: 2^24 points (each work buffer then holds 2^25 + 2 values).
 constexpr vDSP_Length kMaxLog2n = 24;
 
 // Deterministic plans: the same set-up always computes with the same
@@ -44,11 +44,11 @@ struct FFTWApi<double>
     using Complex = fftw_complex;
     static double* alloc(std::size_t n) { return static_cast<double*>(fftw_malloc(n * sizeof(double))); }
     static void release(double* p) { fftw_free(p); }
-    static Plan r2c(int n, double* buf) { return fftw_plan_dft_r2c_1d(n, buf, reinterpret_cast<Complex*>(buf), kPlannerFlags); }
-    static Plan c2r(int n, double* buf) { return fftw_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(buf), buf, kPlannerFlags); }
-    static Plan c2c(int n, double* buf, int sign)
+    static Plan r2c(int n, double* in, double* out) { return fftw_plan_dft_r2c_1d(n, in, reinterpret_cast<Complex*>(out), kPlannerFlags); }
+    static Plan c2r(int n, double* in, double* out) { return fftw_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(in), out, kPlannerFlags); }
+    static Plan c2c(int n, double* in, double* out, int sign)
     {
-        return fftw_plan_dft_1d(n, reinterpret_cast<Complex*>(buf), reinterpret_cast<Complex*>(buf), sign, kPlannerFlags);
+        return fftw_plan_dft_1d(n, reinterpret_cast<Complex*>(in), reinterpret_cast<Complex*>(out), sign, kPlannerFlags);
     }
     static void execute(Plan p) { fftw_execute(p); }
     static void destroy(Plan p) { fftw_destroy_plan(p); }
@@ -61,15 +61,59 @@ struct FFTWApi<float>
     using Complex = fftwf_complex;
     static float* alloc(std::size_t n) { return static_cast<float*>(fftwf_malloc(n * sizeof(float))); }
     static void release(float* p) { fftwf_free(p); }
-    static Plan r2c(int n, float* buf) { return fftwf_plan_dft_r2c_1d(n, buf, reinterpret_cast<Complex*>(buf), kPlannerFlags); }
-    static Plan c2r(int n, float* buf) { return fftwf_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(buf), buf, kPlannerFlags); }
-    static Plan c2c(int n, float* buf, int sign)
+    static Plan r2c(int n, float* in, float* out) { return fftwf_plan_dft_r2c_1d(n, in, reinterpret_cast<Complex*>(out), kPlannerFlags); }
+    static Plan c2r(int n, float* in, float* out) { return fftwf_plan_dft_c2r_1d(n, reinterpret_cast<Complex*>(in), out, kPlannerFlags); }
+    static Plan c2c(int n, float* in, float* out, int sign)
     {
-        return fftwf_plan_dft_1d(n, reinterpret_cast<Complex*>(buf), reinterpret_cast<Complex*>(buf), sign, kPlannerFlags);
+        return fftwf_plan_dft_1d(n, reinterpret_cast<Complex*>(in), reinterpret_cast<Complex*>(out), sign, kPlannerFlags);
     }
     static void execute(Plan p) { fftwf_execute(p); }
     static void destroy(Plan p) { fftwf_destroy_plan(p); }
 };
+
+// Interleaving and de-interleaving copies between the caller's split arrays
+// and the set-up's own buffers (never the same memory, hence restrict).
+template <typename T>
+void interleave(const T* __restrict re, const T* __restrict im, vDSP_Stride s, T* __restrict out, std::ptrdiff_t count)
+{
+    if (s == 1)
+    {
+        for (std::ptrdiff_t k = 0; k < count; ++k)
+        {
+            out[2 * k] = re[k];
+            out[2 * k + 1] = im[k];
+        }
+    }
+    else
+    {
+        for (std::ptrdiff_t k = 0; k < count; ++k)
+        {
+            out[2 * k] = re[k * s];
+            out[2 * k + 1] = im[k * s];
+        }
+    }
+}
+
+template <typename T>
+void deinterleave(const T* __restrict in, T scale, T* __restrict re, T* __restrict im, vDSP_Stride s, std::ptrdiff_t count)
+{
+    if (s == 1)
+    {
+        for (std::ptrdiff_t k = 0; k < count; ++k)
+        {
+            re[k] = scale * in[2 * k];
+            im[k] = scale * in[2 * k + 1];
+        }
+    }
+    else
+    {
+        for (std::ptrdiff_t k = 0; k < count; ++k)
+        {
+            re[k * s] = scale * in[2 * k];
+            im[k * s] = scale * in[2 * k + 1];
+        }
+    }
+}
 
 template <typename T>
 struct SetupImpl
@@ -86,7 +130,8 @@ struct SetupImpl
     };
 
     vDSP_Length maxLog2n = 0;
-    T* work = nullptr;
+    T* work = nullptr;   // transform input
+    T* result = nullptr; // transform output
     std::vector<Plans> plans; // index k: plans for 2^k points
 
     ~SetupImpl()
@@ -100,6 +145,7 @@ struct SetupImpl
             if (p.complexInverse) Api::destroy(p.complexInverse);
         }
         if (work) Api::release(work);
+        if (result) Api::release(result);
     }
 
     // Allocates the work buffer and plans every length; false on failure.
@@ -108,7 +154,8 @@ struct SetupImpl
         maxLog2n = log2n;
         const std::size_t n = std::size_t(1) << log2n;
         work = Api::alloc(2 * n + 2);
-        if (!work) return false;
+        result = Api::alloc(2 * n + 2);
+        if (!work || !result) return false;
         plans.resize(log2n + 1);
 
         std::lock_guard<std::mutex> lock(dvnFFTWPlannerMutex());
@@ -118,12 +165,12 @@ struct SetupImpl
             Plans& p = plans[k];
             if (k >= 1)
             {
-                p.realForward = Api::r2c(len, work);
-                p.realInverse = Api::c2r(len, work);
+                p.realForward = Api::r2c(len, work, result);
+                p.realInverse = Api::c2r(len, work, result);
                 if (!p.realForward || !p.realInverse) return false;
             }
-            p.complexForward = Api::c2c(len, work, FFTW_FORWARD);
-            p.complexInverse = Api::c2c(len, work, FFTW_BACKWARD);
+            p.complexForward = Api::c2c(len, work, result, FFTW_FORWARD);
+            p.complexInverse = Api::c2c(len, work, result, FFTW_BACKWARD);
             if (!p.complexForward || !p.complexInverse) return false;
         }
         return true;
@@ -137,41 +184,10 @@ struct SetupImpl
     {
         if (!usable(log2n)) return;
         const std::ptrdiff_t n = std::ptrdiff_t(1) << log2n;
-        T* const w = work;
-        if (sa == 1)
-        {
-            for (std::ptrdiff_t k = 0; k < n; ++k)
-            {
-                w[2 * k] = ar[k];
-                w[2 * k + 1] = ai[k];
-            }
-        }
-        else
-        {
-            for (std::ptrdiff_t k = 0; k < n; ++k)
-            {
-                w[2 * k] = ar[k * sa];
-                w[2 * k + 1] = ai[k * sa];
-            }
-        }
+        interleave(ar, ai, sa, work, n);
         const Plans& p = plans[log2n];
         Api::execute(direction == kFFTDirection_Inverse ? p.complexInverse : p.complexForward);
-        if (sc == 1)
-        {
-            for (std::ptrdiff_t k = 0; k < n; ++k)
-            {
-                cr[k] = w[2 * k];
-                ci[k] = w[2 * k + 1];
-            }
-        }
-        else
-        {
-            for (std::ptrdiff_t k = 0; k < n; ++k)
-            {
-                cr[k * sc] = w[2 * k];
-                ci[k * sc] = w[2 * k + 1];
-            }
-        }
+        deinterleave(result, T(1), cr, ci, sc, n);
     }
 
     // Real transform on packed split data (N/2 pairs), see Accelerate.h.
@@ -180,90 +196,27 @@ struct SetupImpl
     {
         if (!usable(log2n) || log2n == 0) return;
         const std::ptrdiff_t h = std::ptrdiff_t(1) << (log2n - 1);
-        T* const w = work;
         const Plans& p = plans[log2n];
         if (direction != kFFTDirection_Inverse)
         {
-            // Pairs to N reals, FFTW's r2c in place (h + 1 bins), then 2 X packed.
-            if (sa == 1)
-            {
-                for (std::ptrdiff_t k = 0; k < h; ++k)
-                {
-                    w[2 * k] = ar[k];
-                    w[2 * k + 1] = ai[k];
-                }
-            }
-            else
-            {
-                for (std::ptrdiff_t k = 0; k < h; ++k)
-                {
-                    w[2 * k] = ar[k * sa];
-                    w[2 * k + 1] = ai[k * sa];
-                }
-            }
+            // Pairs to N reals, FFTW's r2c (h + 1 bins), then 2 X packed with
+            // the Nyquist bin in place of the (zero) imaginary part of DC.
+            interleave(ar, ai, sa, work, h);
             Api::execute(p.realForward);
-            const T nyquist = w[2 * h];
-            if (sc == 1)
-            {
-                for (std::ptrdiff_t k = 0; k < h; ++k)
-                {
-                    cr[k] = T(2) * w[2 * k];
-                    ci[k] = T(2) * w[2 * k + 1];
-                }
-            }
-            else
-            {
-                for (std::ptrdiff_t k = 0; k < h; ++k)
-                {
-                    cr[k * sc] = T(2) * w[2 * k];
-                    ci[k * sc] = T(2) * w[2 * k + 1];
-                }
-            }
-            ci[0] = T(2) * nyquist;
+            deinterleave(result, T(2), cr, ci, sc, h);
+            ci[0] = T(2) * result[2 * h];
         }
         else
         {
-            // Packed spectrum to h + 1 bins, FFTW's c2r in place (unnormalised:
-            // N times the inverse DFT), then the N reals back as pairs.
-            const T dc = ar[0];
+            // Packed spectrum to h + 1 bins, FFTW's c2r (unnormalised: N times
+            // the inverse DFT), then the N reals back as pairs.
             const T nyquist = ai[0];
-            if (sa == 1)
-            {
-                for (std::ptrdiff_t k = 1; k < h; ++k)
-                {
-                    w[2 * k] = ar[k];
-                    w[2 * k + 1] = ai[k];
-                }
-            }
-            else
-            {
-                for (std::ptrdiff_t k = 1; k < h; ++k)
-                {
-                    w[2 * k] = ar[k * sa];
-                    w[2 * k + 1] = ai[k * sa];
-                }
-            }
-            w[0] = dc;
-            w[1] = T(0);
-            w[2 * h] = nyquist;
-            w[2 * h + 1] = T(0);
+            interleave(ar, ai, sa, work, h);
+            work[1] = T(0);
+            work[2 * h] = nyquist;
+            work[2 * h + 1] = T(0);
             Api::execute(p.realInverse);
-            if (sc == 1)
-            {
-                for (std::ptrdiff_t k = 0; k < h; ++k)
-                {
-                    cr[k] = w[2 * k];
-                    ci[k] = w[2 * k + 1];
-                }
-            }
-            else
-            {
-                for (std::ptrdiff_t k = 0; k < h; ++k)
-                {
-                    cr[k * sc] = w[2 * k];
-                    ci[k * sc] = w[2 * k + 1];
-                }
-            }
+            deinterleave(result, T(1), cr, ci, sc, h);
         }
     }
 };
