@@ -215,9 +215,14 @@ TYPED_TEST(BiquadKernel, WorkedExamples)
 
 // ---------------------------------------------------------------- classes
 
+// The cascades run on the baseline kernel here, so that block and single-sample
+// results can be compared bit for bit with the model.
 template <typename T>
 class BiquadClasses : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_TRUE(vDVN_vSSETestInit(5, false)); }
+    void TearDown() override { vDVN_wrapperReset(); }
 };
 TYPED_TEST_SUITE(BiquadClasses, SampleTypes);
 
@@ -238,6 +243,37 @@ template <typename T>
 std::vector<T> states(const Biquad<T>& b)
 {
     return std::vector<T>(b.getDelayData(), b.getDelayData() + b.getMaxDelayLength());
+}
+
+TYPED_TEST(BiquadClasses, BlocksMatchTheModelBitForBit)
+{
+    using T = TypeParam;
+    for (unsigned int sections : {1u, 6u, 9u})
+    {
+        SCOPED_TRACE(sections);
+        const std::vector<double> five = randomSections<T>(sections, 40 + sections);
+        std::vector<T> coeffs, modelStates(2 * sections, T(0));
+        for (unsigned int k = 0; k < sections; ++k)
+        {
+            const double* c = &five[5 * k];
+            coeffs.insert(coeffs.end(), {T(c[0]), T(c[1]), T(c[2]), T(1), T(c[3]), T(c[4])});
+        }
+        Vectorized<T> cascade(sections + 2);
+        cascade.setCoefficients(sections, five.data());
+        RandomCascade<T> rc(0, 70, 41);
+        std::vector<T> expected = rc.signal, data = rc.signal;
+        modelCascade(expected, coeffs, modelStates, sections);
+        // Blocks of 0, 1, 4, 5, 17, 43 samples, filtered in place.
+        unsigned int pos = 0;
+        for (unsigned int len : {0u, 1u, 4u, 5u, 17u, 43u})
+        {
+            cascade.process(data.data() + pos, len);
+            pos += len;
+        }
+        EXPECT_TRUE(sameBits(data, expected));
+        const std::vector<T> st = states(cascade);
+        EXPECT_TRUE(sameBits(std::vector<T>(st.begin(), st.begin() + 2 * sections), modelStates));
+    }
 }
 
 TYPED_TEST(BiquadClasses, FreshCascadePassesSignalAndReportsZeroStates)
