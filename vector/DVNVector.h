@@ -8,9 +8,7 @@
 #include "vector/DVNDispatch.h"
 #include "vector/DVNArray.h"
 #include "vector/DVNBiquad.h"
-#if __has_include("vector/DVNFFT.h")
 #include "vector/DVNFFT.h"
-#endif
 
 #include "vector/vDVN_Arithmetic.h"
 #include "vector/vDVN_Reductions.h"
