@@ -30,7 +30,7 @@ inline void clearBytes(T* io, unsigned int n)
         bzero(io, static_cast<std::size_t>(n) * sizeof(T));
 }
 
-template <typename T, typename R>
+template <typename R>
 inline void shortToReal(const short* src, R* dst, unsigned int n)
 {
     for (unsigned int i = 0; i < n; ++i)
@@ -111,8 +111,8 @@ void vDVN_vCopy(const int* src, int srcStride, double* dst, int dstStride, unsig
     vDSP_vflt32D(src, str(srcStride), dst, str(dstStride), len(n));
 }
 
-void vDVN_vCopy(const short* src, float* dst, unsigned int n) { shortToReal<short>(src, dst, n); }
-void vDVN_vCopy(const short* src, double* dst, unsigned int n) { shortToReal<short>(src, dst, n); }
+void vDVN_vCopy(const short* src, float* dst, unsigned int n) { shortToReal(src, dst, n); }
+void vDVN_vCopy(const short* src, double* dst, unsigned int n) { shortToReal(src, dst, n); }
 
 void vDVN_vCopy(const float* src, int* dst, unsigned int n, vDVN_RoundingMode mode)
 {
