@@ -62,6 +62,16 @@ struct FFTW<double>
     static void destroy(Plan p) { fftw_destroy_plan(p); }
 };
 
+void platformForward(FFTSetup s, const DSPSplitComplex* c, const DSPSplitComplex* t, unsigned int log2n)
+{
+    vDSP_fft_zript(s, c, 1, t, log2n, kFFTDirection_Forward);
+}
+
+void platformForward(FFTSetupD s, const DSPDoubleSplitComplex* c, const DSPDoubleSplitComplex* t, unsigned int log2n)
+{
+    vDSP_fft_zriptD(s, c, 1, t, log2n, kFFTDirection_Forward);
+}
+
 template <typename T>
 void setItems(benchmark::State& state, unsigned int n)
 {
@@ -105,6 +115,26 @@ void BM_FFT_RtoC_FFTW(benchmark::State& state)
     F::destroy(plan);
     F::release(in);
     F::release(out);
+    setItems<T>(state, n);
+}
+
+// The platform routine alone (already packed split input), to tell the
+// transform's own passes (pack, scaling) from the platform layer's cost.
+template <typename T>
+void BM_FFT_RtoC_PlatformOnly(benchmark::State& state)
+{
+    const unsigned int n = unsigned(state.range(0));
+    vDVN_FFT::FFTData<vDVN_FFT::RealData, T> data(n);
+    const std::vector<T> x = signal<T>(n);
+    const auto split = data.split();
+    const auto temp = data.temp();
+    for (auto _ : state)
+    {
+        std::copy(x.begin(), x.begin() + n / 2, split.realp);  // keep the data bounded
+        platformForward(data.mSetup, &split, &temp, data.mLog2Length);
+        benchmark::DoNotOptimize(split.realp);
+        benchmark::ClobberMemory();
+    }
     setItems<T>(state, n);
 }
 
@@ -199,8 +229,10 @@ void fftSizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_FFT_RtoC_Ours, float)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_RtoC_PlatformOnly, float)->Apply(fftSizes);
 BENCHMARK_TEMPLATE(BM_FFT_RtoC_FFTW, float)->Apply(fftSizes);
 BENCHMARK_TEMPLATE(BM_FFT_RtoC_Ours, double)->Apply(fftSizes);
+BENCHMARK_TEMPLATE(BM_FFT_RtoC_PlatformOnly, double)->Apply(fftSizes);
 BENCHMARK_TEMPLATE(BM_FFT_RtoC_FFTW, double)->Apply(fftSizes);
 BENCHMARK_TEMPLATE(BM_FFT_CtoR_Ours, float)->Apply(fftSizes);
 BENCHMARK_TEMPLATE(BM_FFT_CtoR_FFTW, float)->Apply(fftSizes);
