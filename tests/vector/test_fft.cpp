@@ -15,7 +15,18 @@
 
 // ---------------------------------------------------------------------------
 // Allocation counter: every heap allocation of the process passes through
-// here (operator new, FFTW and the platform layer all end in malloc).
+// here (operator new, FFTW and the platform layer all end in malloc). Not
+// under the sanitizers, which own the allocator themselves.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define DVN_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DVN_SANITIZED 1
+#endif
+
+#ifndef DVN_SANITIZED
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -66,6 +77,12 @@ void free(void* p)
     __libc_free(p);
 }
 }
+#else
+namespace
+{
+std::atomic<long> gAllocations{0};
+}
+#endif
 
 using namespace vDVN_FFT;
 
@@ -474,6 +491,9 @@ TYPED_TEST(FFT, LengthOneIsTheIdentity)
 TYPED_TEST(FFT, ExecutingNeverAllocates)
 {
     using T = TypeParam;
+#ifdef DVN_SANITIZED
+    GTEST_SKIP() << "allocation counting is off under the sanitizers";
+#endif
     for (unsigned int n : {2u, 256u, 4096u, 32768u})
     {
         SCOPED_TRACE(n);
