@@ -13,7 +13,7 @@
 //              (vTabi) or p * sLo + T[0] / (p - Mx) * sHi + T[M - 1]
 //              (vTabiExtrp) outside it.
 // No entry past T[M - 1] is ever read. The processor has no gather: entries are
-// fetched lane by lane through small local arrays.
+// fetched with one scalar load per lane.
 //
 // vInterpQuad: k = max(trunc(x), 1), f = x - k, q = f * f;
 //   blocks    0.5 * ((f + q) * A[k+1] + (q - f) * A[k-1]) + (A[k] - q * A[k])
@@ -58,6 +58,20 @@ struct LanesF
     static V max(V a, V b) { return _mm_max_ps(a, b); }
     static V min(V a, V b) { return _mm_min_ps(a, b); }
     static V trunc(V a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    // Truncated lanes as signed 32-bit integers (out-of-range lanes give 0x80000000).
+    static __m128i toIndex(V a) { return _mm_cvttps_epi32(a); }
+    static V gather(const T* t, __m128i i)
+    {
+        return _mm_setr_ps(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
+                           t[_mm_extract_epi32(i, 3)]);
+    }
+    // t[i + d] per lane, d = -1, 0, 1.
+    template <int D>
+    static V gatherAt(const T* t, __m128i i)
+    {
+        return _mm_setr_ps(t[_mm_cvtsi128_si32(i) + D], t[_mm_extract_epi32(i, 1) + D],
+                           t[_mm_extract_epi32(i, 2) + D], t[_mm_extract_epi32(i, 3) + D]);
+    }
     static T truncScalar(T a)
     {
         return _mm_cvtss_f32(_mm_round_ss(_mm_set_ss(a), _mm_set_ss(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
@@ -87,6 +101,13 @@ struct LanesD
     static V max(V a, V b) { return _mm_max_pd(a, b); }
     static V min(V a, V b) { return _mm_min_pd(a, b); }
     static V trunc(V a) { return _mm_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static __m128i toIndex(V a) { return _mm_cvttpd_epi32(a); }
+    static V gather(const T* t, __m128i i) { return _mm_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)]); }
+    template <int D>
+    static V gatherAt(const T* t, __m128i i)
+    {
+        return _mm_setr_pd(t[_mm_cvtsi128_si32(i) + D], t[_mm_extract_epi32(i, 1) + D]);
+    }
     static T truncScalar(T a)
     {
         return _mm_cvtsd_f64(_mm_round_sd(_mm_set_sd(a), _mm_set_sd(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
@@ -97,58 +118,38 @@ inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(
 
 constexpr int kRegs = 4; // registers per block of the lookups and vInterpQuad
 
-// Fetches T[j] and T[j + 1] for every lane of a block (j from the truncated,
-// clamped positions held as T), never reading past T[last].
-template <class K, int N>
-void fetchPairs(const typename K::T* table, unsigned int last, const typename K::T (&j)[N],
-                typename K::T (&lo)[N], typename K::T (&hi)[N])
-{
-    for (int k = 0; k < N; ++k)
-    {
-        unsigned int i = static_cast<unsigned int>(static_cast<int>(j[k]));
-        i = i < last ? i : last;
-        const unsigned int i1 = i < last ? i + 1 : last;
-        lo[k] = table[i];
-        hi[k] = table[i1];
-    }
-}
-
-// One block of vTabi or vTabiExtrp.
+// One block of vTabi or vTabiExtrp. The entry indices are the truncated,
+// clamped positions; they are limited to `last` as unsigned values, so no entry
+// past T[M - 1] is read even where M - 1 is not exact in T. At the upper clamp
+// lo = hi = T[M - 1] and f = 0.
 template <class K, bool Al, bool Extrapolate>
-void tableBlock(const typename K::T* x, typename K::T* out, const typename K::T* table, unsigned int last,
+void tableBlock(const typename K::T* x, typename K::T* out, const typename K::T* table, __m128i last,
                 typename K::V scale, typename K::V offset, typename K::V mx, typename K::V sLo,
                 typename K::V sHi)
 {
-    using T = typename K::T;
     using V = typename K::V;
-    constexpr int L = K::L, N = kRegs * L;
-    V p[kRegs], a[kRegs], c[kRegs], f[kRegs];
-    alignas(16) T j[N], lo[N], hi[N];
+    constexpr int L = K::L;
+    const __m128i one = _mm_set1_epi32(1);
     for (int r = 0; r < kRegs; ++r)
     {
-        p[r] = K::add(K::mul(K::template load<Al>(x + r * L), scale), offset);
-        a[r] = K::max(p[r], K::zero());
-        c[r] = K::min(a[r], mx);
-        const V jr = K::trunc(c[r]);
-        f[r] = K::sub(c[r], jr);
-        K::template store<true>(j + r * L, jr);
-    }
-    fetchPairs<K, N>(table, last, j, lo, hi);
-    for (int r = 0; r < kRegs; ++r)
-    {
-        const V vlo = K::template load<true>(lo + r * L);
-        const V vhi = K::template load<true>(hi + r * L);
-        const V interp = K::mul(K::sub(vhi, vlo), f[r]);
+        const V p = K::add(K::mul(K::template load<Al>(x + r * L), scale), offset);
+        const V a = K::max(p, K::zero());
+        const V c = K::min(a, mx);
+        const V f = K::sub(c, K::trunc(c));
+        const __m128i j = K::toIndex(c);
+        const V lo = K::gather(table, _mm_min_epu32(j, last));
+        const V hi = K::gather(table, _mm_min_epu32(_mm_add_epi32(j, one), last));
+        const V interp = K::mul(K::sub(hi, lo), f);
         V result;
         if (Extrapolate)
         {
-            const V below = K::sub(p[r], a[r]);
-            const V above = K::sub(p[r], K::min(p[r], mx));
-            result = K::add(K::add(K::add(K::mul(below, sLo), K::mul(above, sHi)), vlo), interp);
+            const V below = K::sub(p, a);
+            const V above = K::sub(p, K::min(p, mx));
+            result = K::add(K::add(K::add(K::mul(below, sLo), K::mul(above, sHi)), lo), interp);
         }
         else
         {
-            result = K::add(interp, vlo);
+            result = K::add(interp, lo);
         }
         K::template store<Al>(out + r * L, result);
     }
@@ -184,12 +185,13 @@ void tableImpl(const typename K::T* x, typename K::T scale, typename K::T offset
     const int nb = (count / B) * B;
     const V vs = K::set1(scale), vo = K::set1(offset), vmx = K::set1(mx), vsLo = K::set1(sLo),
             vsHi = K::set1(sHi);
+    const __m128i vlast = _mm_set1_epi32(static_cast<int>(last));
     if (aligned16(x) && aligned16(out))
         for (int i = 0; i < nb; i += B)
-            tableBlock<K, true, Extrapolate>(x + i, out + i, table, last, vs, vo, vmx, vsLo, vsHi);
+            tableBlock<K, true, Extrapolate>(x + i, out + i, table, vlast, vs, vo, vmx, vsLo, vsHi);
     else
         for (int i = 0; i < nb; i += B)
-            tableBlock<K, false, Extrapolate>(x + i, out + i, table, last, vs, vo, vmx, vsLo, vsHi);
+            tableBlock<K, false, Extrapolate>(x + i, out + i, table, vlast, vs, vo, vmx, vsLo, vsHi);
 
     for (int i = nb; i < count; ++i)
     {
@@ -214,31 +216,18 @@ void interpQuadBlocks(const typename K::T* data, const typename K::T* pos, typen
     const V one = K::set1(T(1)), half = K::set1(T(0.5));
     for (int i = 0; i < nb; i += N)
     {
-        V f[kRegs], q[kRegs];
-        alignas(16) T k[N], am[N], a0[N], ap[N];
         for (int r = 0; r < kRegs; ++r)
         {
             const V x = K::template load<Al>(pos + i + r * L);
-            const V kr = K::max(K::trunc(x), one);
-            f[r] = K::sub(x, kr);
-            q[r] = K::mul(f[r], f[r]);
-            K::template store<true>(k + r * L, kr);
-        }
-        for (int e = 0; e < N; ++e)
-        {
-            const int ki = static_cast<int>(k[e]);
-            am[e] = data[ki - 1];
-            a0[e] = data[ki];
-            ap[e] = data[ki + 1];
-        }
-        for (int r = 0; r < kRegs; ++r)
-        {
-            const V vm = K::template load<true>(am + r * L);
-            const V v0 = K::template load<true>(a0 + r * L);
-            const V vp = K::template load<true>(ap + r * L);
-            const V outer = K::add(K::mul(K::add(f[r], q[r]), vp), K::mul(K::sub(q[r], f[r]), vm));
-            const V result = K::add(K::mul(half, outer), K::sub(v0, K::mul(q[r], v0)));
-            K::template store<Al>(out + i + r * L, result);
+            const V kr = K::max(K::trunc(x), one); // a NaN position takes k = 1
+            const V f = K::sub(x, kr);
+            const V q = K::mul(f, f);
+            const __m128i k = K::toIndex(kr);
+            const V vm = K::template gatherAt<-1>(data, k);
+            const V v0 = K::template gatherAt<0>(data, k);
+            const V vp = K::template gatherAt<1>(data, k);
+            const V outer = K::add(K::mul(K::add(f, q), vp), K::mul(K::sub(q, f), vm));
+            K::template store<Al>(out + i + r * L, K::add(K::mul(half, outer), K::sub(v0, K::mul(q, v0))));
         }
     }
 }
@@ -283,30 +272,56 @@ void polyImpl(const typename K::T* x, const typename K::T* coeffs, unsigned int 
     for (int m = 0; m < P; ++m)
         c[m] = K::set1(coeffs[m]);
 
-    constexpr int L = K::L;
+    constexpr int L = K::L, G = 4; // G registers in flight; each element's order is unchanged
     const int count = static_cast<int>(n);
     const int nb = (count / L) * L;
-    auto block = [&](auto al, int i) {
+    const int ng = (count / (G * L)) * (G * L);
+    auto blocks = [&](auto al) {
         constexpr bool Al = decltype(al)::value;
-        V acc = c[P - 1];
-        if (P > 1)
+        int i = 0;
+        if (P == 1) // the input is not read
+        {
+            for (; i < nb; i += L)
+                K::template store<Al>(out + i, c[0]);
+            return;
+        }
+        for (; i < ng; i += G * L)
+        {
+            V v[G], acc[G], pw[G];
+            for (int r = 0; r < G; ++r)
+            {
+                v[r] = K::template load<Al>(x + i + r * L);
+                acc[r] = c[P - 1];
+                pw[r] = v[r];
+            }
+            for (int m = P - 2; m >= 0; --m)
+            {
+                for (int r = 0; r < G; ++r)
+                {
+                    acc[r] = K::add(acc[r], K::mul(pw[r], c[m]));
+                    pw[r] = K::mul(pw[r], v[r]);
+                }
+            }
+            for (int r = 0; r < G; ++r)
+                K::template store<Al>(out + i + r * L, acc[r]);
+        }
+        for (; i < nb; i += L)
         {
             const V v = K::template load<Al>(x + i);
+            V acc = c[P - 1];
             V pw = v;
             for (int m = P - 2; m >= 0; --m)
             {
                 acc = K::add(acc, K::mul(pw, c[m]));
                 pw = K::mul(pw, v);
             }
+            K::template store<Al>(out + i, acc);
         }
-        K::template store<Al>(out + i, acc);
     };
     if (aligned16(x) && aligned16(out))
-        for (int i = 0; i < nb; i += L)
-            block(std::true_type(), i);
+        blocks(std::true_type());
     else
-        for (int i = 0; i < nb; i += L)
-            block(std::false_type(), i);
+        blocks(std::false_type());
     for (int i = nb; i < count; ++i)
     {
         T acc = coeffs[P - 1];
