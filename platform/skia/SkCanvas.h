@@ -104,8 +104,7 @@ public:
     void drawPath(const SkPath& path, const SkPaint& paint);
 
     void drawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint);
-    template <typename T>
-    void drawTextBlob(const T& blob, SkScalar x, SkScalar y, const SkPaint& paint) {
+    void drawTextBlob(const sk_sp<SkTextBlob>& blob, SkScalar x, SkScalar y, const SkPaint& paint) {
         drawTextBlob(blob.get(), x, y, paint);
     }
     void drawSimpleText(const void* text, size_t byteLength, SkTextEncoding encoding, SkScalar x, SkScalar y,
