@@ -1,0 +1,164 @@
+#include "dsp/effect/DVNInterpolatedDelay.h"
+
+#include "dsp/DVNIIRDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+template <typename T>
+void DVNInterpolatorOS<T>::configure(unsigned int f)
+{
+    factor = f;
+    if (f <= 1)
+    {
+        kind = kEightPoint;
+        kernelFunction = &interpolate8Point;
+        orderCode = 4;
+        oversampled = false;
+    }
+    else if (f == 2)
+    {
+        kind = kSixPointOptimal;
+        kernelFunction = &interpolate6PointOptimal2x;
+        orderCode = 2;
+        oversampled = true;
+    }
+    else
+    {
+        kind = kSixPointFifth;
+        kernelFunction = &interpolate6Point5thOrder;
+        orderCode = 2;
+        oversampled = false;
+    }
+    anchor = orderCode == 2 ? 2u : 3u;
+}
+
+template <typename T>
+DVNInterpolatedDelay<T>::DVNInterpolatedDelay(unsigned int factor, unsigned int numChannels, unsigned int blockSize,
+                                              double sampleRate)
+{
+    mInterpolator.configure(factor);
+    mLookAhead = mInterpolator.getLookAhead();
+    if (mInterpolator.oversampled)
+    {
+        // Two peaking sections at the host's Nyquist frequency (a quarter of
+        // the rate at factor 2): +6.41 dB there together, offsetting the
+        // kernel's high-frequency loss.
+        const DVNAudioConfig config{blockSize, sampleRate, nullptr, 0};
+        const double frequency = sampleRate * 0.5 / static_cast<double>(factor);
+        mFilters.reserve(numChannels);
+        for (unsigned int c = 0; c < numChannels; ++c)
+        {
+            auto filter = std::make_unique<DVNBiquad<T>>(config, 2u, false);
+            filter->clear();
+            filter->addFilter(kDVNIIRPeaking, frequency, 2.34791100035342, 1.664017406337155, 2.0);
+            filter->addFilter(kDVNIIRPeaking, frequency, 4.060574776062683, 0.637700187985685, 2.0);
+            mFilters.push_back(std::move(filter));
+        }
+        mFiltered = DVNAudioBuffer<T>(numChannels, blockSize);
+    }
+}
+
+template <typename T>
+DVNInterpolatedDelay<T>::~DVNInterpolatedDelay() = default;
+
+template <typename T>
+unsigned int DVNInterpolatedDelay<T>::capacityFor(double maxDelay, unsigned int blockSize) const
+{
+    return static_cast<unsigned int>(std::ceil(maxDelay)) + blockSize + mInterpolator.getKernelLength();
+}
+
+template <typename T>
+void DVNInterpolatedDelay<T>::clear()
+{
+    for (auto& f : mFilters)
+        f->reset();
+    DVNDelay<T>::clear();
+}
+
+template <typename T>
+bool DVNInterpolatedDelay<T>::write(const DVNAudioBuffer<T>& in, unsigned int n)
+{
+    if (!mInterpolator.oversampled)
+        return DVNDelay<T>::write(in, n);
+    if (!this->mRing)
+        return false;
+    n = std::min(n, mFiltered.getNumSamples());
+    mFiltered.copyFrom(in, n);
+    for (unsigned int c = 0; c < mFiltered.getNumChannels() && c < mFilters.size(); ++c)
+        mFilters[c]->process(mFiltered.getChannel(c), n);
+    return this->mRing->write(mFiltered.getChannels(), 0, n);
+}
+
+template <typename T>
+template <double (*Kernel)(const double*, double)>
+void DVNInterpolatedDelay<T>::readWith(const T* source, const T* delays, T* out, unsigned int n, T history)
+{
+    const unsigned int anchor = mInterpolator.anchor;
+    const unsigned int length = mInterpolator.getKernelLength();
+    const unsigned int capacity = this->getCapacity();
+    // pos[k] = history - offset - lookAhead - delays[k]; the window of sample k
+    // starts at pos[k] + k - anchor and must stay inside [0, capacity).
+    const T base = history - static_cast<T>(this->mReadOffset) - static_cast<T>(mLookAhead);
+    const T lowest = static_cast<T>(anchor);
+    for (unsigned int k = n; k-- > 0;)
+    {
+        T pos = base - delays[k];
+        const T highest = static_cast<T>(capacity) - static_cast<T>(length - anchor) - static_cast<T>(k);
+        if (!(pos >= lowest))
+            pos = lowest; // also catches NaN
+        else if (pos > highest)
+            pos = highest;
+        const unsigned int i = static_cast<unsigned int>(pos);
+        const T x = pos - static_cast<T>(i);
+        out[k] = Kernel(source + i + k - anchor, x);
+    }
+}
+
+template <typename T>
+void DVNInterpolatedDelay<T>::readVariable(const T* source, const T* delays, T* out, unsigned int n, T history)
+{
+    if (n == 0 || !this->mRing)
+        return;
+    switch (mInterpolator.kind)
+    {
+    case DVNInterpolatorOS<T>::kEightPoint: readWith<&interpolate8Point>(source, delays, out, n, history); break;
+    case DVNInterpolatorOS<T>::kSixPointOptimal:
+        readWith<&interpolate6PointOptimal2x>(source, delays, out, n, history);
+        break;
+    case DVNInterpolatorOS<T>::kSixPointFifth:
+        readWith<&interpolate6Point5thOrder>(source, delays, out, n, history);
+        break;
+    }
+}
+
+template <typename T>
+void DVNInterpolatedDelay<T>::readSegment(const T* source, unsigned int history, unsigned int delay, T* out,
+                                          unsigned int n)
+{
+    if (n == 0 || !this->mRing)
+        return;
+    const unsigned int anchor = mInterpolator.anchor;
+    const unsigned int length = mInterpolator.getKernelLength();
+    const unsigned int capacity = this->getCapacity();
+    // start = history - delay - offset - lookAhead, limited so that every
+    // window of the segment lies inside the stored samples.
+    const long long total = static_cast<long long>(delay) + this->mReadOffset + mLookAhead;
+    long long start = static_cast<long long>(history) - total;
+    const long long highest = static_cast<long long>(capacity) - static_cast<long long>(length - anchor) -
+                              static_cast<long long>(n - 1);
+    start = std::min(start, highest);
+    start = std::max(start, static_cast<long long>(anchor));
+    if (!mInterpolator.oversampled)
+    {
+        std::memcpy(out, source + start, static_cast<std::size_t>(n) * sizeof(T));
+        return;
+    }
+    const DVNInterpolationKernel kernel = mInterpolator.kernelFunction;
+    for (unsigned int k = 0; k < n; ++k)
+        out[k] = kernel(source + start + k - anchor, 0.0);
+}
+
+template class DVNInterpolatorOS<double>;
+template class DVNInterpolatedDelay<double>;
