@@ -1,0 +1,218 @@
+// Parameter value texts: the value, its unit and the host's text round trip.
+
+#include "framework/KVLAudioParameter.h"
+
+#include <cmath>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+namespace juce
+{
+namespace
+{
+const KVLParamSpec& recordAt (unsigned index)
+{
+    if (index >= kNumParameters)
+        throw std::out_of_range ("array::at");
+    return kParamSpecs[index];
+}
+
+// A choice value as a list position (v truncated); out_of_range for values
+// that no list holds.
+size_t choicePosition (float v)
+{
+    if (! (v >= 0.0f) || ! (v < 4294967296.0f))
+        throw std::out_of_range ("vector::_M_range_check");
+    return static_cast<size_t> (static_cast<uint32_t> (v));
+}
+
+String formatNumber (const std::string& format, float v)
+{
+    return String::formatted (String (format), static_cast<double> (v));
+}
+
+String fromUTF8 (const char* text) { return text != nullptr ? String::fromUTF8 (text) : String(); }
+
+const KVLParamSpec::ValueLabel* specialLabelFor (const KVLParamSpec& spec, float v)
+{
+    for (const auto& label : spec.valueLabels)
+        if (std::fabs (static_cast<double> (v) - static_cast<double> (label.value)) < 0.01)
+            return &label;
+    return nullptr;
+}
+
+bool hasText (const char* text) { return text != nullptr && *text != '\0'; }
+
+// ceiling (-log10 (N / D)), at least 0, for the grid step at v.
+int gridDecimals (unsigned index, float v)
+{
+    const DVNParamStep step = getParamStep (index, kStepModeGrid, v);
+    const double x = -std::log10 (static_cast<double> (step.num) / static_cast<double> (step.den));
+    const double d = std::ceil (x - 1.0e-9); // log10 of a power of ten may miss by an ulp
+    return d > 0.0 ? static_cast<int> (d) : 0;
+}
+} // namespace
+
+std::pair<String, bool> KVLAudioParameter::valueToText (unsigned index, bool singleLabelAsText,
+                                                        KVLLanguage::Language language, bool keepZeroFormat,
+                                                        float v)
+{
+    const KVLParamSpec& spec = recordAt (index);
+
+    // Translated choice labels.
+    if (! spec.localizedChoiceLabels.empty())
+    {
+        const auto found = spec.localizedChoiceLabels.find (KVLLanguage::languageCode (language));
+        if (found != spec.localizedChoiceLabels.end())
+            return { String::fromUTF8 (found->second.at (choicePosition (v)).c_str()), false };
+    }
+
+    // Choice labels.
+    if (spec.choiceLabels.size() == 1)
+    {
+        if (spec.controlKind == 1 && ! singleLabelAsText)
+            return { v > 0.0f ? "On" : "Off", false };
+        return { fromUTF8 (spec.choiceLabels.front()), false };
+    }
+    if (spec.choiceLabels.size() >= 2)
+        return { fromUTF8 (spec.choiceLabels.at (choicePosition (v))), false };
+
+    // Special value labels.
+    if (const auto* label = specialLabelFor (spec, v); label != nullptr && hasText (label->text))
+        return { fromUTF8 (label->text), true };
+
+    // A number.
+    std::string format = spec.format != nullptr ? spec.format : "%1.0f";
+    if (v <= 0.0f && ! format.empty() && format.front() == '+')
+        format.erase (0, 1);
+
+    if (spec.displayMode == 1 && spec.unitKind == kUnitHertz && v >= 1000.0f)
+        return { formatNumber (v < 10000.0f ? "%0.2f" : "%0.1f", v / 1000.0f), false };
+
+    if (spec.displayMode == 7)
+    {
+        float base = 0.0f;
+        switch (index)
+        {
+            case 2: case 22: base = 0.1f; break;
+            case 4: base = 30.0f; break;
+            case 14: case 15: base = -24.0f; break;
+            case 19: base = -96.0f; break;
+            case 24: base = 25.0f; break;
+            case 27: case 28: base = -30.0f; break;
+            default: break;
+        }
+        const DVNParamDescriptor& d = kDSPParamDescriptors[index];
+        double den = d.stepDen;
+        if (d.tenthStepsBelowTen && std::fabs (base) < 10.0f)
+            den *= 10.0;
+        const double decimals = std::round (std::log10 (den));
+        const int n = decimals > 0.0 ? static_cast<int> (decimals) : 0;
+        return { formatNumber ("%0." + std::to_string (n) + "f", v), false };
+    }
+
+    const int decimals = gridDecimals (index, v);
+
+    if (v != 0.0f && spec.extraPrecisionBelowTen && std::fabs (v) < 10.0f)
+    {
+        static const std::regex decimalsPattern ("\\.(\\d+)f");
+        const std::string raised =
+            std::regex_replace (format, decimalsPattern, "." + std::to_string (decimals) + "f");
+        return { formatNumber (raised, v), false };
+    }
+    if (spec.unitKind == kUnitMilliseconds)
+    {
+        if (v >= 1000.0f)
+            return { formatNumber ("%0." + std::to_string (decimals + 3) + "f", v / 1000.0f), false };
+        return { formatNumber ("%0." + std::to_string (decimals) + "f", v), false };
+    }
+    if (v == 0.0f && ! keepZeroFormat && spec.controlStyle == 10)
+        return { formatNumber ("%0.0f", v), false };
+    return { formatNumber (format, v), false };
+}
+
+String KVLAudioParameter::unitText (unsigned index, bool alwaysUnit, float v)
+{
+    const KVLParamSpec& spec = recordAt (index);
+
+    if (const auto* label = specialLabelFor (spec, v); label != nullptr && hasText (label->text))
+        return {};
+    if (spec.displayMode == 1 && v >= 1000.0f && spec.unitKind == kUnitHertz)
+        return "kHz";
+    if (v >= 1000.0f && spec.unitKind == kUnitMilliseconds)
+        return "s";
+    if (! alwaysUnit && spec.controlStyle == 10)
+    {
+        const String text = valueToText (index, true, KVLLanguage::English, false, v).first;
+        if (text.length() > 1)
+            return {};
+    }
+    return fromUTF8 (spec.unit);
+}
+
+String KVLAudioParameter::valueAndUnitText (const KVLAudioParameter& parameter, KVLLanguage::Language language,
+                                            float v)
+{
+    if (v == 0.0f)
+        v = 0.0f; // -0 shows as 0
+    const auto index = static_cast<unsigned> (parameter.getIndex());
+    return valueToText (index, false, language, true, v).first + " " + unitText (index, true, v);
+}
+
+String KVLAudioParameter::getText (float normalisedValue, int /*maximumStringLength*/) const
+{
+    const auto index = static_cast<unsigned> (paramIndex);
+    float v = paramValueFrom0to1 (index, normalisedValue);
+    if (v == 0.0f)
+        v = 0.0f;
+
+    String text = valueToText (index, false, KVLLanguage::English, true, v).first;
+    const String unit = unitText (index, true, v);
+    if (unit.isNotEmpty())
+        text << " " << unit;
+
+    if (excludedIndicesFlag && std::isfinite (v))
+    {
+        const long long i = std::llround (v);
+        if (i >= 0 && static_cast<unsigned long long> (i) < excludedIndices.size()
+            && excludedIndices[static_cast<size_t> (i)])
+            text = "(" + text + ")";
+    }
+    return text;
+}
+
+float KVLAudioParameter::getValueForText (const String& hostText) const
+{
+    const auto index = static_cast<unsigned> (paramIndex);
+    const KVLParamSpec& spec = kParamSpecs[index];
+
+    String text = hostText.trim();
+    if (text.startsWithChar ('(') && text.endsWithChar (')'))
+        text = text.substring (1, text.length() - 1).trim();
+
+    // Texts that getText makes from labels read back as their values; the
+    // leading-number rule alone would turn "On" or "Off" into 0.
+    if (spec.choiceLabels.size() >= 2)
+    {
+        for (size_t i = 0; i < spec.choiceLabels.size(); ++i)
+            if (text.equalsIgnoreCase (fromUTF8 (spec.choiceLabels[i])))
+                return paramValueTo0to1 (index, static_cast<float> (i));
+    }
+    else if (spec.choiceLabels.size() == 1 && spec.controlKind == 1)
+    {
+        if (text.equalsIgnoreCase ("On"))
+            return paramValueTo0to1 (index, 1.0f);
+        if (text.equalsIgnoreCase ("Off"))
+            return paramValueTo0to1 (index, 0.0f);
+    }
+    for (const auto& label : spec.valueLabels)
+        if (hasText (label.text) && text.equalsIgnoreCase (fromUTF8 (label.text)))
+            return paramValueTo0to1 (index, label.value);
+
+    const double number = text.getDoubleValue();
+    if (! std::isfinite (number))
+        return getValue();
+    return paramValueTo0to1 (index, static_cast<float> (number));
+}
+} // namespace juce

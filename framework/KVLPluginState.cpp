@@ -1,0 +1,259 @@
+#include "framework/KVLPluginState.h"
+
+#include "product/ProductIdentity.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace juce
+{
+namespace
+{
+const Identifier kMidiMapAttribute ("MidiMap");
+const Identifier kLastPresetAttribute ("LastPresetRecorded");
+const Identifier kInstantiationVersionAttribute ("InstantiationVersion");
+const Identifier kLockStatesAttribute ("ParameterLockStates");
+
+std::string lockStatesJson (const std::array<bool, kNumParameters>& locked)
+{
+    nlohmann::json object = nlohmann::json::object();
+    for (size_t i = 0; i < locked.size(); ++i)
+        object[std::to_string (i)] = locked[i];
+    return object.dump (-1, ' ', false);
+}
+
+// The map of an element's "MidiMap" attribute; the attribute is rewritten
+// from the map when present, so that the saved text and the map agree.
+KVLMidi::MidiMap readAndNormaliseMidiMap (XmlElement& element)
+{
+    if (! element.hasAttribute (kMidiMapAttribute.toString()))
+        return {};
+    auto map = KVLMidi::fromJson (element.getStringAttribute (kMidiMapAttribute).toStdString());
+    const String normalised = String (KVLMidi::toJson (map));
+    if (element.getStringAttribute (kMidiMapAttribute) != normalised)
+        element.setAttribute (kMidiMapAttribute, normalised);
+    return map;
+}
+} // namespace
+
+KVLPluginState::KVLPluginState()
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->element.setAttribute (kLastPresetAttribute, String());
+    snapshot->element.setAttribute (kInstantiationVersionAttribute, String (kProductVersion));
+    std::array<bool, kNumParameters> none {};
+    snapshot->element.setAttribute (kLockStatesAttribute, String (lockStatesJson (none)));
+    current = std::move (snapshot);
+}
+
+KVLPluginState::~KVLPluginState()
+{
+    cancelPendingUpdate();
+}
+
+std::shared_ptr<const KVLPluginState::Snapshot> KVLPluginState::getSnapshot() const
+{
+    return std::atomic_load (&current);
+}
+
+std::unique_ptr<XmlElement> KVLPluginState::createElementCopy() const
+{
+    return std::make_unique<XmlElement> (getSnapshot()->element);
+}
+
+String KVLPluginState::getAttribute (StringRef name, const String& defaultValue) const
+{
+    return getSnapshot()->element.getStringAttribute (name, defaultValue);
+}
+
+int KVLPluginState::getIntAttribute (StringRef name, int defaultValue) const
+{
+    return getSnapshot()->element.getIntAttribute (name, defaultValue);
+}
+
+bool KVLPluginState::hasAttribute (StringRef name) const
+{
+    return getSnapshot()->element.hasAttribute (name);
+}
+
+void KVLPluginState::publish (std::shared_ptr<const Snapshot> snapshot)
+{
+    std::atomic_store (&current, std::move (snapshot));
+}
+
+void KVLPluginState::modifySnapshot (const std::function<void (Snapshot&)>& change)
+{
+    auto base = std::atomic_load (&current);
+    for (;;)
+    {
+        auto changed = std::make_shared<Snapshot> (*base);
+        change (*changed);
+        std::shared_ptr<const Snapshot> next = std::move (changed);
+        if (std::atomic_compare_exchange_strong (&current, &base, next))
+            return;
+        // Another writer (a restore) came first: apply the change to its state.
+    }
+}
+
+void KVLPluginState::modifyElement (const std::function<void (XmlElement&)>& change)
+{
+    modifySnapshot ([&change] (Snapshot& s)
+                    {
+                        change (s.element);
+                        s.midiMap = readAndNormaliseMidiMap (s.element);
+                    });
+}
+
+void KVLPluginState::setAttribute (const Identifier& name, const String& value)
+{
+    if (name == kMidiMapAttribute)
+    {
+        setMidiMap (KVLMidi::fromJson (value.toStdString()));
+        return;
+    }
+    modifySnapshot ([&] (Snapshot& s) { s.element.setAttribute (name, value); });
+}
+
+void KVLPluginState::setAttribute (const Identifier& name, int value)
+{
+    modifySnapshot ([&] (Snapshot& s) { s.element.setAttribute (name, value); });
+}
+
+void KVLPluginState::setLastPresetRecorded (String uuid)
+{
+    setAttribute (kLastPresetAttribute, uuid);
+}
+
+void KVLPluginState::setParameterLockStates (std::array<bool, kNumParameters> locked)
+{
+    setAttribute (kLockStatesAttribute, String (lockStatesJson (locked)));
+}
+
+KVLMidi::MidiMap KVLPluginState::getMidiMap() const
+{
+    return getSnapshot()->midiMap;
+}
+
+void KVLPluginState::setMidiMap (const MidiMap& map)
+{
+    // Only valid entries are kept, in the map and in its saved text alike.
+    MidiMap valid;
+    for (const auto& [key, index] : map)
+        if (KVLMidi::isValidEntry (key.first, key.second, index))
+            valid.emplace (key, index);
+    const String text (KVLMidi::toJson (valid));
+    modifySnapshot ([&] (Snapshot& s)
+                    {
+                        s.element.setAttribute (kMidiMapAttribute, text);
+                        s.midiMap = valid;
+                    });
+}
+
+std::unique_ptr<XmlElement> KVLPluginState::createStateDocument (const Array<AudioProcessorParameter*>& parameters) const
+{
+    auto root = std::make_unique<XmlElement> (kRootTag);
+    root->addChildElement (createElementCopy().release());
+    for (auto* parameter : parameters)
+        if (auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter))
+            root->setAttribute ("_" + withId->paramID, static_cast<double> (withId->getValue()));
+    return root;
+}
+
+void KVLPluginState::getStateInformation (MemoryBlock& destination,
+                                          const Array<AudioProcessorParameter*>& parameters) const
+{
+    AudioProcessor::copyXmlToBinary (*createStateDocument (parameters), destination);
+}
+
+bool KVLPluginState::setStateInformation (const void* data, int sizeInBytes,
+                                          const Array<AudioProcessorParameter*>& parameters)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+    const auto document = AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (document == nullptr)
+        return false;
+    return restoreFromDocument (*document, parameters);
+}
+
+bool KVLPluginState::restoreFromDocument (const XmlElement& document,
+                                          const Array<AudioProcessorParameter*>& parameters)
+{
+    if (! document.hasTagName (kRootTag))
+        return false;
+
+    // Everything is read before anything changes.
+    std::shared_ptr<const Snapshot> restored;
+    if (const auto* child = document.getChildByName (kStateTag))
+    {
+        auto snapshot = std::make_shared<Snapshot>();
+        snapshot->element = *child;
+        if (snapshot->element.getStringAttribute (kInstantiationVersionAttribute).isEmpty())
+            snapshot->element.setAttribute (kInstantiationVersionAttribute, String (kLegacyInstantiationVersion));
+        snapshot->midiMap = readAndNormaliseMidiMap (snapshot->element);
+        restored = std::move (snapshot);
+    }
+
+    struct Restore
+    {
+        AudioProcessorParameter* parameter;
+        float value;
+    };
+    std::vector<Restore> values;
+    values.reserve (static_cast<size_t> (parameters.size()));
+    for (auto* parameter : parameters)
+    {
+        auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter);
+        if (withId == nullptr)
+            continue;
+        const String name = "_" + withId->paramID;
+        float x = withId->getValue();
+        if (document.hasAttribute (name))
+        {
+            const double saved = document.getDoubleAttribute (name);
+            if (std::isfinite (saved))
+                x = static_cast<float> (saved < 0.0 ? 0.0 : (saved > 1.0 ? 1.0 : saved));
+        }
+        values.push_back ({ parameter, x });
+    }
+
+    if (restored != nullptr)
+    {
+        publish (std::move (restored));
+        announceLoaded();
+    }
+
+    for (const auto& r : values)
+    {
+        r.parameter->setValue (r.value);
+        r.parameter->sendValueChangedMessageToListeners (r.value);
+    }
+    return true;
+}
+
+void KVLPluginState::announceLoaded()
+{
+    auto* messageManager = MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        cancelPendingUpdate();
+        stateLoaded.emit();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void KVLPluginState::handleAsyncUpdate()
+{
+    stateLoaded.emit();
+}
+
+void KVLPluginState::dispatchPendingStateLoaded()
+{
+    handleUpdateNowIfNeeded();
+}
+} // namespace juce
