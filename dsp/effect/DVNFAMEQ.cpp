@@ -362,7 +362,9 @@ bool EQ::process(DVNAudioBuffer<float>& buffer, unsigned int numSamples)
         vDVN_vAdd(fadeOut[c], buffer[c], n);
     }
 
-    if (!ramp.isRamping())
+    // The smoothed value reports its ramp until the call after the one that
+    // reached the target; a ramp that has arrived at 1 has ended here.
+    if (!ramp.isRamping() || ramp.mCurrent >= 1.0f)
     {
         // Linear phase: the output gains lag the ramp by the kernel's group
         // delay, so the crossfade runs N/2 samples longer.
