@@ -109,8 +109,9 @@ TEST(Effect7416, WetDelayHundredMsIs4804Samples)
     EXPECT_NEAR(y[0][10 + 4804], 1.0f, 1e-6f);
     for (std::size_t i = 0; i < y[0].size(); ++i)
     {
-        if (i != 10 + 4804)
-            EXPECT_NEAR(y[0][i], 0.0f, 1e-6f) << i;
+        if (i == 10 + 4804)
+            continue;
+        EXPECT_NEAR(y[0][i], 0.0f, 1e-6f) << i;
     }
 }
 
