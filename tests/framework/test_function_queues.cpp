@@ -1,0 +1,186 @@
+#include "framework/LockFreeAsyncUpdateQueue.h"
+#include "framework/LockFreeFunctionQueue.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Consumer
+{
+    std::vector<int> seen;
+};
+
+using Queue = juce::LockFreeFunctionQueue<Consumer>;
+
+TEST (FunctionQueue, HoldsNinetyNineFunctions)
+{
+    Queue queue (false);
+    Consumer c;
+    for (int i = 0; i < 99; ++i)
+        EXPECT_TRUE (queue.push ([i] (Consumer* x) { x->seen.push_back (i); })) << i;
+    EXPECT_FALSE (queue.push ([] (Consumer* x) { x->seen.push_back (-1); }));
+    queue.drain (&c);
+    ASSERT_EQ (c.seen.size(), 99u);
+    for (int i = 0; i < 99; ++i)
+        EXPECT_EQ (c.seen[static_cast<size_t> (i)], i);
+    // After a drain, 99 more fit (the indices wrap around).
+    for (int i = 0; i < 99; ++i)
+        EXPECT_TRUE (queue.push ([] (Consumer*) {}));
+    EXPECT_FALSE (queue.push ([] (Consumer*) {}));
+}
+
+TEST (FunctionQueue, EditorQueueAcceptsOnlyWhileAConsumerIsAttached)
+{
+    Queue queue (true);
+    Consumer c;
+    EXPECT_FALSE (queue.push ([] (Consumer* x) { x->seen.push_back (1); }));
+    queue.drain (&c); // first drain attaches
+    EXPECT_TRUE (queue.push ([] (Consumer* x) { x->seen.push_back (2); }));
+    queue.detach();
+    EXPECT_FALSE (queue.push ([] (Consumer* x) { x->seen.push_back (3); }));
+    // What was queued before the consumer left runs at the next drain.
+    queue.drain (&c);
+    EXPECT_EQ (c.seen, (std::vector<int> { 2 }));
+}
+
+TEST (FunctionQueue, DrainStampsTheTime)
+{
+    Queue queue (false);
+    const auto before = queue.getLastDrainTime();
+    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    queue.drain (nullptr);
+    EXPECT_GT (queue.getLastDrainTime(), before);
+}
+
+TEST (FunctionQueue, PushAndDrainOfSmallFunctionsAllocateNothing)
+{
+    Queue queue (false);
+    Consumer c;
+    c.seen.reserve (64);
+    void* p1 = &c;
+    int value = 5;
+    lumeris::test::AllocationCounter counter;
+    for (int i = 0; i < 50; ++i)
+        queue.push ([p1, value] (Consumer* x) { x->seen.push_back (value + (p1 != nullptr)); });
+    queue.drain (&c);
+    const size_t allocations = counter.stop();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (c.seen.size(), 50u);
+}
+
+TEST (FunctionQueue, SingleProducerSingleConsumerKeepsOrder)
+{
+    Queue queue (false);
+    Consumer c;
+    constexpr int total = 20000;
+    std::thread producer ([&]
+                          {
+                              for (int i = 0; i < total;)
+                                  if (queue.push ([i] (Consumer* x) { x->seen.push_back (i); }))
+                                      ++i;
+                                  else
+                                      std::this_thread::yield();
+                          });
+    while (static_cast<int> (c.seen.size()) < total)
+        queue.drain (&c);
+    producer.join();
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ (c.seen[static_cast<size_t> (i)], i);
+}
+
+TEST (FunctionQueue, CapturedStateIsReleasedByTheConsumer)
+{
+    Queue queue (false);
+    auto token = std::make_shared<int> (1);
+    queue.push ([token] (Consumer*) {});
+    EXPECT_EQ (token.use_count(), 2);
+    queue.drain (nullptr);
+    EXPECT_EQ (token.use_count(), 1);
+}
+
+// The asynchronous queue needs a message manager; this thread is the message thread.
+class AsyncQueue : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+TEST_F (AsyncQueue, SeveralPostsTriggerOneUpdateThatRunsAllInOrder)
+{
+    juce::LockFreeAsyncUpdateQueue queue;
+    std::vector<int> order;
+    std::thread audio ([&]
+                       {
+                           for (int i = 0; i < 5; ++i)
+                               queue.post ([&order, i] (juce::LockFreeAsyncUpdateQueue*) { order.push_back (i); });
+                       });
+    audio.join();
+    // Wait until the worker's trigger has landed, then deliver it here.
+    for (int tries = 0; tries < 1000 && order.empty(); ++tries)
+    {
+        queue.handleUpdateNowIfNeeded();
+        if (order.empty())
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    EXPECT_EQ (order, (std::vector<int> { 0, 1, 2, 3, 4 }));
+    // One update ran them all: nothing is pending any more.
+    order.clear();
+    queue.handleUpdateNowIfNeeded();
+    EXPECT_TRUE (order.empty());
+}
+
+TEST_F (AsyncQueue, PostDuringTheDrainIsNotLost)
+{
+    juce::LockFreeAsyncUpdateQueue queue;
+    std::vector<int> order;
+    queue.post ([&order] (juce::LockFreeAsyncUpdateQueue* q)
+                {
+                    order.push_back (1);
+                    // Posted while draining (the audio thread may do this at any time).
+                    q->post ([&order] (juce::LockFreeAsyncUpdateQueue*) { order.push_back (2); });
+                });
+    for (int tries = 0; tries < 1000 && order.size() < 2; ++tries)
+    {
+        queue.handleUpdateNowIfNeeded();
+        if (order.size() < 2)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
+}
+
+TEST_F (AsyncQueue, FullRingDropsButStillWakes)
+{
+    juce::LockFreeAsyncUpdateQueue queue;
+    int ran = 0;
+    int accepted = 0;
+    for (int i = 0; i < 120; ++i)
+        accepted += queue.post ([&ran] (juce::LockFreeAsyncUpdateQueue*) { ++ran; }) ? 1 : 0;
+    EXPECT_EQ (accepted, 99);
+    for (int tries = 0; tries < 1000 && ran == 0; ++tries)
+    {
+        queue.handleUpdateNowIfNeeded();
+        if (ran == 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    EXPECT_EQ (ran, 99);
+}
+
+TEST_F (AsyncQueue, DestroyingRightAfterAPostWaitsForTheTrigger)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        auto queue = std::make_unique<juce::LockFreeAsyncUpdateQueue>();
+        queue->post ([] (juce::LockFreeAsyncUpdateQueue*) {});
+        queue.reset(); // must not leave the worker calling into a dead queue
+    }
+    SUCCEED();
+}
+} // namespace

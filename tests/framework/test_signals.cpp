@@ -1,0 +1,207 @@
+#include "framework/KVLSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Log = std::vector<std::string>;
+
+struct Receiver : KVLSignals::Trackable
+{
+    explicit Receiver (Log& l, std::string n = "r") : log (l), name (std::move (n)) {}
+    void none() { log.push_back (name + ":none"); }
+    void withInt (int v) { log.push_back (name + ":" + std::to_string (v)); }
+    void withTwo (int a, float b) { log.push_back (name + ":" + std::to_string (a) + "," + std::to_string (int (b))); }
+    void withBound (int id, int v) { log.push_back (name + ":" + std::to_string (id) + "/" + std::to_string (v)); }
+    void flag (bool f) { log.push_back (name + (f ? ":true" : ":false")); }
+    Log& log;
+    std::string name;
+};
+
+TEST (Signals, EmittingWithoutConnectionsDoesNothing)
+{
+    KVLSignals::Signal<void (int)> signal;
+    signal.emit (3);
+    SUCCEED();
+}
+
+TEST (Signals, SlotsRunInConnectionOrderWithArgumentsOrWithout)
+{
+    Log log;
+    Receiver a (log, "a"), b (log, "b");
+    KVLSignals::Signal<void (unsigned int)> signal;
+    signal.connect (&a, &Receiver::withInt); // unsigned reaches an int parameter
+    signal.connect (&b, &Receiver::none);    // arguments dropped
+    signal.connect (&a, &Receiver::withInt); // twice: called twice
+    signal.emit (7u);
+    EXPECT_EQ (log, (Log { "a:7", "b:none", "a:7" }));
+}
+
+TEST (Signals, BoundArgumentsAndPlaceholders)
+{
+    Log log;
+    Receiver r (log);
+    KVLSignals::Signal<void (unsigned int, unsigned int)> clicked;
+    clicked.connect (&r, &Receiver::withBound, 42, std::placeholders::_1);
+    KVLSignals::Signal<void()> plain;
+    plain.connect (&r, &Receiver::flag, false);
+    KVLSignals::Signal<void (int, float)> two;
+    two.connect (&r, &Receiver::withTwo);
+    clicked.emit (5u, 9u);
+    plain.emit();
+    two.emit (1, 2.0f);
+    EXPECT_EQ (log, (Log { "r:42/5", "r:false", "r:1,2" }));
+}
+
+TEST (Signals, DestroyedReceiverIsNeverCalledAndSignalDiesLater)
+{
+    Log log;
+    KVLSignals::Signal<void (int)> signal;
+    auto r = std::make_unique<Receiver> (log);
+    Receiver keep (log, "k");
+    signal.connect (r.get(), &Receiver::withInt);
+    signal.connect (&keep, &Receiver::withInt);
+    r.reset();
+    signal.emit (1);
+    EXPECT_EQ (log, (Log { "k:1" }));
+}
+
+TEST (Signals, DestroyedSignalLeavesReceiversHarmless)
+{
+    Log log;
+    Receiver r (log);
+    {
+        KVLSignals::Signal<void()> signal;
+        signal.connect (&r, &Receiver::none);
+        signal.emit();
+    }
+    // r's destructor finds the connection gone.
+    EXPECT_EQ (log.size(), 1u);
+}
+
+TEST (Signals, SlotConnectedDuringEmissionRunsInTheSameEmission)
+{
+    Log log;
+    KVLSignals::Signal<void()> signal;
+    Receiver late (log, "late");
+    struct Connector : KVLSignals::Trackable
+    {
+        KVLSignals::Signal<void()>* signal;
+        Receiver* late;
+        bool done = false;
+        void run()
+        {
+            if (! done)
+            {
+                done = true;
+                signal->connect (late, &Receiver::none);
+            }
+        }
+    } connector;
+    connector.signal = &signal;
+    connector.late = &late;
+    signal.connect (&connector, &Connector::run);
+    signal.emit();
+    EXPECT_EQ (log, (Log { "late:none" }));
+}
+
+// A receiver whose slot destroys receivers (itself or others).
+struct Destroyer : KVLSignals::Trackable
+{
+    std::vector<std::unique_ptr<Receiver>>* victims = nullptr;
+    std::unique_ptr<Destroyer>* self = nullptr;
+    Log* log = nullptr;
+    void run()
+    {
+        log->push_back ("destroyer");
+        if (victims != nullptr)
+            victims->clear();
+        if (self != nullptr)
+            self->reset(); // destroys this receiver during its own call
+    }
+};
+
+TEST (Signals, SlotDestroyingALaterReceiverPreventsItsCall)
+{
+    Log log;
+    KVLSignals::Signal<void()> signal;
+    std::vector<std::unique_ptr<Receiver>> victims;
+    victims.push_back (std::make_unique<Receiver> (log, "v1"));
+    victims.push_back (std::make_unique<Receiver> (log, "v2"));
+    Destroyer d;
+    d.victims = &victims;
+    d.log = &log;
+    Receiver after (log, "after");
+    signal.connect (&d, &Destroyer::run);
+    signal.connect (victims[0].get(), &Receiver::none);
+    signal.connect (victims[1].get(), &Receiver::none);
+    signal.connect (&after, &Receiver::none);
+    signal.emit();
+    EXPECT_EQ (log, (Log { "destroyer", "after:none" }));
+    log.clear();
+    signal.emit();
+    EXPECT_EQ (log, (Log { "destroyer", "after:none" }));
+}
+
+TEST (Signals, SlotDestroyingItsOwnReceiverAndTheNextLetsEmissionGoOn)
+{
+    Log log;
+    KVLSignals::Signal<void()> signal;
+    std::vector<std::unique_ptr<Receiver>> victims;
+    victims.push_back (std::make_unique<Receiver> (log, "next"));
+    auto d = std::make_unique<Destroyer>();
+    d->self = &d;
+    d->victims = &victims;
+    d->log = &log;
+    Receiver after (log, "after");
+    signal.connect (d.get(), &Destroyer::run);
+    signal.connect (victims[0].get(), &Receiver::none);
+    signal.connect (&after, &Receiver::none);
+    signal.emit();
+    EXPECT_EQ (d, nullptr);
+    EXPECT_EQ (log, (Log { "destroyer", "after:none" }));
+    log.clear();
+    signal.emit();
+    EXPECT_EQ (log, (Log { "after:none" }));
+}
+
+
+TEST (Signals, ConnectionDisconnectIsIdempotent)
+{
+    using Link = KVLSignals::Lib::CallbackLink<void()>;
+    using Conn = KVLSignals::Lib::Connection<void(), KVLSignals::Lib::CollectorDefault<void>>;
+    struct Probe : KVLSignals::Lib::ProtoSignal<void(), KVLSignals::Lib::CollectorDefault<void>>
+    {
+        Link* add (std::function<void()> f) { return addLink (std::move (f)); }
+        Link** ring() { return &callbackRing; }
+    } proto;
+    int a = 0, b = 0;
+    Link* la = proto.add ([&] { ++a; });
+    proto.add ([&] { ++b; });
+    {
+        Conn connection (proto.ring(), la);
+        connection.disconnect();
+        connection.disconnect();
+    } // the destructor disconnects again: nothing
+    proto.emit();
+    EXPECT_EQ (a, 0);
+    EXPECT_EQ (b, 1);
+}
+
+TEST (Signals, TrackableCopyHasNoConnections)
+{
+    Log log;
+    KVLSignals::Signal<void()> signal;
+    auto original = std::make_unique<Receiver> (log, "o");
+    signal.connect (original.get(), &Receiver::none);
+    {
+        Receiver copy (*original);
+    } // destroying the copy must not end the original's connection
+    signal.emit();
+    EXPECT_EQ (log, (Log { "o:none" }));
+}
+} // namespace
