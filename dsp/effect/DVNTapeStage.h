@@ -51,6 +51,19 @@ struct DVNTapeParameters
     bool noiseGainChanged = true;
 };
 
+// Objects an owner may keep itself and share with the stage (they must
+// outlive it); for every null entry the stage builds its own.
+struct DVNTapeStageShared
+{
+    DVNFadeInFadeOut<double>* fader = nullptr;
+    DVNEasingFloat<double>* drive = nullptr;
+    DVNEasingFloat<double>* makeup = nullptr;
+    DVNEasingFloat<double>* modNoiseLevel = nullptr;
+    DVNEasingFloat<double>* hissLevel = nullptr;
+    DVNNoiseSource* noiseSource = nullptr;
+    DVNAudioBuffer<double>* noiseBuffer = nullptr; // channels x sub-block length
+};
+
 class DVNTapeStage
 {
 public:
@@ -62,11 +75,14 @@ public:
         DVNBiquad<double>* const* channels() const { return pointers.data(); }
     };
 
+    using Shared = DVNTapeStageShared;
+
     // config: sub-block length, sample rate, the owner's reset registry (the
     // stage's smoothers, fader and filters register there) and channel count.
     // maxBlockSize: the owner's largest block (the fader's buffer length).
+    // The stage sets the spans and rates of the gains and levels it uses.
     // Throws std::bad_alloc.
-    DVNTapeStage(const DVNAudioConfig& config, unsigned int maxBlockSize);
+    DVNTapeStage(const DVNAudioConfig& config, unsigned int maxBlockSize, const Shared& shared = Shared());
     ~DVNTapeStage();
     DVNTapeStage(const DVNTapeStage&) = delete;
     DVNTapeStage& operator=(const DVNTapeStage&) = delete;
@@ -78,24 +94,26 @@ public:
     // and mixes it into work at -60 dB. Call after process() of the same
     // sub-block.
     void addHissAndHum(DVNAudioBuffer<double>& work, unsigned int n);
+    // Only the colouring step: the hiss colour filters this sub-block's noise.
+    void colourHiss(unsigned int n);
 
     // Re-seeds the white-noise source.
-    void seedNoise(std::uint32_t seed) { mNoiseSource.setSeed(seed); }
+    void seedNoise(std::uint32_t seed) { mNoiseSource->setSeed(seed); }
     // Resets the equaliser (it is not in the reset registry).
     void resetEqualiser() { mTapeEQ.reset(); }
 
     // ---- Read access ----
     int getAnalogMode() const { return mAnalogMode; }
     int getPendingAnalogMode() const { return mPendingAnalogMode; }
-    const DVNFadeInFadeOut<double>& getFader() const { return mAnalogFade; }
-    const DVNEasingFloat<double>& getDrive() const { return mDrive; }
-    const DVNEasingFloat<double>& getMakeup() const { return mMakeup; }
-    const DVNEasingFloat<double>& getHissLevel() const { return mHissLevel; }
-    const DVNEasingFloat<double>& getModNoiseLevel() const { return mModNoiseLevel; }
+    const DVNFadeInFadeOut<double>& getFader() const { return *mAnalogFade; }
+    const DVNEasingFloat<double>& getDrive() const { return *mDrive; }
+    const DVNEasingFloat<double>& getMakeup() const { return *mMakeup; }
+    const DVNEasingFloat<double>& getHissLevel() const { return *mHissLevel; }
+    const DVNEasingFloat<double>& getModNoiseLevel() const { return *mModNoiseLevel; }
     // The saturation residual of the last sub-block after make-up and
     // compensation: what the drive meter shows.
     const DVNAudioBuffer<double>& getShaperBuffer() const { return mShaperBuffer; }
-    const DVNAudioBuffer<double>& getNoiseBuffer() const { return mNoiseBuffer; }
+    const DVNAudioBuffer<double>& getNoiseBuffer() const { return *mNoiseBuffer; }
     const DVNArray<double>& getEqResponse() const { return mEqResponse; }
     const DVNArray<double>& getEqBinFrequencies() const { return mEqBinFrequencies; }
     unsigned int getEqFFTSize() const { return mEqFFTSize; }
@@ -114,24 +132,29 @@ private:
     double mSampleRate;
     int mAnalogMode = 0;
     int mPendingAnalogMode = 0;
-    DVNFadeInFadeOut<double> mAnalogFade;
+    std::unique_ptr<DVNFadeInFadeOut<double>> mOwnFade;
+    DVNFadeInFadeOut<double>* mAnalogFade;
     unsigned int mEqFFTSize;
     unsigned int mEqBinCount;
     DVNArray<double> mEqBinFrequencies;
     DVNArray<double> mEqResponse;
     DVNArray<double> mDriveCompensation;
     DVNFAMEQ<float, double> mTapeEQ;
-    DVNEasingFloat<double> mDrive;
-    DVNEasingFloat<double> mMakeup;
+    std::unique_ptr<DVNEasingFloat<double>> mOwnDrive, mOwnMakeup;
+    DVNEasingFloat<double>* mDrive;
+    DVNEasingFloat<double>* mMakeup;
     DVNArray<double> mShaperScratch;
     DVNAudioBuffer<float> mEqFloatBuffer;
     DVNAudioBuffer<double> mShaperBuffer;
     FilterSet mPreEmphasis;
     FilterSet mOutputHighPass;
-    DVNAudioBuffer<double> mNoiseBuffer;
-    DVNEasingFloat<double> mModNoiseLevel;
-    DVNEasingFloat<double> mHissLevel;
-    DVNNoiseSource mNoiseSource;
+    std::unique_ptr<DVNAudioBuffer<double>> mOwnNoiseBuffer;
+    DVNAudioBuffer<double>* mNoiseBuffer;
+    std::unique_ptr<DVNEasingFloat<double>> mOwnModNoiseLevel, mOwnHissLevel;
+    DVNEasingFloat<double>* mModNoiseLevel;
+    DVNEasingFloat<double>* mHissLevel;
+    std::unique_ptr<DVNNoiseSource> mOwnNoiseSource;
+    DVNNoiseSource* mNoiseSource;
     FilterSet mHissColour;
     DVNHissHum mHissHum;
     DVNAudioBuffer<double> mSideChainBuffer;
