@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 using namespace dvn_accelerate_detail;
 
 namespace
@@ -114,30 +116,78 @@ void vswsum(const T* a, vDSP_Stride sa, T* c, vDSP_Stride sc, vDSP_Length n, vDS
 }
 
 // c[k] = sum over q < taps of a[(k + q) sa] f[q sf], each output summed in
-// order of q. The unit-stride path computes eight outputs at once (the same
-// sums, so the same results) and writes them only after all their inputs were
-// read.
+// order of q with every product rounded before it is added. The unit-stride
+// path keeps W outputs in SSE2 registers (eight independent accumulators, so
+// the additions overlap) and walks the taps once per group; a narrower group
+// and a scalar loop take the rest. Every output is the same sum in the same
+// order on every path, so the results do not depend on n or the grouping.
+// A group writes its outputs only after reading all its inputs, so the output
+// may be the input array itself.
+template <typename T>
+struct SSE2Lanes;
+
+template <>
+struct SSE2Lanes<float>
+{
+    using V = __m128;
+    static constexpr Index kLanes = 4;
+    static V zero() { return _mm_setzero_ps(); }
+    static V splat(float x) { return _mm_set1_ps(x); }
+    static V load(const float* p) { return _mm_loadu_ps(p); }
+    static V mulAdd(V acc, V x, V f) { return _mm_add_ps(acc, _mm_mul_ps(x, f)); }
+    static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+};
+
+template <>
+struct SSE2Lanes<double>
+{
+    using V = __m128d;
+    static constexpr Index kLanes = 2;
+    static V zero() { return _mm_setzero_pd(); }
+    static V splat(double x) { return _mm_set1_pd(x); }
+    static V load(const double* p) { return _mm_loadu_pd(p); }
+    static V mulAdd(V acc, V x, V f) { return _mm_add_pd(acc, _mm_mul_pd(x, f)); }
+    static void store(double* p, V v) { _mm_storeu_pd(p, v); }
+};
+
+// Outputs k .. k + R * lanes - 1 of a unit-stride input, R registers wide.
+template <typename T, int R>
+inline void convGroup(const T* a, const T* f, vDSP_Stride sf, T* c, vDSP_Stride sc, Index k, Index p)
+{
+    using L = SSE2Lanes<T>;
+    typename L::V acc[R];
+    for (int r = 0; r < R; ++r) acc[r] = L::zero();
+    const T* base = a + k;
+    const T* fq = f;
+    for (Index q = 0; q < p; ++q, fq += sf)
+    {
+        const typename L::V fv = L::splat(*fq);
+        const T* x = base + q;
+        for (int r = 0; r < R; ++r) acc[r] = L::mulAdd(acc[r], L::load(x + r * L::kLanes), fv);
+    }
+    if (sc == 1)
+    {
+        for (int r = 0; r < R; ++r) L::store(c + k + r * L::kLanes, acc[r]);
+        return;
+    }
+    alignas(16) T lanes[R * L::kLanes];
+    for (int r = 0; r < R; ++r) L::store(lanes + r * L::kLanes, acc[r]);
+    for (Index j = 0; j < Index(R) * L::kLanes; ++j) c[(k + j) * sc] = lanes[j];
+}
+
 template <typename T>
 void conv(const T* a, vDSP_Stride sa, const T* f, vDSP_Stride sf, T* c, vDSP_Stride sc, vDSP_Length n, vDSP_Length taps)
 {
+    using L = SSE2Lanes<T>;
     const Index count = Index(n);
     const Index p = Index(taps);
     Index k = 0;
     if (sa == 1)
     {
-        constexpr Index B = 8;
-        for (; k + B <= count; k += B)
-        {
-            T acc[B] = {};
-            const T* base = a + k;
-            for (Index q = 0; q < p; ++q)
-            {
-                const T fq = f[q * sf];
-                const T* x = base + q;
-                for (Index j = 0; j < B; ++j) acc[j] += x[j] * fq;
-            }
-            for (Index j = 0; j < B; ++j) c[(k + j) * sc] = acc[j];
-        }
+        constexpr Index kWide = 8 * L::kLanes;
+        constexpr Index kNarrow = 2 * L::kLanes;
+        for (; k + kWide <= count; k += kWide) convGroup<T, 8>(a, f, sf, c, sc, k, p);
+        for (; k + kNarrow <= count; k += kNarrow) convGroup<T, 2>(a, f, sf, c, sc, k, p);
     }
     for (; k < count; ++k)
     {

@@ -256,6 +256,47 @@ TEST(Convolution, CorrelatesForwardConvolvesBackward)
     checkConv<double>(vDSP_convD);
 }
 
+// Every output is the sum over the taps in tap order, whatever the block
+// length: the wide, narrow and scalar groups must agree bit for bit with a
+// plain loop, for both filter directions and in place.
+template <typename T, typename Fn>
+void checkConvLengths(Fn conv)
+{
+    struct Case { std::size_t n, taps; };
+    const Case cases[] = {{1, 1}, {7, 3}, {8, 169}, {31, 2}, {32, 1}, {33, 17}, {63, 64}, {64, 169}, {95, 5}, {414, 169}, {623, 169}};
+    for (const Case& cs : cases)
+    {
+        std::vector<T> a(cs.n + cs.taps - 1), f(cs.taps);
+        for (std::size_t i = 0; i < a.size(); ++i) a[i] = T(std::sin(double(i) * 0.37) * 3.0);
+        for (std::size_t q = 0; q < cs.taps; ++q) f[q] = T(std::cos(double(q) * 0.91) / double(q + 1));
+        for (vDSP_Stride sf : {1l, -1l})
+        {
+            const T* fp = sf > 0 ? f.data() : f.data() + cs.taps - 1;
+            std::vector<T> want(cs.n);
+            for (std::size_t k = 0; k < cs.n; ++k)
+            {
+                T acc = 0;
+                for (std::size_t q = 0; q < cs.taps; ++q) acc += a[k + q] * (sf > 0 ? f[q] : f[cs.taps - 1 - q]);
+                want[k] = acc;
+            }
+            std::vector<T> c(cs.n);
+            conv(a.data(), 1, fp, sf, c.data(), 1, cs.n, cs.taps);
+            for (std::size_t k = 0; k < cs.n; ++k)
+                ASSERT_EQ(c[k], want[k]) << "n " << cs.n << " taps " << cs.taps << " k " << k << " stride " << sf;
+            std::vector<T> inPlace = a;
+            conv(inPlace.data(), 1, fp, sf, inPlace.data(), 1, cs.n, cs.taps);
+            for (std::size_t k = 0; k < cs.n; ++k)
+                ASSERT_EQ(inPlace[k], want[k]) << "in place, n " << cs.n << " taps " << cs.taps << " k " << k;
+        }
+    }
+}
+
+TEST(Convolution, EveryBlockLengthMatchesThePlainLoopExactly)
+{
+    checkConvLengths<float>(vDSP_conv);
+    checkConvLengths<double>(vDSP_convD);
+}
+
 TEST(Windows, PeriodicHann)
 {
     double w[4];
