@@ -325,11 +325,15 @@ TYPED_TEST(FFT, StridedDataGivesTheSameResult)
     typename F::Split a{re3.data(), im3.data()}, c{oRe.data(), oIm.data()};
     F::zrop(s, &a, 3, &c, 2, l, kFFTDirection_Forward);
     F::zrip(s, &z, 1, l, kFFTDirection_Forward);
+    // Strided data takes another path through FFTW than unit strides: the
+    // same values up to rounding.
+    const double bound = F::tolerance() * 4 * double(n);
     for (std::size_t k = 0; k < h; ++k)
     {
-        EXPECT_EQ(oRe[2 * k], re[k]);
-        EXPECT_EQ(oIm[2 * k], im[k]);
+        EXPECT_NEAR(oRe[2 * k], re[k], bound);
+        EXPECT_NEAR(oIm[2 * k], im[k], bound);
         EXPECT_EQ(oRe[2 * k + 1], T(9)) << "gaps stay untouched";
+        EXPECT_EQ(oIm[2 * k + 1], T(9)) << "gaps stay untouched";
     }
     // Complex transform, strided input into unit output.
     std::vector<T> cRe(n), cIm(n), dRe(n), dIm(n);
