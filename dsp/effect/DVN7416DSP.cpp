@@ -832,10 +832,38 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
     const double* dep = depth.getBuffer();
     const double* mult = mMultiplier.getBuffer();
     const double invSync = 1.0 / static_cast<double>(rate.syncHz);
+    // The raised cosine is needed unless Shape rests at 0 or 1. While the
+    // increment and the offsets are constant, the phase of every channel is an
+    // arithmetic progression, and the cosine follows by rotation.
+    const bool needCosine = mShape.isRamping() || (mShape.mOutput != 0.0 && mShape.mOutput != 1.0);
+    const bool uniform = (freeRate ? !mSpeed.isRamping() : true) && !mPhaseOffset.isRamping() &&
+                         !(mStereoPhase && mStereoPhase->isRamping());
+    const double step = kTwoPi * (freeRate ? speed[0] * rm / R : syncInc);
+    const double cosStep = std::cos(step), sinStep = std::sin(step);
     for (unsigned int c = 0; c < channels; ++c)
     {
         const double* ph = mModPhase.getChannel(c);
         double* out = mDelayTimes.getChannel(c);
+        double* cosTable = mModCosine.getChannel(c);
+        if (needCosine)
+        {
+            if (uniform)
+            {
+                double cs = std::cos(kTwoPi * ph[0]), sn = std::sin(kTwoPi * ph[0]);
+                for (unsigned int k = 0; k < n; ++k)
+                {
+                    cosTable[k] = cs;
+                    const double next = cs * cosStep - sn * sinStep;
+                    sn = sn * cosStep + cs * sinStep;
+                    cs = next;
+                }
+            }
+            else
+            {
+                for (unsigned int k = 0; k < n; ++k)
+                    cosTable[k] = std::cos(kTwoPi * ph[k]);
+            }
+        }
         for (unsigned int k = 0; k < n; ++k)
         {
             const double p = ph[k];
@@ -848,7 +876,7 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
             const double u = std::min(d, 0.5 - d);
             const double pp = 8.0 * u * u;
             const double parabolic = d > 0.25 ? 1.0 - pp : pp;
-            const double cosine = wH != 0.0 ? 0.5 - 0.5 * std::cos(kTwoPi * p) : 0.0;
+            const double cosine = wH != 0.0 ? 0.5 - 0.5 * cosTable[k] : 0.0;
             const double w = (wP * parabolic + wH * cosine) + wT * tri;
             double v = w * dep[k];
             v *= swing;
