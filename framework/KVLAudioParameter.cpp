@@ -5,7 +5,7 @@
 
 void KVLMetaParameter::registerLinks()
 {
-    for (auto& [listenerIndex, listener] : KVLMetaParameter::listeners)
+    for (auto& [listenerIndex, listener] : listeners)
         if (listener != nullptr)
             listener->drivers[index] = this;
 }
@@ -44,7 +44,7 @@ KVLAudioParameter::KVLAudioParameter (int index, const String& name, int version
     numberOfSteps = (steps >= 2.0f && steps < 2147483648.0f) ? static_cast<int32_t> (steps) : 1;
 
     KVLMetaParameter::index = static_cast<uint32_t> (index);
-    KVLMetaParameter::inverted = spec.reversed;
+    inverted = spec.reversed;
 
     for (auto& v : excludedValues)
         v.store (0.0f);
@@ -96,10 +96,10 @@ void KVLAudioParameter::setValue (float n)
     }
     changed.store (true);
 
-    if (! KVLMetaParameter::listeners.empty())
+    if (! listeners.empty())
     {
         linkSnapshot.store ({ n, toNormalised (paramIndex, old) });
-        for (auto& [listenerIndex, listener] : KVLMetaParameter::listeners)
+        for (auto& [listenerIndex, listener] : listeners)
             if (listener != nullptr)
                 listener->linkedParameterChanged (static_cast<unsigned> (paramIndex));
     }
@@ -118,7 +118,7 @@ float KVLAudioParameter::getDefaultValue() const
 int KVLAudioParameter::getNumSteps() const { return numberOfSteps; }
 bool KVLAudioParameter::isDiscrete() const { return discrete; }
 bool KVLAudioParameter::isAutomatable() const { return automatable; }
-bool KVLAudioParameter::isMetaParameter() const { return ! KVLMetaParameter::listeners.empty(); }
+bool KVLAudioParameter::isMetaParameter() const { return ! listeners.empty(); }
 
 bool KVLAudioParameter::pollChange (float& current, float& previous)
 {
@@ -296,7 +296,7 @@ void KVLAudioParameter::linkedParameterChanged (unsigned changedIndex)
             if (gate.first == gate.second)
                 return;
             float x = source->linkSnapshot.load().first;
-            if (KVLMetaParameter::inverted)
+            if (inverted)
                 x = 1.0f - x;
             if (gate.first != 0.0f)
             {
@@ -323,7 +323,7 @@ void KVLAudioParameter::linkedParameterChanged (unsigned changedIndex)
             if (gate == nullptr || gate->linkSnapshot.load().first == 0.0f)
                 return;
             float x = driver.linkSnapshot.load().first;
-            if (KVLMetaParameter::inverted)
+            if (inverted)
                 x = 1.0f - x;
             takeLinkedValue (x);
             return;

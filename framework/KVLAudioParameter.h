@@ -179,6 +179,10 @@ public:
     static String valueAndUnitText (const KVLAudioParameter& parameter, KVLLanguage::Language language,
                                     float plainValue);
 
+    // The link maps (the library base has a private member of the same name).
+    using KVLMetaParameter::listeners;
+    using KVLMetaParameter::inverted;
+
     // Fields that the processor, the block processing and the editor use directly.
     std::atomic<bool> hostNotificationPending { false };
     std::atomic<bool> enabled { true };

@@ -191,6 +191,14 @@ float KVLAudioParameter::getValueForText (const String& hostText) const
     if (text.startsWithChar ('(') && text.endsWithChar (')'))
         text = text.substring (1, text.length() - 1).trim();
 
+    // getText appends the record's unit also to choice labels ("4 x").
+    if (spec.unit != nullptr && *spec.unit != '\0')
+    {
+        const String unit = fromUTF8 (spec.unit);
+        if (text.endsWith (" " + unit))
+            text = text.dropLastCharacters (unit.length() + 1).trim();
+    }
+
     // Texts that getText makes from labels read back as their values; the
     // leading-number rule alone would turn "On" or "Off" into 0.
     if (spec.choiceLabels.size() >= 2)
