@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -328,5 +329,43 @@ TEST(Effect7416, ResetClearsTheLinesOnResetKeepsThem)
     rig.dsp->reset();
     rig.block(1);
     EXPECT_EQ(rig.out[0][0], 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The bump of the modulation generator at phase p for shape s.
+double bump(double p, double s)
+{
+    const double d = std::fabs(p - std::nearbyint(p));
+    const double u = std::min(d, 0.5 - d);
+    const double parabolic = d > 0.25 ? 1.0 - 8.0 * u * u : 8.0 * u * u;
+    const double cosine = 0.5 - 0.5 * std::cos(6.283185307179586 * p);
+    const double wP = std::clamp(1.0 - 2.0 * s, 0.0, 1.0), wT = std::clamp(2.0 * s - 1.0, 0.0, 1.0);
+    const double wH = 2.0 * std::fabs(s - std::nearbyint(s));
+    return wP * parabolic + wH * cosine + wT * 2.0 * d;
+}
+
+TEST(Effect7416, WowDelayTimesFollowTheShapedBump)
+{
+    for (float shape : {0.0f, 25.0f, 50.0f, 75.0f, 100.0f})
+    {
+        EffectRig rig(48000.0, 2, 2);
+        rig.set(DVN7416DSP::kAmount, 100.0f);
+        rig.set(DVN7416DSP::kFlutterAmount, 0.0f);
+        rig.set(DVN7416DSP::kShape, shape);
+        rig.set(DVN7416DSP::kSpeed, 1.0f);
+        rig.set(DVN7416DSP::kPhaseOffset, 90.0f);
+        rig.set(DVN7416DSP::kStereoPhase, 45.0f);
+        rig.run(std::vector<float>(2560, 0.0f), 256);
+        const auto& d = rig.dsp->getDelayTimes();
+        for (unsigned int k = 0; k < 256; k += 15)
+        {
+            const double free = (9.0 * 256.0 + k + 1.0) / 48000.0;
+            const double p0 = free + 0.75, p1 = p0 + 0.875;
+            EXPECT_NEAR(d[0][k], 681.2005555165204 * bump(p0, shape / 100.0), 1e-8) << shape << " " << k;
+            EXPECT_NEAR(d[1][k], 681.2005555165204 * bump(p1, shape / 100.0), 1e-8) << shape << " " << k;
+        }
+    }
 }
 } // namespace
