@@ -1,0 +1,230 @@
+#include "FrameworkTestProcessor.h"
+
+#include "product/ProductIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using juce::KVLPluginState;
+using lumeris::test::FrameworkTestProcessor;
+using lumeris::test::ParameterEvents;
+
+struct LoadCounter : KVLSignals::Trackable
+{
+    int loads = 0;
+    std::thread::id thread;
+    void loaded()
+    {
+        ++loads;
+        thread = std::this_thread::get_id();
+    }
+};
+
+class PluginState : public ::testing::Test
+{
+protected:
+    PluginState() { state().stateLoaded.connect (&counter, &LoadCounter::loaded); }
+
+    KVLPluginState& state() { return processor.pluginState; }
+
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+    void restore (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+    std::unique_ptr<juce::XmlElement> document() { return state().createStateDocument (processor.getParameters()); }
+
+    juce::ScopedJuceInitialiser_GUI juce; // this thread is the message thread
+    FrameworkTestProcessor processor;
+    LoadCounter counter;
+};
+
+TEST_F (PluginState, FreshStateAttributes)
+{
+    EXPECT_EQ (state().getAttribute ("LastPresetRecorded"), "");
+    EXPECT_EQ (state().getAttribute ("InstantiationVersion"), juce::String (kProductVersion));
+    const auto locks = state().getAttribute ("ParameterLockStates");
+    EXPECT_TRUE (locks.startsWith ("{\"0\":false,\"1\":false,\"10\":false")) << locks;
+    EXPECT_TRUE (locks.endsWith ("\"9\":false}")) << locks;
+    EXPECT_FALSE (state().hasAttribute ("MidiMap"));
+    EXPECT_TRUE (state().getMidiMap().empty());
+}
+
+TEST_F (PluginState, DocumentForm)
+{
+    auto xml = document();
+    EXPECT_TRUE (xml->hasTagName ("MYPLUGINSETTINGS"));
+    EXPECT_EQ (xml->getNumAttributes(), 29);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), "_" + juce::String (i));
+    ASSERT_NE (xml->getChildByName ("PluginState"), nullptr);
+    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("_19"), 0.75);
+}
+
+TEST_F (PluginState, SaveAndRestoreGiveTheSameBytes)
+{
+    // Move every parameter, set named settings, save, scramble, restore.
+    for (int i = 0; i < 29; ++i)
+        processor.parameter (i).setValue (std::fmod (0.37f * static_cast<float> (i + 1), 1.0f));
+    state().setLastPresetRecorded ("8f3525ab-a594-46bc-87be-f2a3bd7e17a9");
+    std::array<bool, kNumParameters> locks {};
+    locks[3] = true;
+    state().setParameterLockStates (locks);
+    state().setMidiMap ({ { { juce::KVLMidi::Controller, 7 }, 6 }, { { juce::KVLMidi::Note, 60 }, 0 } });
+    state().setAttribute ("AdvancedPaneOpen", 1);
+
+    const auto saved = save();
+    std::vector<float> values;
+    for (int i = 0; i < 29; ++i)
+        values.push_back (processor.parameter (i).getPlainValue());
+
+    for (int i = 0; i < 29; ++i)
+        processor.parameter (i).setValue (0.0f);
+    state().setMidiMap ({});
+    state().setLastPresetRecorded ("other");
+
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (counter.loads, 1);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ (processor.parameter (i).getPlainValue(), values[static_cast<size_t> (i)]) << i;
+    EXPECT_EQ (save(), saved);
+    EXPECT_EQ (state().getAttribute ("MidiMap"), "[[[1,7],6],[[2,60],0]]");
+    EXPECT_EQ (state().getMidiMap().size(), 2u);
+    EXPECT_EQ (state().getIntAttribute ("AdvancedPaneOpen"), 1);
+}
+
+TEST_F (PluginState, MissingVersionBecomesTheLegacyOne)
+{
+    auto xml = document();
+    xml->getChildByName ("PluginState")->removeAttribute ("InstantiationVersion");
+    restore (*xml);
+    EXPECT_EQ (state().getAttribute ("InstantiationVersion"), "3.6.4");
+}
+
+TEST_F (PluginState, MissingParameterKeepsItsValueButNotifiesTheHost)
+{
+    processor.parameter (7).setValue (0.5f);
+    auto xml = document();
+    xml->removeAttribute ("_7");
+    xml->setAttribute ("_6", 0.5);
+    processor.parameter (7).setValue (0.25f);
+    ParameterEvents events;
+    processor.parameter (7).addListener (&events);
+    restore (*xml);
+    processor.parameter (7).removeListener (&events);
+    EXPECT_FLOAT_EQ (processor.parameter (7).getPlainValue(), 2.0f);
+    EXPECT_EQ (events.valueChanges, 1);
+    EXPECT_FLOAT_EQ (processor.parameter (6).getPlainValue(), 50.0f);
+}
+
+TEST_F (PluginState, ForeignRootOrUnreadableBytesChangeNothing)
+{
+    state().setMidiMap ({ { { juce::KVLMidi::Controller, 1 }, 2 } });
+    const auto before = save();
+
+    auto xml = document();
+    xml->setTagName ("OTHER");
+    xml->setAttribute ("_6", 1.0);
+    restore (*xml);
+
+    const char garbage[] = "VC2!\x10\x00\x00\x00<MYPLUGINSETTINGS";
+    processor.setStateInformation (garbage, sizeof (garbage));
+    // Truncated: the size field promises more bytes than there are.
+    processor.setStateInformation (before.getData(), static_cast<int> (before.getSize() / 2));
+    processor.setStateInformation (nullptr, 0);
+
+    EXPECT_EQ (counter.loads, 0);
+    EXPECT_EQ (save(), before);
+}
+
+TEST_F (PluginState, MalformedValuesLeaveAConsistentState)
+{
+    processor.parameter (6).setValue (0.3f);
+    processor.parameter (8).setValue (0.3f);
+    auto xml = document();
+    xml->setAttribute ("_6", "nan");
+    xml->setAttribute ("_8", "1e999");  // not finite: the current value stays
+    xml->setAttribute ("_9", "12.5");   // beyond 1: the end of the range
+    xml->setAttribute ("_10", "abc");   // not a number: reads as 0
+    xml->setAttribute ("_99", 0.5);     // unknown: ignored
+    xml->getChildByName ("PluginState")->setAttribute ("MidiMap", "[[[1,7],6],[[9,1],3],[[1,8],40],[[1,9],2.5],[[1,10],1]");
+    restore (*xml);
+    EXPECT_FLOAT_EQ (processor.parameter (6).getPlainValue(), 30.0f);
+    EXPECT_FLOAT_EQ (processor.parameter (8).getPlainValue(), 30.0f);
+    EXPECT_FLOAT_EQ (processor.parameter (9).getPlainValue(), 100.0f);
+    EXPECT_FLOAT_EQ (processor.parameter (10).getPlainValue(), 0.0f);
+    // Truncated JSON: no entries, and the saved text says so.
+    EXPECT_TRUE (state().getMidiMap().empty());
+    EXPECT_EQ (state().getAttribute ("MidiMap"), "[]");
+
+    xml->getChildByName ("PluginState")->setAttribute ("MidiMap", "[[[1,7],6],[[9,1],3],[[1,8],40],[[1,9],2.5],[[-1,1],1],[[0,-1],28]]");
+    restore (*xml);
+    const auto map = state().getMidiMap();
+    ASSERT_EQ (map.size(), 2u);
+    EXPECT_EQ (map.at ({ juce::KVLMidi::Controller, 7 }), 6);
+    EXPECT_EQ (map.at ({ juce::KVLMidi::PitchBend, -1 }), 28);
+    EXPECT_EQ (state().getAttribute ("MidiMap"), "[[[0,-1],28],[[1,7],6]]");
+}
+
+TEST_F (PluginState, MissingStateChildKeepsTheSettingsButAppliesValues)
+{
+    state().setLastPresetRecorded ("kept");
+    auto xml = document();
+    xml->deleteAllChildElements();
+    xml->setAttribute ("_6", 1.0);
+    restore (*xml);
+    EXPECT_EQ (counter.loads, 0);
+    EXPECT_EQ (state().getAttribute ("LastPresetRecorded"), "kept");
+    EXPECT_FLOAT_EQ (processor.parameter (6).getPlainValue(), 100.0f);
+}
+
+TEST_F (PluginState, RestoredMapReplacesTheOldOne)
+{
+    state().setMidiMap ({ { { juce::KVLMidi::Controller, 1 }, 2 } });
+    auto xml = document();
+    xml->getChildByName ("PluginState")->setAttribute ("MidiMap", "[[[2,60],0]]");
+    restore (*xml);
+    const auto map = state().getMidiMap();
+    ASSERT_EQ (map.size(), 1u);
+    EXPECT_EQ (map.begin()->first, (juce::KVLMidi::Key { juce::KVLMidi::Note, 60 }));
+}
+
+TEST_F (PluginState, RestoreOnAnotherThreadAnnouncesOnTheMessageThread)
+{
+    auto xml = document();
+    xml->getChildByName ("PluginState")->setAttribute ("LastPresetRecorded", "from host thread");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    // The message thread keeps writing while the host restores.
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+                      {
+                          processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+                          done = true;
+                      });
+    int writes = 0;
+    while (! done)
+    {
+        state().setAttribute ("AdvancedPaneOpen", ++writes % 2);
+        (void) state().getMidiMap();
+    }
+    host.join();
+
+    EXPECT_EQ (state().getAttribute ("LastPresetRecorded"), "from host thread");
+    EXPECT_EQ (counter.loads, 0); // not emitted on the host's thread
+    state().dispatchPendingStateLoaded();
+    EXPECT_EQ (counter.loads, 1);
+    EXPECT_EQ (counter.thread, std::this_thread::get_id());
+}
+} // namespace
