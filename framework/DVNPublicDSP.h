@@ -104,6 +104,8 @@ public:
     bool isRequestedHQ() const noexcept { return requestedHQ.load(); }
     bool isSwapPending() const noexcept { return swapPending.load(); }
     bool isUpcomingReady() const noexcept { return upcomingReady.load(); }
+    // A build on the job thread failed (out of memory, say); the request was given up.
+    bool hasBuildFailed() const noexcept { return buildFailed.load(); }
     bool hasProcessedSinceReset() const noexcept { return processedSinceReset.load(); }
     bool hasUpcomingDSP() const noexcept { return upcomingDSP != nullptr; }
     bool hasInactiveDSP() const noexcept { return inactiveDSP != nullptr; }
@@ -126,6 +128,7 @@ private:
     void buildJob();
     void cleanupJob();
     void handOverHQ();
+    void makeConverters();
     void processInternal (DVNAudioBuffer<float>& output, unsigned int n, bool flag);
     void takeDry (unsigned int n);
     void bypassCrossfade (DVNAudioBuffer<float>& output, unsigned int n);
@@ -179,8 +182,10 @@ private:
     std::shared_ptr<DVNAbstractDSP> inactiveDSP;
 
     DVNEasingFloat<float> outputFade;
-    DVNSRC<float> upConverter;
-    DVNSRC<float> downConverter;
+    // The converters keep no reset of their own: clearing their histories
+    // means setting up fresh ones (never on the audio thread).
+    std::unique_ptr<DVNSRC<float>> upConverter;
+    std::unique_ptr<DVNSRC<float>> downConverter;
 
     DVNAudioBuffer<float> doubledInput;
     DVNAudioBuffer<float> doubledOutput;
@@ -199,6 +204,7 @@ private:
     std::atomic<bool> currentHQ { false };
     std::atomic<bool> requestedHQ { false };
     std::atomic<bool> buildFailed { false };
+    std::atomic<bool> outputFadeBackPending { false };
 
     // Last member: destroyed first, so a running job finishes before the
     // rest goes.

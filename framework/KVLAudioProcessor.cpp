@@ -1,0 +1,675 @@
+#include "framework/KVLAudioProcessor.h"
+
+#include "product/DVNParamValues.h"
+#include "product/KVLParamSpec.h"
+#include "product/ProductIdentity.h"
+#include "product/ProductTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace juce
+{
+namespace
+{
+// Channel types of each layout code (JUCE's AudioChannelSet::ChannelType numbers).
+const std::array<std::vector<int>, 25>& layoutCodeChannelTypes()
+{
+    static const std::array<std::vector<int>, 25> table = [] {
+        std::array<std::vector<int>, 25> t;
+        const std::vector<int> c51 { 1, 2, 3, 4, 5, 6 };
+        const std::vector<int> c60 { 1, 2, 3, 5, 6, 9 };
+        const std::vector<int> c70 { 1, 2, 3, 10, 11, 20, 21 };
+        const std::vector<int> c70sdds { 1, 2, 3, 5, 6, 7, 8 };
+        auto plus = [] (std::vector<int> base, std::initializer_list<int> more) {
+            base.insert (base.end(), more);
+            return base;
+        };
+        t[0] = { 3 };
+        t[1] = { 1, 2 };
+        t[2] = { 1, 2, 3 };
+        t[3] = { 1, 2, 3, 9 };
+        t[4] = { 1, 2, 5, 6 };
+        t[5] = { 1, 2, 3, 5, 6 };
+        t[6] = c51;
+        t[7] = plus (c51, { 28, 29 });
+        t[8] = plus (c51, { 13, 15, 16, 18 });
+        t[9] = c60;
+        t[10] = plus (c60, { 4 });
+        t[11] = c70;
+        t[12] = c70sdds;
+        t[13] = plus (c70, { 28, 29 });
+        t[14] = plus (c70, { 13, 15, 16, 18 });
+        t[15] = plus (t[14], { 28, 29 });
+        t[16] = plus (c70, { 4 });
+        t[17] = plus (c70sdds, { 4 });
+        t[18] = plus (t[13], { 4 });
+        t[19] = plus (t[14], { 4 });
+        t[20] = plus (t[15], { 4 });
+        t[21] = plus (t[14], { 22, 23 });
+        t[22] = plus (t[15], { 22, 23 });
+        t[23] = plus (t[19], { 22, 23 });
+        t[24] = plus (t[20], { 22, 23 });
+        return t;
+    }();
+    return table;
+}
+
+const std::array<AudioChannelSet, 25>& layoutCodeSets()
+{
+    static const std::array<AudioChannelSet, 25> sets = [] {
+        std::array<AudioChannelSet, 25> s;
+        for (size_t code = 0; code < s.size(); ++code)
+        {
+            Array<AudioChannelSet::ChannelType> types;
+            for (int t : layoutCodeChannelTypes()[code])
+                types.add (static_cast<AudioChannelSet::ChannelType> (t));
+            s[code] = AudioChannelSet::channelSetWithChannels (types);
+        }
+        return s;
+    }();
+    return sets;
+}
+
+bool isSupportedPair (int in, int out) noexcept
+{
+    return (in == 0 && out == 0) || (in == 0 && out == 1) || (in == 1 && out == 1);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CPU statistics
+
+void KVLAudioProcessor::CPUUsage::addMeasurement (double x)
+{
+    const int64_t k = count;
+    count = k + 1;
+    if (k == 0)
+    {
+        mean = x;
+        m2 = 0.0;
+        load.exchange (static_cast<float> (x));
+        return;
+    }
+    const double d = x - mean;
+    const double newMean = mean + d / static_cast<double> (k + 1);
+    m2 = m2 + (x - newMean) * d;
+    mean = newMean;
+    load.exchange (static_cast<float> (newMean));
+}
+
+// ---------------------------------------------------------------------------
+// Construction and identity
+
+AudioProcessor::BusesProperties KVLAudioProcessor::makeBuses()
+{
+    const auto codes = defaultLayoutCodes();
+    return BusesProperties()
+        .withInput ("Input", channelSetForLayoutCode (codes.first), true)
+        .withOutput ("Output", channelSetForLayoutCode (codes.second), true);
+}
+
+KVLAudioProcessor::KVLAudioProcessor() : AudioProcessor (makeBuses())
+{
+    audioCpuUsage = std::make_shared<CPUUsage>();
+    renderCpuUsage = std::make_shared<CPUUsage>();
+
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        auto* parameter = new KVLAudioParameter (static_cast<int> (i));
+        parameters[i] = parameter;
+        parameterInterfaces[i] = parameter;
+        addParameter (parameter);
+    }
+
+    pluginState.stateLoaded.connect (this, &KVLAudioProcessor::midiMapUpdated);
+
+    if (MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        latencyTimer = std::make_unique<LatencyTimer> (*this);
+        latencyTimer->startTimer (30);
+    }
+}
+
+KVLAudioProcessor::~KVLAudioProcessor()
+{
+    latencyTimer.reset();
+    // The DSP host's signals call into this processor: end them before the
+    // members they use go.
+    if (dspHost)
+        dspHost->waitForJobs();
+}
+
+const String KVLAudioProcessor::getName() const { return String (kProductName); }
+
+StringArray KVLAudioProcessor::getAlternateDisplayNames() const
+{
+    StringArray names;
+    for (const auto& name : kAlternateDisplayNames)
+        names.add (String (name));
+    return names;
+}
+
+std::pair<int, int> KVLAudioProcessor::defaultLayoutCodes()
+{
+    const std::pair<int, int> candidates[] = { { 0, 0 }, { 0, 1 }, { 1, 1 } };
+    std::pair<int, int> best = candidates[0];
+    int bestWeight = -1;
+    for (const auto& c : candidates)
+    {
+        const int weight = kLayoutChannelCounts.at (c.first) + kLayoutChannelCounts.at (c.second);
+        if (weight > bestWeight)
+        {
+            best = c;
+            bestWeight = weight;
+        }
+    }
+    return best;
+}
+
+int KVLAudioProcessor::layoutCodeForChannelSet (const AudioChannelSet& set)
+{
+    if (set.isDisabled())
+        return -1;
+    const auto& sets = layoutCodeSets();
+    for (size_t code = 0; code < sets.size(); ++code)
+        if (sets[code] == set)
+            return static_cast<int> (code);
+    return -1;
+}
+
+AudioChannelSet KVLAudioProcessor::channelSetForLayoutCode (int code)
+{
+    if (code < 0 || code > 24)
+        return AudioChannelSet::disabled();
+    return layoutCodeSets()[static_cast<size_t> (code)];
+}
+
+bool KVLAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const AudioChannelSet in = layouts.inputBuses.isEmpty() ? AudioChannelSet::disabled() : layouts.getMainInputChannelSet();
+    const AudioChannelSet out = layouts.outputBuses.isEmpty() ? AudioChannelSet::disabled() : layouts.getMainOutputChannelSet();
+    if (in.size() < 1 || out.size() < 1)
+        return false;
+    return isSupportedPair (layoutCodeForChannelSet (in), layoutCodeForChannelSet (out));
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void KVLAudioProcessor::getStateInformation (MemoryBlock& destData)
+{
+    pluginState.getStateInformation (destData, getParameters());
+}
+
+void KVLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    pluginState.setStateInformation (data, sizeInBytes, getParameters());
+}
+
+void KVLAudioProcessor::midiMapUpdated()
+{
+    auto map = std::make_shared<MidiMap> (pluginState.getMidiMap());
+    // The old map goes back in the captured copy (no allocation on the audio
+    // thread beyond what releasing the old nodes frees).
+    audioQueue.push ([map] (KVLAudioProcessor* p) { std::swap (p->audioMidiMap, *map); });
+    midiMapChanged.emit();
+}
+
+// ---------------------------------------------------------------------------
+// Preparing and resetting
+
+DVNAbstractDSP::HostConfig KVLAudioProcessor::makeHostConfig (double sampleRate, int blockSize) const
+{
+    DVNAbstractDSP::HostConfig c;
+    c.blockSize = std::max (blockSize, 1);
+    c.sampleRate = sampleRate;
+    const auto* inBus = getBus (true, 0);
+    const auto* outBus = getBus (false, 0);
+    const AudioChannelSet inSet = inBus != nullptr ? inBus->getCurrentLayout() : AudioChannelSet::disabled();
+    const AudioChannelSet outSet = outBus != nullptr ? outBus->getCurrentLayout() : AudioChannelSet::disabled();
+    c.numInputChannels = inSet.size();
+    c.numOutputChannels = outSet.size();
+    c.inputLayout = layoutCodeForChannelSet (inSet);
+    c.outputLayout = layoutCodeForChannelSet (outSet);
+    // The input bus's channel types, in order.
+    for (auto type : inSet.getChannelTypes())
+        c.busChannelCounts.push_back (static_cast<int32_t> (type));
+    const int wrapper = static_cast<int> (wrapperType);
+    c.wrapperType = (wrapper >= 1 && wrapper <= 8) ? wrapper : 0;
+    return c;
+}
+
+void KVLAudioProcessor::handAllParametersForReset (DVNPublicDSP& host)
+{
+    std::array<float, kNumParameters> snapped {};
+    for (unsigned i = 0; i < kNumParameters; ++i)
+        snapped[i] = parameters[i]->getSnappedValue();
+    const bool synced = snapped[5] == 1.0f;
+    for (unsigned i = 1; i < kNumParameters; ++i)
+    {
+        if (i == 4 && synced)
+            continue;
+        host.setParameter (i, false, snapped[i]);
+    }
+}
+
+void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto config = makeHostConfig (sampleRate, maximumExpectedSamplesPerBlock);
+
+    if (dspHost != nullptr && dspHost->getConfig() == config)
+    {
+        // Same configuration: keep the host. HQ Mode and the other values are
+        // handed over here, off the audio thread, before the reset.
+        handAllParametersForReset (*dspHost);
+        dspHost->reset();
+        dspHost->getActiveDSP()->setNonRealtime (isNonRealtime());
+        return;
+    }
+
+    std::shared_ptr<DVNPublicDSP> host;
+    {
+        std::lock_guard<std::mutex> lock (processorMutex);
+        const bool hq = parameters[20]->getValue() == 1.0f;
+        host = std::make_shared<DVNPublicDSP> (config, hq);
+        if (dspHost)
+            dspHost->waitForJobs();
+        dspHost = host;
+    }
+
+    host->getActiveDSP()->setTempoAndPosition (0.0, 120.0);
+    updateAudioParamsForUI();
+    host->activeDSPChanged.connect (this, &KVLAudioProcessor::updateAudioParamsForUI);
+    setLatencySamples (static_cast<int> (host->reportedLatency()));
+    host->latencyChanged.connect (this, &KVLAudioProcessor::onHostLatencyChanged);
+    host->getActiveDSP()->setNonRealtime (isNonRealtime());
+
+    inputStaging = DVNAudioBuffer<float> (static_cast<unsigned> (std::max (config.numInputChannels, 0)),
+                                          static_cast<unsigned> (config.blockSize));
+    outputStaging = DVNAudioBuffer<float> (static_cast<unsigned> (std::max (config.numOutputChannels, 0)),
+                                           static_cast<unsigned> (config.blockSize));
+
+    applyLayoutRules (config);
+
+    // HQ Mode is handed over here, where preparing runs: the instance built
+    // ahead is released now (on the host's job thread), so the first block
+    // finds the host settled.
+    host->setParameter (20, false, parameters[20]->getSnappedValue());
+
+    audioQueue.drain (this);
+    audioQueue2.drain (this);
+}
+
+void KVLAudioProcessor::applyLayoutRules (const DVNAbstractDSP::HostConfig& config)
+{
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        auto* p = parameters[i];
+        const KVLParamSpec& spec = kParamSpecs[i];
+        const auto* entry = findHostOverride (spec, config.inputLayout, config.outputLayout);
+        if (entry == nullptr || (entry->mode != 0 && entry->mode != 2))
+        {
+            if (! p->enabled.load() || ! p->enabledByLink.load())
+            {
+                p->enabled.store (true);
+                p->setValueNotifyingHost (p->getDefaultValue());
+            }
+            if (entry != nullptr)
+                p->overriddenByHost.store (false);
+        }
+        else
+        {
+            const float plain = entry->value.get(); // throws "DVNChecked: value not valid"
+            p->enabled.store (true);
+            p->setValueNotifyingHost (paramValueTo0to1 (i, plain));
+            p->enabled.store (false);
+            p->overriddenByHost.store (entry->mode == 2);
+        }
+
+        std::vector<float> excluded;
+        for (const auto& [value, pairs] : spec.allowedChannelConfigs)
+        {
+            const bool listed = std::find (pairs.begin(), pairs.end(),
+                                           KVLParamSpec::ChannelPair { config.numInputChannels,
+                                                                       config.numOutputChannels })
+                                != pairs.end();
+            if (! listed)
+                excluded.push_back (static_cast<float> (value));
+        }
+        p->setExcludedValues (excluded);
+    }
+}
+
+void KVLAudioProcessor::reset()
+{
+    if (auto host = dspHost)
+    {
+        handAllParametersForReset (*host);
+        host->reset();
+    }
+    // The editor's render reset job comes with the editor.
+}
+
+void KVLAudioProcessor::updateLatency()
+{
+    if (auto host = dspHost)
+        setLatencySamples (static_cast<int> (host->reportedLatency()));
+}
+
+void KVLAudioProcessor::onHostLatencyChanged()
+{
+    if (inAudioCallback.load())
+        latencyReportPending.store (true); // reported from the message thread
+    else
+        updateLatency();
+    updateAudioParamsForUI();
+}
+
+void KVLAudioProcessor::dispatchPendingLatencyReport()
+{
+    if (latencyReportPending.exchange (false))
+        updateLatency();
+}
+
+void KVLAudioProcessor::updateAudioParamsForUI()
+{
+    AudioParamsForUI record;
+    if (auto* host = dspHost.get())
+    {
+        const auto& c = host->getConfig();
+        if (const auto& dsp = host->getActiveDSP())
+        {
+            record.dspBlockSize = static_cast<int> (dsp->getBlockSize());
+            record.dspSampleRate = dsp->getSampleRate();
+            record.meters = dsp->getMeterMessaging();
+        }
+        record.hostBlockSize = c.blockSize;
+        record.hostSampleRate = c.sampleRate;
+        record.inputChannels = c.numInputChannels;
+        record.outputChannels = c.numOutputChannels;
+        record.latency = host->reportedLatency();
+        record.inputLayout = c.inputLayout;
+        record.outputLayout = c.outputLayout;
+    }
+    audioParamsForTimer.publish (record);
+    audioParamsForRender.publish (record);
+}
+
+// ---------------------------------------------------------------------------
+// Block processing
+
+void KVLAudioProcessor::processBlock (AudioBuffer<float>& buffer, MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, Processing);
+}
+
+void KVLAudioProcessor::processBlockBypassed (AudioBuffer<float>& buffer, MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, Bypassed);
+}
+
+int KVLAudioProcessor::frameRateCodeFor (const AudioPlayHead::FrameRate& rate)
+{
+    const int base = rate.getBaseRate();
+    const bool drop = rate.isDrop();
+    const bool pull = rate.isPullDown();
+    switch (base)
+    {
+        case 24: return pull ? 1 : 2;
+        case 25: return 3;
+        case 30: return pull ? (drop ? 5 : 4) : (drop ? 7 : 6);
+        case 48: return pull ? 8 : 9;
+        case 50: return 10;
+        case 60: return pull ? (drop ? 12 : 11) : (drop ? 14 : 13);
+        case 100: return 15;
+        case 120: return pull ? (drop ? 17 : 16) : (drop ? 19 : 18);
+        default: return 0;
+    }
+}
+
+void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
+{
+    hostData = HostData {};
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    hostData.isPlaying = position->getIsPlaying();
+    hostData.hasIsPlaying = true;
+    // A playing change and the tempo are what the editor's sketch follows;
+    // they reach it through uiRenderQueue / uiTimerQueue once an editor exists.
+    if (const auto rate = position->getFrameRate())
+    {
+        hostData.frameRateCode = frameRateCodeFor (*rate);
+        hostData.hasFrameRateCode = true;
+    }
+    if (const auto seconds = position->getTimeInSeconds())
+    {
+        hostData.timeInSeconds = *seconds;
+        hostData.hasTimeInSeconds = true;
+    }
+    const auto bpm = position->getBpm();
+    const auto ppq = position->getPpqPosition();
+    if (bpm.hasValue() && ppq.hasValue())
+    {
+        hostData.bpm = *bpm;
+        hostData.ppqPosition = *ppq;
+        hostData.hasBpm = true;
+        hostData.hasPpqPosition = true;
+    }
+    (void) host;
+}
+
+void KVLAudioProcessor::handOverSubBlock (DVNPublicDSP& host, int start, bool firstSubBlock, double sampleRate)
+{
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        auto* p = parameters[i];
+        if (kParamSpecs[i].passesPreviousValue == 1)
+            previousHandedValues[i] = p->exchangePreviousValue();
+        handedValues[i] = p->getSnappedValue();
+    }
+    if (*bypassState == Bypassed)
+    {
+        handedValues[0] = 0.0f;
+        previousHandedValues[0].reset();
+    }
+
+    const double offset = start > 0 ? static_cast<double> (start) / sampleRate : 0.0;
+    DVNAbstractDSP& dsp = *host.getActiveDSP();
+    if (hostData.hasTimeInSeconds)
+        dsp.setTimeInSeconds (hostData.timeInSeconds + offset);
+    if (hostData.hasPpqPosition && hostData.hasBpm)
+    {
+        dsp.setTempoAndPosition (hostData.ppqPosition + offset * (hostData.bpm / 60.0), hostData.bpm);
+        if (*handedValues[5] == 1.0f)
+        {
+            handedValues[4] = static_cast<float> (hostData.bpm);
+            previousHandedValues[4].reset();
+        }
+    }
+    if (firstSubBlock && hostData.hasFrameRateCode)
+        dsp.setFrameRate (hostData.frameRateCode);
+    if (firstSubBlock && hostData.hasIsPlaying)
+        host.setPlaying (hostData.isPlaying);
+
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        if (previousHandedValues[i].isValid() && handedValues[i].isValid()
+            && *previousHandedValues[i] != *handedValues[i])
+            host.setParameter (i, false, *previousHandedValues[i]);
+        if (handedValues[i].isValid())
+            host.setParameter (i, false, *handedValues[i]);
+        handedValues[i].reset();
+        previousHandedValues[i].reset();
+    }
+}
+
+void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state)
+{
+    audioQueue.drain (this);
+    audioQueue2.drain (this);
+
+    DVNPublicDSP* host = dspHost.get();
+    if (host == nullptr)
+        return;
+
+    struct CallbackScope
+    {
+        std::atomic<bool>& flag;
+        explicit CallbackScope (std::atomic<bool>& f) : flag (f) { flag.store (true); }
+        ~CallbackScope() { flag.store (false); }
+    } scope { inAudioCallback };
+
+    const int n = buffer.getNumSamples();
+    const int learnTarget = midiLearnTarget.load();
+    const bool learnArmed = midiLearnArmed.load();
+
+    // MIDI: changes by sample position. Built only when the block has MIDI,
+    // so a block without MIDI allocates nothing.
+    KVLMidi::PendingChanges pendingChanges;
+    if (! midi.isEmpty())
+    {
+        pendingChanges[0];
+        KVLMidi::MidiEvent candidate;
+        bool haveCandidate = false;
+        for (const auto meta : midi)
+        {
+            const auto event = KVLMidi::parseMidiMessage (meta.data, meta.numBytes, meta.samplePosition, n);
+            const bool taken = KVLMidi::applyMidiMessage (event, pendingChanges, audioMidiMap, parameters.data());
+            if (! taken && learnArmed && learnTarget != -1)
+            {
+                candidate = event;
+                haveCandidate = true;
+            }
+        }
+        if (haveCandidate && KVLMidi::learn (candidate, learnTarget, audioMidiMap))
+        {
+            auto copy = std::make_shared<MidiMap> (audioMidiMap);
+            asyncUpdateQueue.post ([this, copy] (LockFreeAsyncUpdateQueue*) {
+                pluginState.setMidiMap (*copy);
+                midiMapChanged.emit();
+            });
+            KVLMidi::applyMidiMessage (candidate, pendingChanges, audioMidiMap, parameters.data());
+        }
+    }
+
+    bypassState = state;
+    updateHostData (*host);
+
+    if (n > 0)
+    {
+        const double sampleRate = host->getConfig().sampleRate;
+        const int maxBlock = std::max (host->getConfig().blockSize, 1);
+        const int numInStaging = static_cast<int> (inputStaging.getNumChannels());
+        const int numOutStaging = static_cast<int> (outputStaging.getNumChannels());
+        const int bufferChannels = buffer.getNumChannels();
+        const int inChannels = std::min (numInStaging, std::min (getMainBusNumInputChannels(), bufferChannels));
+        const int outChannels = std::min (numOutStaging, std::min (getMainBusNumOutputChannels(), bufferChannels));
+
+        auto& usage = *audioCpuUsage;
+        if (usage.enabled)
+        {
+            if (usage.load.load() == -1.0f)
+                usage.count = 0;
+            usage.start = std::chrono::steady_clock::now();
+            usage.measuring = true;
+        }
+
+        host->handOverOnAudioThread();
+        auto next = pendingChanges.begin();
+        bool first = true;
+        int s = 0;
+        while (s < n)
+        {
+            // Changes at this position, in order (positions lie in 0 .. n - 1).
+            while (next != pendingChanges.end() && next->first <= s)
+            {
+                for (const auto& change : next->second)
+                    if (change.parameterIndex >= 0 && change.parameterIndex < static_cast<int> (kNumParameters))
+                        parameters[static_cast<size_t> (change.parameterIndex)]->setValue (change.normalisedValue);
+                ++next;
+            }
+            int e = std::min (n, s + maxBlock);
+            if (next != pendingChanges.end())
+                e = std::min (e, next->first);
+            const int length = e - s;
+
+            handOverSubBlock (*host, s, first, sampleRate);
+            first = false;
+
+            for (int c = 0; c < numInStaging; ++c)
+            {
+                float* dst = inputStaging.getChannel (static_cast<unsigned> (c));
+                if (c < inChannels)
+                    std::memcpy (dst, buffer.getReadPointer (c, s), sizeof (float) * static_cast<size_t> (length));
+                else
+                    std::memset (dst, 0, sizeof (float) * static_cast<size_t> (length));
+            }
+            host->process (inputStaging, outputStaging, static_cast<unsigned> (length), false);
+            for (int c = 0; c < outChannels; ++c)
+                std::memcpy (buffer.getWritePointer (c, s), outputStaging.getChannel (static_cast<unsigned> (c)),
+                             sizeof (float) * static_cast<size_t> (length));
+            s = e;
+        }
+
+        if (usage.measuring)
+        {
+            usage.measuring = false;
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - usage.start)
+                    .count();
+            usage.addMeasurement ((static_cast<double> (elapsed) * 1.0e-6 / n) * sampleRate * 0.1);
+        }
+    }
+
+    // AAX hosts see the meters as parameters 29 and up; the product defines
+    // none, so there is nothing to mirror.
+    if (wrapperType == wrapperType_AAX)
+    {
+        for (int i = static_cast<int> (kNumParameters); i < getParameters().size(); ++i)
+        {
+            auto* meter = getParameters()[i];
+            meter->setValue (parameters[0]->getValue() == 0.0f ? 0.0f : std::clamp (meter->getValue(), 0.0f, 1.0f));
+            meter->sendValueChangedMessageToListeners (meter->getValue());
+        }
+    }
+
+    bool anyChange = false;
+    for (const auto& [position, changes] : pendingChanges)
+    {
+        for (const auto& change : changes)
+        {
+            if (change.parameterIndex >= 0 && change.parameterIndex < static_cast<int> (kNumParameters))
+            {
+                parameters[static_cast<size_t> (change.parameterIndex)]->hostNotificationPending.store (true);
+                anyChange = true;
+            }
+        }
+    }
+    if (anyChange)
+        notifyHostOfMidiChanges();
+
+    processedBlocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+void KVLAudioProcessor::notifyHostOfMidiChanges()
+{
+    asyncUpdateQueue.post ([this] (LockFreeAsyncUpdateQueue*) {
+        for (auto* p : parameters)
+        {
+            if (p->hostNotificationPending.exchange (false))
+            {
+                p->beginGesture (KVLAudioParameter::Programmatic);
+                p->endGesture (KVLAudioParameter::Programmatic);
+                p->sendValueChangedMessageToListeners (p->getValue());
+            }
+        }
+    });
+}
+} // namespace juce

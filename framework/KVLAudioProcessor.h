@@ -1,0 +1,214 @@
+#pragma once
+// KVLAudioProcessor: the plug-in's audio processor.
+//
+// Owns the 29 parameters (identifiers "0" to "28"), the plug-in state with the
+// MIDI map, the lock-free queues between the threads, the load statistics
+// and, once the host has prepared it, the DSP host DVNPublicDSP.
+//
+// Threads:
+//   message thread (or the host's state thread): construction, state, MIDI map
+//     updates, latency reports that come from an audio-thread swap;
+//   preparing thread: prepareToPlay, reset (never while a block runs);
+//   audio thread: processBlock / processBlockBypassed.
+// The audio thread takes no lock and allocates nothing in blocks without MIDI
+// (with MIDI, the list of pending changes and a learnt map copy allocate).
+//
+// A host block longer than the prepared maximum is processed in pieces of at
+// most the prepared size. Latency changes that an HQ swap makes on the audio
+// thread are reported to the host from the message thread.
+
+#include "framework/DVNPublicDSP.h"
+#include "framework/KVLAudioParameter.h"
+#include "framework/KVLMidiMap.h"
+#include "framework/KVLPluginState.h"
+#include "framework/KVLPublication.h"
+#include "framework/KVLSignals.h"
+#include "framework/LockFreeAsyncUpdateQueue.h"
+#include "framework/LockFreeFunctionQueue.h"
+#include "product/DVNChecked.h"
+#include "product/DVNParamDescriptor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class MeterMessaging;
+
+namespace juce
+{
+class KVLAudioProcessorEditor;
+
+class KVLAudioProcessor : public AudioProcessor, public KVLSignals::Trackable
+{
+public:
+    enum BypassState : int
+    {
+        Bypassed = 0,
+        Processing = 1
+    };
+
+    using MidiMessageType = KVLMidi::MidiMessageType;
+    using MidiMap = KVLMidi::MidiMap;
+    using MidiEvent = KVLMidi::MidiEvent;
+    using KVLPluginState = juce::KVLPluginState;
+    using LockFreeAsyncUpdateQueue = juce::LockFreeAsyncUpdateQueue;
+
+    // Load statistics of one callback, shared with the editor's diagnostics.
+    struct CPUUsage
+    {
+        bool enabled = false;
+        std::atomic<float> load { -1.0f }; // -1 restarts the statistics
+        bool measuring = false;
+        std::chrono::steady_clock::time_point start {};
+        int64_t count = 0;
+        double mean = 0.0;
+        double m2 = 0.0;
+
+        // Adds one measurement (percent of real time) and publishes the mean.
+        void addMeasurement (double x);
+    };
+
+    // What the editor's timer and render callback read.
+    struct AudioParamsForUI
+    {
+        int dspBlockSize = 0;
+        int hostBlockSize = 0;
+        double dspSampleRate = 0.0;
+        double hostSampleRate = 0.0;
+        int inputChannels = 0;
+        int outputChannels = 0;
+        unsigned int latency = 0;
+        int inputLayout = -1;
+        int outputLayout = -1;
+        std::weak_ptr<MeterMessaging> meters;
+    };
+
+    // The host's transport for the current block.
+    struct HostData
+    {
+        bool isPlaying = false, hasIsPlaying = false;
+        double bpm = 0.0;
+        bool hasBpm = false;
+        int frameRateCode = 0;
+        bool hasFrameRateCode = false;
+        double timeInSeconds = 0.0;
+        bool hasTimeInSeconds = false;
+        double ppqPosition = 0.0;
+        bool hasPpqPosition = false;
+    };
+
+    KVLAudioProcessor();
+    ~KVLAudioProcessor() override;
+
+    // ---- Identity ----
+    const String getName() const override;
+    StringArray getAlternateDisplayNames() const override;
+    // JUCE 7 has no virtual for it; kept as a plain member.
+    String getPageFileName() const { return "DigiPageTable.xml"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const String&) override {}
+    CurveData getResponseCurve (CurveData::Type) const override { return {}; }
+    // No editor yet.
+    bool hasEditor() const override { return false; }
+    AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // ---- Preparing and processing ----
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void reset() override;
+    void processBlock (AudioBuffer<float>& buffer, MidiBuffer& midi) override;
+    void processBlockBypassed (AudioBuffer<float>& buffer, MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
+    void processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state);
+
+    // ---- State ----
+    void getStateInformation (MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // ---- Layout codes ----
+    static int layoutCodeForChannelSet (const AudioChannelSet& set);
+    static AudioChannelSet channelSetForLayoutCode (int code);
+    // The supported (input, output) pair with the most channels.
+    static std::pair<int, int> defaultLayoutCodes();
+
+    // Reports the DSP host's latency to the host (nothing without a DSP host).
+    void updateLatency();
+    // Publishes a fresh AudioParamsForUI to both publication buffers.
+    void updateAudioParamsForUI();
+    // Message thread: reports a latency change that a swap made on the audio
+    // thread (the processor's timer calls it; tests may call it directly).
+    void dispatchPendingLatencyReport();
+    bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
+
+    // Slot of the plug-in state's stateLoaded: hands the map to the audio thread.
+    void midiMapUpdated();
+
+    // ---- Members other parts use ----
+    std::shared_ptr<DVNPublicDSP> dspHost;
+    std::mutex processorMutex;
+    KVLSignals::Signal<void()> midiMapChanged;
+    LockFreeFunctionQueue<KVLAudioProcessorEditor> uiTimerQueue { true };
+    LockFreeFunctionQueue<KVLAudioProcessorEditor> uiRenderQueue { true };
+    LockFreeFunctionQueue<KVLAudioProcessor> audioQueue { false };
+    LockFreeFunctionQueue<KVLAudioProcessor> audioQueue2 { false };
+    KVLPublication<AudioParamsForUI> audioParamsForTimer;
+    KVLPublication<AudioParamsForUI> audioParamsForRender;
+    DVNAudioBuffer<float> inputStaging;
+    DVNAudioBuffer<float> outputStaging;
+    std::array<KVLAudioParameter*, kNumParameters> parameters {};
+    std::array<KVLAudioParameterUI*, kNumParameters> parameterInterfaces {};
+    KVLPluginState pluginState;
+    std::shared_ptr<CPUUsage> audioCpuUsage;
+    std::shared_ptr<CPUUsage> renderCpuUsage;
+    HostData hostData;
+    std::array<DVNChecked<float>, kNumParameters> handedValues;
+    std::array<DVNChecked<float>, kNumParameters> previousHandedValues;
+    DVNChecked<BypassState> bypassState;
+    LockFreeAsyncUpdateQueue asyncUpdateQueue;
+    std::atomic<bool> midiLearnArmed { false };
+    std::atomic<int32_t> midiLearnTarget { -1 };
+    MidiMap audioMidiMap;
+
+    // Blocks processed (tests).
+    uint64_t getProcessedBlockCount() const noexcept { return processedBlocks.load(); }
+
+private:
+    struct LatencyTimer : public Timer
+    {
+        explicit LatencyTimer (KVLAudioProcessor& p) : owner (p) {}
+        void timerCallback() override { owner.dispatchPendingLatencyReport(); }
+        KVLAudioProcessor& owner;
+    };
+
+    static BusesProperties makeBuses();
+    DVNAbstractDSP::HostConfig makeHostConfig (double sampleRate, int blockSize) const;
+    void applyLayoutRules (const DVNAbstractDSP::HostConfig& config);
+    void handAllParametersForReset (DVNPublicDSP& host);
+    void updateHostData (DVNPublicDSP& host);
+    void handOverSubBlock (DVNPublicDSP& host, int start, bool firstSubBlock, double sampleRate);
+    void onHostLatencyChanged();
+    void notifyHostOfMidiChanges();
+    static int frameRateCodeFor (const AudioPlayHead::FrameRate& rate);
+
+    std::atomic<bool> latencyReportPending { false };
+    std::atomic<bool> inAudioCallback { false };
+    std::atomic<uint64_t> processedBlocks { 0 };
+    std::unique_ptr<LatencyTimer> latencyTimer;
+};
+} // namespace juce
+
+using juce::KVLAudioProcessor;
