@@ -1,0 +1,169 @@
+#include "FrameworkTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using juce::KVLMidi;
+using lumeris::test::FrameworkTestProcessor;
+
+KVLMidi::MidiEvent event (std::initializer_list<uint8_t> bytes, int position = 0, int blockLength = 512)
+{
+    const std::vector<uint8_t> data (bytes);
+    return KVLMidi::parseMidiMessage (data.data(), static_cast<int> (data.size()), position, blockLength);
+}
+
+TEST (MidiMapJson, WrittenCompactlyInKeyOrder)
+{
+    KVLMidi::MidiMap map { { { KVLMidi::Note, 60 }, 0 }, { { KVLMidi::Controller, 7 }, 6 } };
+    EXPECT_EQ (KVLMidi::toJson (map), "[[[1,7],6],[[2,60],0]]");
+    EXPECT_EQ (KVLMidi::toJson ({}), "[]");
+    EXPECT_EQ (KVLMidi::fromJson ("[[[1,7],6],[[2,60],0]]"), map);
+}
+
+struct JsonCase
+{
+    const char* text;
+    KVLMidi::MidiMap expected;
+};
+
+TEST (MidiMapJson, ReadingIsForgiving)
+{
+    using M = KVLMidi::MidiMap;
+    const JsonCase cases[] = {
+        { "", M {} },
+        { "not json", M {} },
+        { "[[[1,7],6],[[2,60],0]", M {} },                                  // truncated
+        { "[[[1,7],6],\"x\",[[1,8],9]]", M { { { KVLMidi::Controller, 7 }, 6 } } }, // stops at "x"
+        { "[[[1,7],6],[[1,7],9]]", M { { { KVLMidi::Controller, 7 }, 9 } } }, // later wins
+        { "null", M {} },
+        { "{\"a\":[[1,7],6]}", M { { { KVLMidi::Controller, 7 }, 6 } } },   // object member values
+        { "[[1,7],6]", M {} },                                               // one entry, not in an array: its elements do not convert
+        { "[[[1,7],29],[[1,8],-1],[[3,0],1],[[1,128],1],[[0,5],1],[[1,9],1]]", M { { { KVLMidi::Controller, 9 }, 1 } } },
+        { "[[[1,7],6.5],[[1.0,8],2],[[1,10],3],[[true,9],2],[[1,11],3]]", M { { { KVLMidi::Controller, 10 }, 3 } } },
+        { "[[[1,7],4294967302]]", M {} },
+        { "[[[0,-1],28]]", M { { { KVLMidi::PitchBend, -1 }, 28 } } },
+        { "[[[1,7],6] ,  [[1,8],[]]]", M { { { KVLMidi::Controller, 7 }, 6 } } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (KVLMidi::fromJson (c.text), c.expected) << c.text;
+}
+
+TEST (MidiEvents, Parsing)
+{
+    auto bend = event ({ 0xe0, 0x7f, 0x7f });
+    EXPECT_EQ (bend.kind, KVLMidi::PitchBend);
+    EXPECT_EQ (bend.number, -1);
+    EXPECT_EQ (bend.value, 1.0f);
+    EXPECT_FLOAT_EQ (event ({ 0xe0, 0x00, 0x40 }).value, 8192.0f / 16383.0f);
+
+    auto cc = event ({ 0xb3, 7, 127 }, 700, 512);
+    EXPECT_EQ (cc.kind, KVLMidi::Controller);
+    EXPECT_EQ (cc.number, 7);
+    EXPECT_EQ (cc.value, 1.0f);
+    EXPECT_EQ (cc.samplePosition, 511);
+
+    auto offByVelocity = event ({ 0x90, 60, 0 });
+    EXPECT_EQ (offByVelocity.kind, KVLMidi::Note);
+    EXPECT_FALSE (offByVelocity.noteOn);
+    EXPECT_TRUE (offByVelocity.noteOnOrOff);
+
+    auto pressure = event ({ 0xa0, 60, 64 });
+    EXPECT_EQ (pressure.kind, KVLMidi::Note);
+    EXPECT_FALSE (pressure.noteOnOrOff);
+
+    auto channelPressure = event ({ 0xd0, 10 });
+    EXPECT_EQ (channelPressure.kind, KVLMidi::Other);
+    EXPECT_EQ (channelPressure.number, 0);
+    EXPECT_EQ (event ({ 0xb0, 1, 1 }, -5, 0).samplePosition, 0);
+}
+
+class MidiApply : public ::testing::Test
+{
+protected:
+    bool apply (const KVLMidi::MidiEvent& e) { return KVLMidi::applyMidiMessage (e, pending, map, processor.parameters.data()); }
+    float onlyPending (int index)
+    {
+        for (const auto& [position, list] : pending)
+            for (const auto& change : list)
+                if (change.parameterIndex == index)
+                    return change.normalisedValue;
+        return -1.0f;
+    }
+
+    FrameworkTestProcessor processor;
+    KVLMidi::MidiMap map;
+    KVLMidi::PendingChanges pending { { 0, {} } };
+};
+
+TEST_F (MidiApply, ControllerOnSpeed)
+{
+    map[{ KVLMidi::Controller, 7 }] = 2;
+    EXPECT_TRUE (apply (event ({ 0xb0, 7, 127 }, 100)));
+    ASSERT_EQ (pending.count (100), 1u);
+    EXPECT_EQ (pending[100][0].normalisedValue, 1.0f);
+    pending.clear();
+    EXPECT_TRUE (apply (event ({ 0xb0, 7, 0 })));
+    EXPECT_FLOAT_EQ (paramValueFrom0to1 (2, onlyPending (2)), 0.1f);
+    EXPECT_FALSE (apply (event ({ 0xb0, 8, 0 }))); // unmapped
+}
+
+TEST_F (MidiApply, NotesOnOnOffParametersAndOthers)
+{
+    map[{ KVLMidi::Note, 60 }] = 20; // HQ Mode
+    map[{ KVLMidi::Note, 61 }] = 2;  // Speed
+    map[{ KVLMidi::Note, 62 }] = 6;  // Amount
+    EXPECT_TRUE (apply (event ({ 0x90, 60, 100 })));
+    EXPECT_EQ (onlyPending (20), 1.0f);
+    pending.clear();
+    EXPECT_TRUE (apply (event ({ 0x80, 60, 100 })));
+    EXPECT_EQ (onlyPending (20), 0.0f);
+    pending.clear();
+    EXPECT_FALSE (apply (event ({ 0xa0, 60, 100 }))); // pressure changes nothing
+    EXPECT_TRUE (pending.empty());
+    EXPECT_FALSE (apply (event ({ 0x80, 61, 0 })));   // 0 Hz is below Speed's minimum
+    EXPECT_TRUE (apply (event ({ 0x80, 62, 0 })));    // Amount takes 0
+    EXPECT_EQ (onlyPending (6), 0.0f);
+}
+
+TEST_F (MidiApply, ExcludedValuesAndDamagedMapsNeverReachAParameter)
+{
+    map[{ KVLMidi::Controller, 1 }] = 21;
+    processor.parameter (21).setExcludedValues ({ 4.0f });
+    EXPECT_FALSE (apply (event ({ 0xb0, 1, static_cast<uint8_t> (std::lround (127.0 * 4.0 / 7.0)) })));
+    map[{ KVLMidi::Controller, 2 }] = 29;
+    map[{ KVLMidi::Controller, 3 }] = -1;
+    EXPECT_FALSE (apply (event ({ 0xb0, 2, 64 })));
+    EXPECT_FALSE (apply (event ({ 0xb0, 3, 64 })));
+    EXPECT_TRUE (pending.empty() || pending.begin()->second.empty());
+}
+
+TEST (MidiLearn, LearnsControllersButNeverHQModeOrOtherEvents)
+{
+    KVLMidi::MidiMap map;
+    EXPECT_FALSE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 20, map));
+    EXPECT_FALSE (KVLMidi::learn (event ({ 0xd0, 1 }), 6, map));
+    EXPECT_FALSE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), -1, map));
+    EXPECT_FALSE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 29, map));
+    EXPECT_TRUE (map.empty());
+    EXPECT_TRUE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 6, map));
+    EXPECT_EQ (KVLMidi::toJson (map), "[[[1,1],6]]");
+    EXPECT_TRUE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 8, map)); // replaces the index
+    EXPECT_EQ (map.at ({ KVLMidi::Controller, 1 }), 8);
+}
+
+TEST (MidiLearn, LearnedMapReachesThePluginState)
+{
+    FrameworkTestProcessor processor;
+    KVLMidi::MidiMap audioMap;
+    ASSERT_TRUE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 6, audioMap));
+    processor.pluginState.setMidiMap (audioMap); // the learn store on the message thread
+    EXPECT_EQ (processor.pluginState.getAttribute ("MidiMap"), "[[[1,1],6]]");
+    EXPECT_EQ (processor.pluginState.getMidiMap(), audioMap);
+    // A map with invalid entries is stored without them.
+    audioMap[{ KVLMidi::Other, 0 }] = 3;
+    audioMap[{ KVLMidi::Controller, 5 }] = 31;
+    processor.pluginState.setMidiMap (audioMap);
+    EXPECT_EQ (processor.pluginState.getAttribute ("MidiMap"), "[[[1,1],6]]");
+}
+} // namespace
