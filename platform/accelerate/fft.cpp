@@ -53,13 +53,15 @@ constexpr vDSP_Length kMaxLog2n = 24;
 constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 // Lengths served by the fast paths. FFTW's split-array plans keep up with
-// its interleaved ones up to about 2^11 points; beyond that the real forward
-// takes the two-half path and the complex transforms the copy path. The
+// its interleaved ones up to about 2^11 points in float and 2^13 in double;
+// beyond that the complex transforms take the copy path. The real forward
+// uses the split path up to 2^12 points and the two-half path above. The
 // smallest lengths stay on the copy path (the work buffers' halves must be
 // aligned for the plans made on them).
 constexpr vDSP_Length kFastMinLog2 = 3;
-constexpr vDSP_Length kSplitMaxLog2 = 11;
-constexpr vDSP_Length kRealSplitMaxLog2 = kSplitMaxLog2 + 1;
+constexpr vDSP_Length kRealSplitMaxLog2 = 12; // split plans of up to 2^11 points
+template <typename T>
+constexpr vDSP_Length kSplitMaxLog2 = sizeof(T) == sizeof(double) ? 13 : 11; // complex transforms
 constexpr vDSP_Length kRealFastMaxLog2 = 16;
 
 template <typename T>
@@ -298,7 +300,10 @@ struct SetupImpl
         if (result) Api::release(result);
     }
 
-    static bool splitLength(vDSP_Length k) { return k + 1 >= kFastMinLog2 && k <= kSplitMaxLog2; }
+    static bool splitLength(vDSP_Length k)
+    {
+        return k + 1 >= kFastMinLog2 && (k + 1 <= kRealSplitMaxLog2 || k <= kSplitMaxLog2<T>);
+    }
     static bool realFastLength(vDSP_Length k) { return k >= kFastMinLog2 && k <= kRealFastMaxLog2; }
 
     // Allocates the work buffer and plans every length; false on failure.
@@ -364,7 +369,7 @@ struct SetupImpl
         const std::ptrdiff_t n = std::ptrdiff_t(1) << log2n;
         const Plans& p = plans[log2n];
         const bool inverse = direction == kFFTDirection_Inverse;
-        if (sa == 1 && sc == 1 && log2n >= kFastMinLog2 && p.split && Api::aligned(ar) && Api::aligned(ai) && Api::aligned(cr) &&
+        if (sa == 1 && sc == 1 && log2n >= kFastMinLog2 && log2n <= kSplitMaxLog2<T> && Api::aligned(ar) && Api::aligned(ai) && Api::aligned(cr) &&
             Api::aligned(ci))
         {
             // The inverse is the forward transform with real and imaginary

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -526,6 +527,85 @@ TYPED_TEST(FFT, ExecutingNeverAllocates)
         ic.executeTrue(re.data(), im.data(), y.data(), yi.data());
         EXPECT_EQ(gAllocations.load() - before, 0) << "allocations while executing";
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The platform routines underneath, on every path they take: FFTW's plans on
+// the caller's arrays (out of place and in place), the two-half real
+// transform, and the copy path for misaligned and strided arrays.
+template <typename T>
+struct PlatformFFT;
+
+template <>
+struct PlatformFFT<float>
+{
+    using Split = DSPSplitComplex;
+    static FFTSetup create(vDSP_Length l) { return vDSP_create_fftsetup(l, kFFTRadix2); }
+    static void destroy(FFTSetup s) { vDSP_destroy_fftsetup(s); }
+    static void run(FFTSetup s, const Split* a, vDSP_Stride sa, const Split* c, vDSP_Stride sc, vDSP_Length l)
+    {
+        for (FFTDirection d : {kFFTDirection_Forward, kFFTDirection_Inverse})
+        {
+            vDSP_fft_zrop(s, a, sa, c, sc, l, d);
+            vDSP_fft_zrip(s, c, sc, l, d);
+            vDSP_fft_zop(s, a, sa, c, sc, l, d);
+            vDSP_fft_zip(s, c, sc, l, d);
+        }
+    }
+};
+
+template <>
+struct PlatformFFT<double>
+{
+    using Split = DSPDoubleSplitComplex;
+    static FFTSetupD create(vDSP_Length l) { return vDSP_create_fftsetupD(l, kFFTRadix2); }
+    static void destroy(FFTSetupD s) { vDSP_destroy_fftsetupD(s); }
+    static void run(FFTSetupD s, const Split* a, vDSP_Stride sa, const Split* c, vDSP_Stride sc, vDSP_Length l)
+    {
+        for (FFTDirection d : {kFFTDirection_Forward, kFFTDirection_Inverse})
+        {
+            vDSP_fft_zropD(s, a, sa, c, sc, l, d);
+            vDSP_fft_zripD(s, c, sc, l, d);
+            vDSP_fft_zopD(s, a, sa, c, sc, l, d);
+            vDSP_fft_zipD(s, c, sc, l, d);
+        }
+    }
+};
+
+TYPED_TEST(FFT, PlatformRoutinesNeverAllocate)
+{
+    using T = TypeParam;
+    using P = PlatformFFT<T>;
+#ifdef DVN_SANITIZED
+    GTEST_SKIP() << "allocation counting is off under the sanitizers";
+#endif
+    const vDSP_Length maxLog2 = 15;
+    auto setup = P::create(maxLog2);
+    ASSERT_NE(setup, nullptr);
+    const size_t n = size_t(1) << maxLog2;
+    // 64-byte aligned storage, used at offsets 0 (aligned) and 1 (misaligned).
+    DVNArray<T> are(unsigned(2 * n + 16), true), aim(unsigned(2 * n + 16), true), cre(unsigned(2 * n + 16), true),
+        cim(unsigned(2 * n + 16), true);
+    const std::vector<T> x = randomSignal<T>(unsigned(2 * n + 16), 5);
+    for (vDSP_Length l : {2u, 3u, 8u, 11u, 12u, 13u, 14u, 15u})
+    {
+        SCOPED_TRACE(l);
+        for (size_t offset : {size_t(0), size_t(1)})
+            for (vDSP_Stride stride : {vDSP_Stride(1), vDSP_Stride(2)})
+            {
+                std::copy(x.begin(), x.end(), are.data());
+                std::copy(x.begin(), x.end(), aim.data());
+                const typename P::Split a{are.data() + offset, aim.data() + offset}, c{cre.data() + offset, cim.data() + offset};
+                const long before = gAllocations.load();
+                P::run(setup, &a, stride, &c, stride, l);
+                EXPECT_EQ(gAllocations.load() - before, 0) << "allocations while executing";
+            }
+    }
+    P::destroy(setup);
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 
 #include <cmath>
 #include <complex>
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -426,3 +429,225 @@ TEST(FFTSetup, CreatedAndUsedFromSeveralThreads)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Every path through the set-up (FFTW's split-array plans on the caller's
+// arrays, the two-half real transform, the copy path for strides, misaligned
+// arrays and the smallest lengths), checked on chosen bins against a DFT sum.
+
+namespace
+{
+
+// Storage starting `offset` elements after a 64-byte boundary.
+template <typename T>
+struct Placed
+{
+    std::vector<T> storage;
+    T* p;
+    Placed(std::size_t n, std::size_t offset, T fill) : storage(n + offset + 64 / sizeof(T), fill)
+    {
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage.data());
+        p = reinterpret_cast<T*>((base + 63) & ~std::uintptr_t(63)) + offset;
+    }
+};
+
+struct Layout
+{
+    const char* name;
+    std::size_t offsetA, offsetC;
+    vDSP_Stride strideA, strideC;
+    bool inPlace;
+};
+
+const Layout kLayouts[] = {
+    {"aligned", 0, 0, 1, 1, false},        {"in place", 0, 0, 1, 1, true},
+    {"input misaligned", 1, 0, 1, 1, false}, {"output misaligned", 0, 1, 1, 1, false},
+    {"in place misaligned", 1, 1, 1, 1, true}, {"strided", 0, 0, 2, 3, false},
+    {"in place strided", 0, 0, 2, 2, true},
+};
+
+// Indices to check among count values: the ends, the middle and a spread.
+std::vector<std::size_t> checkedIndices(std::size_t count)
+{
+    std::vector<std::size_t> k;
+    for (std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3), count / 4, count / 2 - 1, count / 2,
+                          count / 2 + 1, count - 1})
+        if (i < count) k.push_back(i);
+    for (std::size_t i = 7; i < count; i = i * 3 + 5) k.push_back(i);
+    return k;
+}
+
+// e^(2 pi i m / n) for m < n, in long double.
+std::vector<std::complex<long double>> unitRoots(std::size_t n)
+{
+    const long double pi = 3.141592653589793238462643383279502884L;
+    std::vector<std::complex<long double>> w(n);
+    for (std::size_t m = 0; m < n; ++m)
+    {
+        const long double a = 2 * pi * (long double)m / (long double)n;
+        w[m] = std::complex<long double>(std::cos(a), std::sin(a));
+    }
+    return w;
+}
+
+// sum_j x[j] e^(sign 2 pi i j k / n) over the roots w of unitRoots(n).
+std::complex<long double> dftBin(const std::vector<std::complex<long double>>& x, const std::vector<std::complex<long double>>& w,
+                                 std::size_t k, int sign)
+{
+    const std::size_t n = x.size();
+    std::complex<long double> sum = 0;
+    std::size_t m = 0;
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        sum += x[j] * (sign > 0 ? w[m] : std::conj(w[m]));
+        m += k;
+        if (m >= n) m -= n;
+    }
+    return sum;
+}
+
+} // namespace
+
+TYPED_TEST(FFT, EveryPathMatchesTheDFT)
+{
+    using T = TypeParam;
+    using F = Fft<T>;
+    using Cl = std::complex<long double>;
+    const vDSP_Length maxLog2 = 15;
+    auto s = F::create(maxLog2);
+    ASSERT_NE(s, nullptr);
+    const T fill = T(7);
+    for (vDSP_Length l : {1u, 2u, 3u, 4u, 6u, 11u, 12u, 13u, 14u, 15u})
+    {
+        const std::size_t n = std::size_t(1) << l, h = n / 2;
+        // Absolute error bound for values of unit size summed over n terms.
+        const double bound = 16.0 * std::numeric_limits<T>::epsilon() * double(l + 1) * std::sqrt(double(n));
+        const std::vector<Cl> w = unitRoots(n);
+        for (const Layout& lay : kLayouts)
+        {
+            for (int op = 0; op < 4; ++op) // real forward, real inverse, complex forward, complex inverse
+            {
+                SCOPED_TRACE(::testing::Message() << "n " << n << ", " << lay.name << ", operation " << op);
+                const bool real = op < 2;
+                const std::size_t count = real ? h : n;
+                const vDSP_Stride sc = lay.inPlace ? lay.strideA : lay.strideC;
+                Placed<T> aRe(count * lay.strideA, lay.offsetA, fill), aIm(count * lay.strideA, lay.offsetA, fill);
+                Placed<T> cRe(count * sc, lay.offsetC, fill), cIm(count * sc, lay.offsetC, fill);
+                const std::vector<T> xr = signal<T>(count, int(l) + op), xi = signal<T>(count, int(l) + op + 9);
+                for (std::size_t j = 0; j < count; ++j)
+                {
+                    aRe.p[j * lay.strideA] = xr[j];
+                    aIm.p[j * lay.strideA] = xi[j];
+                }
+                typename F::Split a{aRe.p, aIm.p}, c{cRe.p, cIm.p};
+                typename F::Split* out = lay.inPlace ? &a : &c;
+                const FFTDirection dir = (op % 2) ? kFFTDirection_Inverse : kFFTDirection_Forward;
+                if (real)
+                {
+                    if (lay.inPlace) F::zrip(s, &a, lay.strideA, l, dir);
+                    else F::zrop(s, &a, lay.strideA, &c, sc, l, dir);
+                }
+                else
+                {
+                    if (lay.inPlace) F::zip(s, &a, lay.strideA, l, dir);
+                    else F::zop(s, &a, lay.strideA, &c, sc, l, dir);
+                }
+
+                // Expected values at chosen output indices.
+                std::vector<Cl> x(n);
+                if (op == 0)
+                    for (std::size_t j = 0; j < h; ++j)
+                    {
+                        x[2 * j] = xr[j];
+                        x[2 * j + 1] = xi[j];
+                    }
+                else if (op == 1) // the whole spectrum of the packed one
+                {
+                    x[0] = xr[0];
+                    x[h] = xi[0];
+                    for (std::size_t k = 1; k < h; ++k)
+                    {
+                        x[k] = Cl(xr[k], xi[k]);
+                        x[n - k] = std::conj(x[k]);
+                    }
+                }
+                else
+                    for (std::size_t j = 0; j < n; ++j) x[j] = Cl(xr[j], xi[j]);
+
+                const vDSP_Stride so = lay.inPlace ? lay.strideA : sc;
+                double worst = 0;
+                for (std::size_t k : checkedIndices(count))
+                {
+                    Cl want;
+                    if (op == 0)
+                    {
+                        want = 2.0L * dftBin(x, w, k, -1);
+                        if (k == 0) want = Cl(2 * dftBin(x, w, 0, -1).real(), 2 * dftBin(x, w, h, -1).real());
+                    }
+                    else if (op == 1)
+                        want = Cl(dftBin(x, w, 2 * k, +1).real(), dftBin(x, w, 2 * k + 1, +1).real());
+                    else
+                        want = dftBin(x, w, k, op == 2 ? -1 : +1);
+                    const Cl got(out->realp[k * so], out->imagp[k * so]);
+                    worst = std::max(worst, double(std::abs(got - want)));
+                }
+                EXPECT_LT(worst, bound * (op == 1 ? 2.0 : 1.0));
+
+                // Gaps of strided output and out-of-place input stay as they were.
+                for (std::size_t j = 0; j < count * so; ++j)
+                    if (j % std::size_t(so) != 0)
+                    {
+                        ASSERT_EQ(out->realp[j], fill);
+                        ASSERT_EQ(out->imagp[j], fill);
+                    }
+                if (!lay.inPlace)
+                    for (std::size_t j = 0; j < count; ++j)
+                    {
+                        ASSERT_EQ(aRe.p[j * lay.strideA], xr[j]) << "input kept";
+                        ASSERT_EQ(aIm.p[j * lay.strideA], xi[j]) << "input kept";
+                    }
+            }
+        }
+    }
+    F::destroy(s);
+}
+
+// The fast paths compute the same values on every call, and agree closely
+// with the copy path that misaligned arrays take.
+TYPED_TEST(FFT, RepeatableAndAgreesAcrossPaths)
+{
+    using T = TypeParam;
+    using F = Fft<T>;
+    for (vDSP_Length l : {5u, 12u, 14u})
+    {
+        SCOPED_TRACE(l);
+        const std::size_t n = std::size_t(1) << l, h = n / 2;
+        auto s = F::create(l);
+        const std::vector<T> xr = signal<T>(h, 3), xi = signal<T>(h, 4);
+        Placed<T> aRe(h, 0, 0), aIm(h, 0, 0), bRe(h, 1, 0), bIm(h, 1, 0);
+        std::vector<T> first;
+        for (int run = 0; run < 2; ++run)
+        {
+            std::copy(xr.begin(), xr.end(), aRe.p);
+            std::copy(xi.begin(), xi.end(), aIm.p);
+            typename F::Split a{aRe.p, aIm.p};
+            F::zrip(s, &a, 1, l, kFFTDirection_Forward);
+            std::vector<T> got(aRe.p, aRe.p + h);
+            got.insert(got.end(), aIm.p, aIm.p + h);
+            if (run == 0) first = got;
+            else EXPECT_EQ(got, first);
+        }
+        std::copy(xr.begin(), xr.end(), bRe.p);
+        std::copy(xi.begin(), xi.end(), bIm.p);
+        typename F::Split b{bRe.p, bIm.p};
+        F::zrip(s, &b, 1, l, kFFTDirection_Forward);
+        double worst = 0, scale = 1;
+        for (std::size_t k = 0; k < h; ++k)
+        {
+            worst = std::max({worst, double(std::abs(bRe.p[k] - first[k])), double(std::abs(bIm.p[k] - first[h + k]))});
+            scale = std::max({scale, double(std::abs(first[k])), double(std::abs(first[h + k]))});
+        }
+        EXPECT_LT(worst / scale, F::tolerance());
+        F::destroy(s);
+    }
+}
