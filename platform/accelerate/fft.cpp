@@ -53,7 +53,7 @@ constexpr vDSP_Length kMaxLog2n = 24;
 constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 // Lengths served by the fast paths. FFTW's split-array plans keep up with
-// its interleaved ones up to about 2^11 points in float and 2^13 in double;
+// its interleaved ones up to about 2^11 points (measured in float and double);
 // beyond that the complex transforms take the copy path. The real forward
 // uses the split path up to 2^12 points and the two-half path above. The
 // smallest lengths stay on the copy path (the work buffers' halves must be
@@ -61,7 +61,7 @@ constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 constexpr vDSP_Length kFastMinLog2 = 3;
 constexpr vDSP_Length kRealSplitMaxLog2 = 12; // split plans of up to 2^11 points
 template <typename T>
-constexpr vDSP_Length kSplitMaxLog2 = sizeof(T) == sizeof(double) ? 13 : 11; // complex transforms
+constexpr vDSP_Length kSplitMaxLog2 = 11; // complex transforms
 constexpr vDSP_Length kRealFastMaxLog2 = 16;
 
 template <typename T>
