@@ -122,8 +122,16 @@ void DVNTapeStage::loadSwitchSets()
     loadTapeFilterSet(mHissColour.channels(), mNumChannels, kTapeHissColour, mAnalogMode);
 }
 
-void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const DVNTapeParameters& p)
+void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const DVNTapeParameters& params)
 {
+    // The first call takes every parameter as changed, whatever the flags say
+    // (an owner may have cleared them before any audio reached the stage).
+    DVNTapeParameters p = params;
+    if (mFirstCall)
+    {
+        p.onChanged = p.colourChanged = p.saturationChanged = p.modeChanged = p.noiseGainChanged = true;
+        mFirstCall = false;
+    }
     n = std::min(n, mBlockSize);
     const unsigned int channels = std::min(mNumChannels, work.getNumChannels());
     const bool on = p.on >= 0.5f;
@@ -149,8 +157,15 @@ void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const D
     // Response and output high-pass follow the parameter at once.
     if (p.onChanged || p.colourChanged || p.modeChanged)
     {
-        computeTapeResponse(mEqBinFrequencies.data(), mEqResponse.data(), mEqBinCount, on, mode, c);
-        mTapeEQ.setResponse(mEqResponse.data());
+        // A flat response handed to an equaliser that is already flat would
+        // only crossfade from the identity to the identity: skipped.
+        const bool flat = !on || tapeResponseScale(c) == 0.0;
+        if (!(flat && mEqIsFlat))
+        {
+            computeTapeResponse(mEqBinFrequencies.data(), mEqResponse.data(), mEqBinCount, on, mode, c);
+            mTapeEQ.setResponse(mEqResponse.data());
+            mEqIsFlat = flat;
+        }
         loadTapeFilterSet(mOutputHighPass.channels(), mNumChannels, kTapeOutputHighPass, mode, on);
     }
 

@@ -140,6 +140,8 @@ private:
     DVNArray<double> mEqResponse;
     DVNArray<double> mDriveCompensation;
     DVNFAMEQ<float, double> mTapeEQ;
+    bool mFirstCall = true;
+    bool mEqIsFlat = true; // the equaliser holds (or fades to) a flat response
     std::unique_ptr<DVNEasingFloat<double>> mOwnDrive, mOwnMakeup;
     DVNEasingFloat<double>* mDrive;
     DVNEasingFloat<double>* mMakeup;

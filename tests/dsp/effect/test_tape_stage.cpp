@@ -526,3 +526,16 @@ TEST(TapeStage, ProcessingAllocatesNothingAcrossParameterChanges)
     block();
     EXPECT_EQ(counter.stop(), 0u);
 }
+
+TEST(TapeStage, FirstCallAppliesEveryParameterEvenWithClearedFlags)
+{
+    // An owner whose first block had no samples has cleared the flags before
+    // the stage ran: the stage must still set its gains, or it would mute.
+    StageRig rig;
+    rig.clearChanged();
+    const auto y = rig.run(sine(0.25, 1001.953125, 48000.0, 4096));
+    EXPECT_EQ(rig.stage->getDrive().mOutput, 1.0);
+    EXPECT_EQ(rig.stage->getMakeup().mOutput, 1.0);
+    EXPECT_GT(rig.stage->getHissLevel().mOutput, 0.0);
+    EXPECT_NEAR(toDb(amplitudeAt(y[0], 1001.953125, 48000.0, 2048, 4096) / 0.25), -0.1028, 0.1);
+}
