@@ -1,42 +1,54 @@
-// The analog tape stage of DVN7416DSP: a pass-through for now. The mode
-// switch protocol with mAnalogFade is kept (the first sub-block applies the
-// mode and opens the path), the signal, the noise buffer and the hiss level
-// are left unchanged (the hiss level stays 0, so neither hiss nor hum is
-// added).
+// The analog tape stage of DVN7416DSP: DVNTapeStage working on the effect's
+// own fader, drive and make-up gains, noise levels, noise source and noise
+// buffer, fed with the Analog parameters of the current sub-block. The stage
+// publishes the saturation residual on the drive meter.
 
 #include "dsp/effect/DVN7416AnalogStage.h"
 #include "dsp/effect/DVN7416DSP.h"
+#include "dsp/MeterMessaging.h"
+
+#include <algorithm>
 
 void DVN7416DSP::buildAnalogStage()
 {
-    mAnalog = std::make_unique<AnalogStage>();
+    DVNTapeStageShared shared;
+    shared.fader = &mAnalogFade;
+    shared.drive = &mDrive;
+    shared.makeup = &mMakeup;
+    shared.modNoiseLevel = &mModNoiseLevel;
+    shared.hissLevel = &mHissLevel;
+    shared.noiseSource = &mNoiseSource;
+    shared.noiseBuffer = &mNoiseBuffer;
+    mAnalog = std::make_unique<AnalogStage>(mSubBlockConfig, std::max(mBlockSize, mSubBlockSize), shared);
 }
 
 void DVN7416DSP::resetAnalogStage()
 {
+    mAnalog->stage.resetEqualiser();
 }
 
 void DVN7416DSP::processAnalogStage(DVNAudioBuffer<double>& work, unsigned int n)
 {
-    (void)work;
-    if (changed(kAnalogMode))
-    {
-        const int mode = static_cast<int>(param(kAnalogMode));
-        if (mode != mAnalogMode)
-        {
-            mPendingAnalogMode = mode;
-            mAnalogFade.requestFadeOut(0);
-        }
-    }
-    if (mAnalogFade.isSwitchDue(0))
-    {
-        mAnalogMode = mPendingAnalogMode;
-        mAnalogFade.completeSwitch(0);
-    }
-    mAnalogFade.advance(n);
+    DVNTapeParameters p;
+    p.on = param(kAnalogOn);
+    p.colour = param(kAnalogColor);
+    p.saturation = param(kAnalogSaturation);
+    p.mode = param(kAnalogMode);
+    p.noiseGain = param(kAnalogNoiseGain);
+    p.onChanged = changed(kAnalogOn);
+    p.colourChanged = changed(kAnalogColor);
+    p.saturationChanged = changed(kAnalogSaturation);
+    p.modeChanged = changed(kAnalogMode);
+    p.noiseGainChanged = changed(kAnalogNoiseGain);
+    mAnalog->stage.process(work, n, p);
+    mAnalogMode = mAnalog->stage.getAnalogMode();
+    mPendingAnalogMode = mAnalog->stage.getPendingAnalogMode();
+
+    if (mMeters && mMeters->isActive())
+        mMeters->pushAudioBuffer(kMeterAnalogDrive, mAnalog->stage.getShaperBuffer(), n);
 }
 
 void DVN7416DSP::colourHiss(unsigned int n)
 {
-    (void)n;
+    mAnalog->stage.colourHiss(n);
 }
