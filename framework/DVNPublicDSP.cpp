@@ -142,7 +142,9 @@ DVNPublicDSP::DVNPublicDSP (const HostConfig& c, bool hqMode, EffectFactory f)
 
     swapInUpcomingDSP (false, false);
 
-    upcomingLatency.store (hostLatencyOf (*activeDSP));
+    // While the doubled-rate instance waits, built ahead, its latency is the
+    // upcoming one: a swap to it reports that latency while it waits.
+    upcomingLatency.store (hostLatencyOf (upcomingDSP != nullptr && upcomingReady.load() ? *upcomingDSP : *activeDSP));
     activeLatency.store (hostLatencyOf (*activeDSP));
 
     hostInput = DVNAudioBuffer<float> (numIn, blockSize);

@@ -273,7 +273,7 @@ void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     {
         std::lock_guard<std::mutex> lock (processorMutex);
         const bool hq = parameters[20]->getValue() == 1.0f;
-        host = std::make_shared<DVNPublicDSP> (config, hq);
+        host = std::make_shared<DVNPublicDSP> (config, hq, effectFactory);
         if (dspHost)
             dspHost->waitForJobs();
         dspHost = host;

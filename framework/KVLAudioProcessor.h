@@ -183,6 +183,9 @@ public:
     std::atomic<int32_t> midiLearnTarget { -1 };
     MidiMap audioMidiMap;
 
+    // The effect the next DSP host builds (empty: the product's effect).
+    DVNPublicDSP::EffectFactory effectFactory;
+
     // Blocks processed (tests).
     uint64_t getProcessedBlockCount() const noexcept { return processedBlocks.load(); }
 
