@@ -1,0 +1,118 @@
+// The tape stage inside DVN7416DSP, driven the way the DSP host drives it.
+
+#include "EffectFixture.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using P = DVN7416DSP;
+constexpr double kPi = 3.14159265358979323846;
+
+double amplitudeAt(const std::vector<float>& y, double frequency, double rate, std::size_t first, std::size_t last)
+{
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    for (std::size_t i = first; i < last; ++i)
+    {
+        const double w = 2.0 * kPi * frequency * static_cast<double>(i) / rate;
+        const double s = std::sin(w), c = std::cos(w);
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        ys += y[i] * s;
+        yc += y[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det;
+    const double b = (yc * ss - ys * sc) / det;
+    return std::sqrt(a * a + b * b);
+}
+
+// Everything but the tape stage neutral (no modulation, no wet delay).
+void dryOnly(EffectRig& rig)
+{
+    rig.set(P::kAmount, 0.0f);
+    rig.set(P::kWetDelay, 0.0f);
+}
+} // namespace
+
+TEST(TapeEffect, QuietSineComesOutThreeDecibelsLouderAtFullSaturation)
+{
+    EffectRig rig(48000.0, 1, 1);
+    dryOnly(rig);
+    rig.set(P::kAnalogColor, 0.0f);
+    rig.set(P::kAnalogSaturation, 200.0f);
+    rig.set(P::kAnalogNoiseGain, -96.0f);
+    const double f = 1001.953125;
+    const auto y = rig.run(sine(f, 48000.0, 24000, 0.001));
+    EXPECT_NEAR(20.0 * std::log10(amplitudeAt(y[0], f, 48000.0, 12000, 24000) / 0.001), 3.0, 0.02);
+}
+
+TEST(TapeEffect, HumSitsAtItsLevelPerMode)
+{
+    // Silent input, default settings: the 60 Hz hum at -83.28 dBFS (peak) in
+    // "15 IPS" and -75.28 dBFS in "Cassette"; the hiss disturbs the estimate
+    // a little over 4 s.
+    for (int mode : {0, 2})
+    {
+        EffectRig rig(48000.0, 1, 1);
+        dryOnly(rig);
+        rig.set(P::kAnalogMode, static_cast<float>(mode));
+        const auto y = rig.run(std::vector<float>(4 * 48000, 0.0f), 1024);
+        const double db = 20.0 * std::log10(amplitudeAt(y[0], 60.0, 48000.0, 9600, y[0].size()));
+        EXPECT_NEAR(db, mode == 0 ? -83.28 : -75.28, 0.5) << "mode " << mode;
+    }
+}
+
+TEST(TapeEffect, AnalogOffOrNoiseOffIsSilentOnSilentInput)
+{
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        EffectRig rig(48000.0, 2, 2);
+        dryOnly(rig);
+        rig.set(variant == 0 ? P::kAnalogOn : P::kAnalogNoiseGain, variant == 0 ? 0.0f : -96.0f);
+        const auto y = rig.run(std::vector<float>(9600, 0.0f), 512);
+        for (const auto& ch : y)
+            for (float v : ch)
+                ASSERT_EQ(v, 0.0f) << "variant " << variant;
+    }
+}
+
+TEST(TapeEffect, TwoFreshInstancesGiveIdenticalOutputHissIncluded)
+{
+    EffectRig a(48000.0, 2, 2), b(48000.0, 2, 2);
+    for (EffectRig* r : {&a, &b})
+    {
+        r->set(P::kAnalogNoiseGain, 12.0f);
+        r->set(P::kAnalogMode, 1.0f);
+    }
+    const auto x = sine(220.0, 48000.0, 9600, 0.25);
+    EXPECT_EQ(a.run(x, 480), b.run(x, 480));
+}
+
+TEST(TapeEffect, NoAllocationAcrossModeColourAndOnOffChanges)
+{
+    EffectRig rig(48000.0, 2, 2);
+    const auto x = sine(220.0, 48000.0, 512, 0.25);
+    for (unsigned int c = 0; c < 2; ++c)
+        for (unsigned int i = 0; i < 512; ++i)
+            rig.in[c][i] = x[i];
+    rig.block(512);
+    lumeris::test::AllocationCounter counter;
+    for (int step = 0; step < 40; ++step)
+    {
+        if (step % 8 == 1)
+            rig.set(P::kAnalogMode, static_cast<float>(step % 3));
+        if (step % 8 == 3)
+            rig.set(P::kAnalogColor, static_cast<float>((step * 29) % 200));
+        if (step % 16 == 5)
+            rig.set(P::kAnalogOn, step % 32 == 5 ? 0.0f : 1.0f);
+        rig.block(512);
+    }
+    rig.dsp->reset();
+    rig.block(512);
+    EXPECT_EQ(counter.stop(), 0u);
+}
