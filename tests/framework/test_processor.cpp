@@ -1,0 +1,310 @@
+// The plug-in processor: identity, buses and layout codes, preparing, bypass,
+// sub-blocks at MIDI positions, blocks longer than prepared, latency reports.
+
+#include "DSPHostTestSupport.h"
+
+#include "framework/KVLAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using juce::AudioChannelSet;
+using lumeris::test::CountingFactory;
+using lumeris::test::DelayEffect;
+
+namespace
+{
+struct ProcessorFixture : ::testing::Test
+{
+    CountingFactory factory;
+    KVLAudioProcessor processor;
+
+    ProcessorFixture() { processor.effectFactory = factory.make(); }
+
+    void prepare (int block = 512, double rate = 48000.0) { processor.prepareToPlay (rate, block); }
+
+    DelayEffect& effect() { return *static_cast<DelayEffect*> (processor.dspHost->getActiveDSP().get()); }
+
+    void setPlain (int index, float plain)
+    {
+        processor.parameters[static_cast<size_t> (index)]->setValue (paramValueTo0to1 (static_cast<unsigned> (index), plain));
+    }
+
+    bool setLayout (const AudioChannelSet& in, const AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return processor.setBusesLayout (layout);
+    }
+};
+} // namespace
+
+TEST_F (ProcessorFixture, IdentityTowardsTheHost)
+{
+    EXPECT_EQ (processor.getName(), "Lumeris");
+    const auto names = processor.getAlternateDisplayNames();
+    ASSERT_EQ (names.size(), 9);
+    EXPECT_EQ (names[0], "Dvn Lumeris 3");
+    EXPECT_EQ (names[8], "L");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (5).isEmpty());
+    EXPECT_EQ (processor.getPageFileName(), "DigiPageTable.xml");
+
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), 29);
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->paramID, juce::String (i));
+    }
+}
+
+TEST_F (ProcessorFixture, NewInstanceOffersStereoInAndOut)
+{
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+    EXPECT_EQ (KVLAudioProcessor::defaultLayoutCodes(), std::make_pair (1, 1));
+}
+
+TEST_F (ProcessorFixture, BusLayoutsAcceptedAndRefused)
+{
+    struct Case
+    {
+        AudioChannelSet in, out;
+        bool supported;
+    };
+    const Case cases[] = {
+        { AudioChannelSet::mono(), AudioChannelSet::mono(), true },
+        { AudioChannelSet::mono(), AudioChannelSet::stereo(), true },
+        { AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
+        { AudioChannelSet::stereo(), AudioChannelSet::mono(), false },
+        { AudioChannelSet::disabled(), AudioChannelSet::stereo(), false },
+        { AudioChannelSet::stereo(), AudioChannelSet::disabled(), false },
+        { AudioChannelSet::create5point1(), AudioChannelSet::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+    juce::AudioProcessor::BusesLayout noInput;
+    noInput.outputBuses.add (AudioChannelSet::stereo());
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (noInput));
+}
+
+TEST (ProcessorLayoutCodes, RoundTripAndUnknownSets)
+{
+    const int counts[] = { 1, 2, 3, 4, 4, 5, 6, 8, 10, 6, 7, 7, 7, 9, 11, 13, 8, 8, 10, 12, 14, 13, 15, 14, 16 };
+    for (int code = 0; code <= 24; ++code)
+    {
+        const auto set = KVLAudioProcessor::channelSetForLayoutCode (code);
+        EXPECT_EQ (set.size(), counts[code]) << code;
+        EXPECT_EQ (KVLAudioProcessor::layoutCodeForChannelSet (set), code);
+    }
+    EXPECT_EQ (KVLAudioProcessor::layoutCodeForChannelSet (AudioChannelSet::stereo()), 1);
+    EXPECT_EQ (KVLAudioProcessor::layoutCodeForChannelSet (AudioChannelSet::mono()), 0);
+    EXPECT_EQ (KVLAudioProcessor::layoutCodeForChannelSet (AudioChannelSet::disabled()), -1);
+    EXPECT_EQ (KVLAudioProcessor::layoutCodeForChannelSet (AudioChannelSet::discreteChannels (3)), -1);
+    EXPECT_TRUE (KVLAudioProcessor::channelSetForLayoutCode (25).isDisabled());
+    EXPECT_TRUE (KVLAudioProcessor::channelSetForLayoutCode (-1).isDisabled());
+}
+
+TEST_F (ProcessorFixture, BlockBeforePrepareLeavesAudioAndRunsQueuedFunctions)
+{
+    bool ran = false;
+    processor.audioQueue.push ([&ran] (KVLAudioProcessor*) { ran = true; });
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 10, 0.5f);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (ran);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+}
+
+TEST_F (ProcessorFixture, PreparingTwiceWithTheSameConfigurationKeepsTheHost)
+{
+    prepare();
+    auto first = processor.dspHost;
+    prepare();
+    EXPECT_EQ (processor.dspHost, first);
+    prepare (256);
+    EXPECT_NE (processor.dspHost, first);
+}
+
+TEST_F (ProcessorFixture, PreparedWithHQReportsTheHQLatency)
+{
+    setPlain (20, 1.0f);
+    prepare();
+    ASSERT_TRUE (processor.dspHost->isHQ());
+    EXPECT_EQ (processor.getLatencySamples(),
+               static_cast<int> (2.0 + processor.dspHost->getConverterLatency()));
+    KVLAudioProcessor::AudioParamsForUI record;
+    ASSERT_TRUE (processor.audioParamsForTimer.take (record));
+    EXPECT_EQ (record.dspSampleRate, 96000.0);
+    EXPECT_EQ (record.hostBlockSize, 512);
+    EXPECT_EQ (record.dspBlockSize, 1024);
+    EXPECT_FALSE (processor.audioParamsForTimer.take (record)); // taken once
+}
+
+TEST_F (ProcessorFixture, PreparingSettlesTheInstanceBuiltAhead)
+{
+    prepare();
+    processor.dspHost->waitForJobs();
+    EXPECT_FALSE (processor.dspHost->isSwapPending());
+    EXPECT_FALSE (processor.dspHost->hasUpcomingDSP());
+}
+
+TEST_F (ProcessorFixture, AudioThreadSwapIsReportedFromTheMessageThread)
+{
+    prepare (480);
+    EXPECT_EQ (processor.getLatencySamples(), 4);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    setPlain (20, 1.0f);
+    for (int b = 0; b < 20 && ! processor.dspHost->isHQ(); ++b)
+    {
+        processor.processBlock (buffer, midi);
+        processor.dspHost->waitForJobs();
+    }
+    ASSERT_TRUE (processor.dspHost->isHQ());
+    EXPECT_TRUE (processor.isLatencyReportPending());
+    EXPECT_EQ (processor.getLatencySamples(), 4);
+    processor.dispatchPendingLatencyReport();
+    EXPECT_EQ (processor.getLatencySamples(), static_cast<int> (processor.dspHost->reportedLatency()));
+    EXPECT_GT (processor.getLatencySamples(), 4);
+}
+
+TEST_F (ProcessorFixture, BypassHandsMasterZeroAndNormalBlocksItsOwnValue)
+{
+    prepare (256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (buffer, midi);
+    ASSERT_FALSE (effect().calls.empty());
+    EXPECT_EQ (effect().calls.back().master, 0.0f);
+    EXPECT_EQ (processor.dspHost->getActiveDSP()->getParamState (0).value, 0.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (effect().calls.back().master, 1.0f);
+}
+
+TEST_F (ProcessorFixture, MappedMidiSplitsTheBlockAtItsPositions)
+{
+    prepare (512);
+    KVLAudioProcessor::MidiMap map;
+    map[{ juce::KVLMidi::Controller, 7 }] = 6; // CC 7 -> Amount
+    processor.pluginState.setMidiMap (map);
+    processor.midiMapUpdated();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi); // the map reaches the audio thread
+    effect().calls.clear();
+
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 100);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 300);
+    processor.processBlock (buffer, midi);
+    const auto& calls = effect().calls;
+    ASSERT_EQ (calls.size(), 3u);
+    EXPECT_EQ (calls[0].n, 100u);
+    EXPECT_EQ (calls[1].n, 200u);
+    EXPECT_EQ (calls[2].n, 212u);
+    EXPECT_EQ (calls[1].amount, 100.0f);
+    EXPECT_EQ (calls[2].amount, 0.0f);
+    EXPECT_TRUE (processor.parameters[6]->hostNotificationPending.load());
+}
+
+TEST_F (ProcessorFixture, UnmappedMidiLeavesTheBlockWhole)
+{
+    prepare (512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 9, 64), 200);
+    processor.processBlock (buffer, midi);
+    ASSERT_EQ (effect().calls.size(), 1u);
+    EXPECT_EQ (effect().calls[0].n, 512u);
+}
+
+TEST_F (ProcessorFixture, BlocksLongerThanPreparedAreProcessedInPieces)
+{
+    prepare (256);
+    juce::AudioBuffer<float> buffer (2, 1000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            buffer.setSample (c, i, static_cast<float> (i + 1));
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    std::vector<unsigned> sizes;
+    for (const auto& call : effect().calls)
+        sizes.push_back (call.n);
+    EXPECT_EQ (sizes, (std::vector<unsigned> { 256, 256, 256, 232 }));
+    // The pieces join seamlessly: the input delayed by the latency.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 4; i < 1000; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), static_cast<float> (i - 3)) << c << " " << i;
+}
+
+TEST_F (ProcessorFixture, MonoToMonoFixesStereoPhaseAndExcludesItsRandomMode)
+{
+    ASSERT_TRUE (setLayout (AudioChannelSet::mono(), AudioChannelSet::mono()));
+    prepare();
+    auto* phase = processor.parameters[16];
+    EXPECT_FALSE (phase->enabled.load());
+    EXPECT_EQ (phase->getPlainValue(), 0.0f);
+    EXPECT_FALSE (processor.parameters[21]->isValueAllowed (4.0f));
+
+    ASSERT_TRUE (setLayout (AudioChannelSet::mono(), AudioChannelSet::stereo()));
+    prepare();
+    EXPECT_TRUE (phase->enabled.load());
+    EXPECT_TRUE (processor.parameters[21]->isValueAllowed (4.0f));
+}
+
+TEST_F (ProcessorFixture, ResetHandsValuesExceptMasterAndSyncedBpm)
+{
+    prepare (256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    auto& dsp = *processor.dspHost->getActiveDSP();
+    setPlain (5, 1.0f);   // Tempo Sync: Synced
+    setPlain (4, 150.0f); // BPM
+    setPlain (0, 0.0f);   // Master Off
+    setPlain (6, 42.0f);  // Amount
+    processor.reset();
+    EXPECT_EQ (dsp.getParamState (6).value, 42.0f);
+    EXPECT_EQ (dsp.getParamState (5).value, 1.0f);
+    EXPECT_NE (dsp.getParamState (4).value, 150.0f);
+    EXPECT_EQ (dsp.getParamState (0).value, 1.0f);
+}
+
+TEST_F (ProcessorFixture, LoadStatisticsRestartOnMinusOne)
+{
+    KVLAudioProcessor::CPUUsage usage;
+    usage.addMeasurement (10.0);
+    usage.addMeasurement (20.0);
+    EXPECT_FLOAT_EQ (usage.load.load(), 15.0f);
+    prepare (256);
+    processor.audioCpuUsage->enabled = true;
+    processor.audioCpuUsage->load = -1.0f;
+    processor.audioCpuUsage->count = 7;
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.audioCpuUsage->count, 1);
+    EXPECT_GE (processor.audioCpuUsage->load.load(), 0.0f);
+}
