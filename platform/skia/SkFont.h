@@ -195,16 +195,17 @@ private:
     bool fSubpixel = false, fEmbolden = false, fLinear = false;
 };
 
-// System fonts through fontconfig.
+// System fonts through fontconfig. The matching functions are virtual so that other font
+// managers (the paragraph layer's typeface provider) can stand in for it.
 class SkFontMgr : public SkRefCnt {
 public:
     static sk_sp<SkFontMgr> RefDefault();
     // Best system face for the family and style; null when fontconfig finds nothing at all.
-    sk_sp<SkTypeface> matchFamilyStyle(const char familyName[], const SkFontStyle& style) const;
+    virtual sk_sp<SkTypeface> matchFamilyStyle(const char familyName[], const SkFontStyle& style) const;
     // A face that has the character, preferring the family and the languages; null if none does.
-    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style,
-                                                const char* bcp47[], int bcp47Count, SkUnichar character) const;
-    sk_sp<SkTypeface> legacyMakeTypeface(const char familyName[], SkFontStyle style) const;
+    virtual sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style,
+                                                        const char* bcp47[], int bcp47Count, SkUnichar character) const;
+    virtual sk_sp<SkTypeface> legacyMakeTypeface(const char familyName[], SkFontStyle style) const;
     sk_sp<SkTypeface> makeFromFile(const char path[], int index = 0) const;
     sk_sp<SkTypeface> makeFromData(sk_sp<SkData> data, int index = 0) const;
 
