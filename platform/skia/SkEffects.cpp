@@ -76,48 +76,93 @@ std::vector<FlatContour> flattenPath(const SkPath& path, float tol, bool forceCl
     return out;
 }
 
+namespace {
+
+// One box pass over n values (zero outside): out[x] = mean of in[x - lo .. x + hi].
+void boxPass(const float* in, float* out, int n, int lo, int hi) {
+    const float inv = 1.0f / float(lo + hi + 1);
+    double sum = 0;
+    for (int i = 0; i <= std::min(hi, n - 1); ++i) sum += in[i];
+    for (int x = 0; x < n; ++x) {
+        out[x] = float(sum) * inv;
+        if (x + hi + 1 < n) sum += in[x + hi + 1];
+        if (x - lo >= 0) sum -= in[x - lo];
+    }
+}
+
+// Blurs one line in place with the Gaussian of sigma: exactly (direct convolution) for small
+// sigmas, else as three box passes whose sizes follow the usual rule for a Gaussian's
+// approximation (d = floor(sigma * 3 * sqrt(2 pi) / 4 + 0.5)); the cost no longer grows with sigma.
+class LineBlur {
+public:
+    explicit LineBlur(float sigma) : fSigma(sigma) {
+        if (sigma < kBoxFrom) {
+            int r = int(std::ceil(3.0f * sigma));
+            fKernel.assign(size_t(2 * r + 1), 0.0f);
+            double sum = 0;
+            for (int i = -r; i <= r; ++i) {
+                double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
+                fKernel[size_t(i + r)] = float(v);
+                sum += v;
+            }
+            for (auto& v : fKernel) v = float(v / sum);
+            fRadius = r;
+        } else {
+            fBox = int(std::floor(sigma * 3.0f * std::sqrt(2.0f * 3.14159265f) / 4.0f + 0.5f));
+        }
+    }
+    void operator()(float* line, int n, std::vector<float>& tmp) const {
+        tmp.resize(size_t(n));
+        if (fBox == 0) {
+            const int r = fRadius;
+            for (int x = 0; x < n; ++x) {
+                int lo = std::max(0, x - r), hi = std::min(n - 1, x + r);
+                float s = 0;
+                for (int i = lo; i <= hi; ++i) s += line[i] * fKernel[size_t(i - x + r)];
+                tmp[size_t(x)] = s;
+            }
+            std::copy(tmp.begin(), tmp.end(), line);
+            return;
+        }
+        const int d = fBox;
+        if (d & 1) {
+            boxPass(line, tmp.data(), n, d / 2, d / 2);
+            boxPass(tmp.data(), line, n, d / 2, d / 2);
+            boxPass(line, tmp.data(), n, d / 2, d / 2);
+        } else {
+            // Two even boxes shifted half a pixel each way, then one of d + 1 centred.
+            boxPass(line, tmp.data(), n, d / 2, d / 2 - 1);
+            boxPass(tmp.data(), line, n, d / 2 - 1, d / 2);
+            boxPass(line, tmp.data(), n, d / 2, d / 2);
+        }
+        std::copy(tmp.begin(), tmp.end(), line);
+    }
+    static constexpr float kBoxFrom = 2.0f;
+
+private:
+    float fSigma;
+    int fRadius = 0, fBox = 0;
+    std::vector<float> fKernel;
+};
+
+}  // namespace
+
 void blurAlpha8(uint8_t* data, int width, int height, int stride, float sigmaX, float sigmaY) {
     if (width <= 0 || height <= 0) return;
-    auto kernel = [](float sigma, std::vector<float>& k) {
-        int r = int(std::ceil(3.0f * sigma));
-        k.assign(size_t(2 * r + 1), 0.0f);
-        double sum = 0;
-        for (int i = -r; i <= r; ++i) {
-            double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
-            k[size_t(i + r)] = float(v);
-            sum += v;
-        }
-        for (auto& v : k) v = float(v / sum);
-        return r;
-    };
     std::vector<float> buf(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) buf[size_t(y) * width + x] = data[size_t(y) * stride + x];
-    std::vector<float> k, line;
+    std::vector<float> tmp, line;
     if (sigmaX > 0) {
-        int r = kernel(sigmaX, k);
-        line.resize(size_t(width));
-        for (int y = 0; y < height; ++y) {
-            float* row = &buf[size_t(y) * width];
-            for (int x = 0; x < width; ++x) {
-                int lo = std::max(0, x - r), hi = std::min(width - 1, x + r);
-                float s = 0;
-                for (int i = lo; i <= hi; ++i) s += row[i] * k[size_t(i - x + r)];
-                line[size_t(x)] = s;
-            }
-            std::copy(line.begin(), line.end(), row);
-        }
+        LineBlur blur(sigmaX);
+        for (int y = 0; y < height; ++y) blur(&buf[size_t(y) * width], width, tmp);
     }
     if (sigmaY > 0) {
-        int r = kernel(sigmaY, k);
+        LineBlur blur(sigmaY);
         line.resize(size_t(height));
         for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y) {
-                int lo = std::max(0, y - r), hi = std::min(height - 1, y + r);
-                float s = 0;
-                for (int i = lo; i <= hi; ++i) s += buf[size_t(i) * width + x] * k[size_t(i - y + r)];
-                line[size_t(y)] = s;
-            }
+            for (int y = 0; y < height; ++y) line[size_t(y)] = buf[size_t(y) * width + x];
+            blur(line.data(), height, tmp);
             for (int y = 0; y < height; ++y) buf[size_t(y) * width + x] = line[size_t(y)];
         }
     }
