@@ -695,6 +695,10 @@ void DVN7416DSP::startRateCrossfade()
     mRateCrossfadeRequested = false;
     mRateCrossfading = true;
     mRateCrossfade.jump(0.0);
+    // A reset arms every smoother to jump to its next target; the crossfade
+    // only processes while it runs, so that flag would otherwise survive until
+    // the next rate change and turn its crossfade into a step.
+    mRateCrossfade.mJumpNext = false;
     mRateCrossfade.setTargetValue(1.0, 0.25);
     mWowPhaseNew = mWowPhase;
     mFlutterPhaseNew = mFlutterPhase;

@@ -108,8 +108,9 @@ TEST(EffectSafety, LargestSwingStaysInsideTheLine)
         for (unsigned int b = 0; b < blocks; ++b)
         {
             rig.block(512);
+            // The delay times of the block's last sub-block.
             const double* d = rig.dsp->getDelayTimes()[0];
-            for (unsigned int k = 0; k < 512; ++k)
+            for (unsigned int k = 0; k < rig.dsp->getSubBlockSize(); ++k)
                 largest = std::max(largest, d[k]);
         }
         EXPECT_GT(largest, 0.9 * (cap - rig.dsp->getSubBlockSize() - 8));
