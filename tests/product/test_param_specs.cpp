@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -402,5 +404,193 @@ TEST (ParamSpecs, CheckedAccessAndCopies)
     copy.choiceLabels.push_back ("Extra");
     EXPECT_EQ (kParamSpecs.at (0).disables.size(), 1u);
     EXPECT_EQ (kParamSpecs.at (0).choiceLabels.size(), 2u);
+}
+} // namespace
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// Presentation values of every record, transcribed from the product's tables.
+
+using R = juce::Rectangle<float>;
+
+struct PresentationRow
+{
+    int light[3], dark[3];
+    R valueArea, backgroundArea;
+};
+
+const PresentationRow kExpectedPresentation[] = {
+    { { 255, 255, 255 }, { 255, 255, 255 }, { 3, 3, 46, 46 }, { 1.5f, 1.5f, 49, 49 } },
+    { { 161, 24, 31 }, { 233, 105, 112 }, { 14, 11, 142, 28 }, { 1.5f, 2, 166.5f, 46 } },
+    { { 161, 24, 31 }, { 226, 61, 69 }, { 25, 0, 120, 66 }, { 1.5f, 2, 166.5f, 72 } },
+    { { 161, 24, 31 }, { 233, 105, 112 }, { 10, 14, 150, 90 }, { 1.5f, 2, 166.5f, 114 } },
+    { { 161, 24, 31 }, { 233, 105, 112 }, { 12, 14, 61, 26 }, { 1.5f, 2, 81.5f, 62 } },
+    { { 161, 24, 31 }, { 226, 61, 69 }, { 10, 14, 65, 26 }, { 2, 2, 81, 62 } },
+    { { 161, 24, 31 }, { 226, 61, 69 }, { 0, 18, 64, 193 }, { 2, 2, 60, 240 } },
+    { { 161, 24, 31 }, { 226, 61, 69 }, { 0, 18, 65, 193 }, { 2, 2, 61, 240 } },
+    { { 161, 24, 31 }, { 226, 61, 69 }, { 0, 18, 65, 193 }, { 2, 2, 61, 240 } },
+    { { 161, 24, 31 }, { 226, 61, 69 }, { 25, 0, 144, 56 }, { 2, 2, 190, 62 } },
+    { { 105, 19, 23 }, { 227, 101, 107 }, { 101, 1, 17, 34 }, { 2, 2, 116.5f, 32 } },
+    { { 105, 19, 23 }, { 219, 58, 65 }, { 0, 18, 60, 193 }, { 2, 2, 56, 240 } },
+    { { 105, 19, 23 }, { 219, 58, 65 }, { 0, 18, 60, 193 }, { 2, 2, 56.5f, 240 } },
+    { { 105, 19, 23 }, { 219, 58, 65 }, { 17, 14, 86, 26 }, { 2, 2, 116.5f, 62 } },
+    { { 186, 58, 68 }, { 216, 130, 137 }, { 8, 18, 56, 122 }, { 1.5f, 2, 66.5f, 166 } },
+    { { 186, 58, 68 }, { 216, 130, 137 }, { 8, 18, 56, 122 }, { 1.5f, 2, 66.5f, 166.5f } },
+    { { 186, 58, 68 }, { 216, 130, 137 }, { 25, 0, 90, 58 }, { 2, 2, 136, 64 } },
+    { { 186, 58, 68 }, { 216, 130, 137 }, { 25, 0, 90, 58 }, { 2, 2, 136, 64 } },
+    { { 186, 58, 68 }, { 216, 130, 137 }, { 12, 15, 116, 26 }, { 2, 2, 136, 64 } },
+    { { 186, 58, 68 }, { 216, 130, 137 }, { 12, 15, 116, 26 }, { 2, 2, 136, 64.5f } },
+    { { 255, 255, 255 }, { 255, 255, 255 }, { 0, 2, 30, 18 }, { 0, 4, 30, 14 } },
+    { { 161, 24, 31 }, { 236, 128, 133 }, { 15, 15, 90, 26 }, { 2, 2, 116.5f, 64 } },
+    { { 161, 24, 31 }, { 236, 128, 133 }, { 12, 15, 96, 26 }, { 2, 2, 116.5f, 64 } },
+    { { 161, 24, 31 }, { 236, 128, 133 }, { 12, 15, 96, 26 }, { 2, 2, 116.5f, 64 } },
+    { { 161, 24, 31 }, { 236, 128, 133 }, { 12, 15, 96, 26 }, { 2, 2, 116.5f, 64 } },
+    { { 186, 58, 68 }, { 216, 130, 137 }, { 25, 0, 90, 58 }, { 2, 2, 136, 64 } },
+    { { 161, 24, 31 }, { 236, 128, 133 }, { 12, 15, 96, 26 }, { 2, 2, 116.5f, 64.5f } },
+    { { 255, 255, 255 }, { 255, 255, 255 }, { 3, 3, 36, 15 }, { 1.5f, 1.5f, 39, 18 } },
+    { { 255, 255, 255 }, { 255, 255, 255 }, { 3, 3, 36, 15 }, { 1.5f, 1.5f, 39, 18 } },
+};
+static_assert (sizeof (kExpectedPresentation) / sizeof (kExpectedPresentation[0]) == kNumParameters);
+
+TEST (ParamSpecs, ColoursAndAreasOfEveryRecord)
+{
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE ("index " + std::to_string (i));
+        const KVLParamSpec& s = kParamSpecs.at (i);
+        const PresentationRow& e = kExpectedPresentation[i];
+        // Each component is exactly the byte divided by 255.
+        EXPECT_EQ (s.lightThemeColour, (KVLColourRGB { e.light[0] / 255.0f, e.light[1] / 255.0f, e.light[2] / 255.0f }));
+        EXPECT_EQ (s.darkThemeColour, (KVLColourRGB { e.dark[0] / 255.0f, e.dark[1] / 255.0f, e.dark[2] / 255.0f }));
+        const auto argb = [] (const int* c)
+        { return 0xff000000u | (uint32_t (c[0]) << 16) | (uint32_t (c[1]) << 8) | uint32_t (c[2]); };
+        EXPECT_EQ (s.lightThemeColour.toARGB(), argb (e.light));
+        EXPECT_EQ (s.darkThemeColour.toARGB(), argb (e.dark));
+        EXPECT_EQ (s.valueArea, e.valueArea);
+        EXPECT_EQ (s.backgroundArea, e.backgroundArea);
+    }
+}
+
+TEST (ParamSpecs, ChoiceHitAreasOfEveryRecord)
+{
+    const auto repeated = [] (R r, size_t n) { return std::vector<R> (n, r); };
+    std::map<unsigned, std::vector<R>> expected = {
+        { 0, repeated ({ 492, 216, 46, 46 }, 2) },
+        { 1, { { 18, 50, 64, 22 }, { 88, 50, 64, 22 } } },
+        { 5, repeated ({ 95, 294, 65, 26 }, 2) },
+        { 7, repeated ({ 234, 54, 65, 193 }, 9) },
+        { 10, { { 465, 16.5f, 17, 17 }, { 465, 3.5f, 17, 17 } } },
+        { 13, repeated ({ 381, 294, 86, 26 }, 3) },
+        { 20, repeated ({ 550, 378, 30, 18 }, 2) },
+        { 21, repeated ({ 771, 51, 90, 26 }, 8) },
+    };
+    // Note: straight values at y 235, dotted at 205, triplets at 175.
+    const float straightX[] = { 14.0f, 37.333332f, 60.666668f, 84.0f, 107.333336f, 130.666672f };
+    const float dottedX[] = { 21.0f, 44.333332f, 67.666664f, 91.0f, 114.333336f };
+    const float tripletX[] = { 31.0f, 54.333332f, 77.666664f, 101.0f, 124.333336f };
+    std::vector<R>& note = expected[3];
+    for (int v = 0; v < 16; ++v)
+    {
+        const float x = v % 3 == 0 ? straightX[v / 3] : (v % 3 == 1 ? dottedX[v / 3] : tripletX[v / 3]);
+        const float y = v % 3 == 0 ? 235.0f : (v % 3 == 1 ? 205.0f : 175.0f);
+        note.push_back ({ x, y, 25.333334f, 32.0f });
+    }
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        const auto it = expected.find (i);
+        EXPECT_EQ (kParamSpecs.at (i).choiceHitAreas, it == expected.end() ? std::vector<R>() : it->second) << i;
+    }
+}
+
+TEST (ParamSpecs, ScaleTicksOfEveryRecordInStoredOrder)
+{
+    using Ticks = std::vector<std::array<float, 3>>;
+    const Ticks vertical100 = { { 0, 203, 219 }, { 100, 10, 26 }, { 50, 106.5f, 122.5f }, { 25, 154.75f, 170.75f }, { 75, 58.25f, 74.25f } };
+    const Ticks vertical200 = { { 0, 203, 219 }, { 200, 10, 26 }, { 100, 106.5f, 122.5f }, { 50, 154.75f, 170.75f }, { 150, 58.25f, 74.25f } };
+    const Ticks gains = { { -24, 132, 148 }, { 12, 10, 26 }, { 0, 50.666668f, 66.666664f }, { -12, 91.333336f, 107.333336f } };
+    const Ticks phases = { { 0, 17, 33 }, { 360, 107, 123 }, { 180, 62, 78 }, { 90, 39.5f, 55.5f }, { 270, 84.5f, 100.5f } };
+    const std::map<unsigned, Ticks> expected = {
+        { 2, { { 0.1f, 17, 33 }, { 20, 137, 153 }, { 10, 76.698494f, 92.698494f } } },
+        { 6, vertical100 },
+        { 7, { { 0, 203, 219 }, { 8, 10, 26 }, { 1, 178.875f, 194.875f }, { 2, 154.75f, 170.75f }, { 3, 130.625f, 146.625f },
+               { 4, 106.5f, 122.5f }, { 5, 82.375f, 98.375f }, { 6, 58.25f, 74.25f }, { 7, 34.125f, 50.125f } } },
+        { 8, { { 0, 203, 219 }, { 50, 106.5f, 122.5f }, { 100, 10, 26 }, { 25, 154.75f, 170.75f }, { 75, 58.25f, 74.25f } } },
+        { 9, { { 0, 17, 33 }, { 100, 161, 177 }, { 50, 89, 105 }, { 25, 53, 69 }, { 75, 125, 141 } } },
+        { 11, vertical200 }, { 12, vertical200 }, { 14, gains }, { 15, gains }, { 16, phases }, { 17, phases },
+        { 25, { { 0, 17, 33 }, { 500, 107, 123 }, { 100, 62, 78 } } },
+    };
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        Ticks actual;
+        for (const auto& t : kParamSpecs.at (i).scaleTicks)
+            actual.push_back ({ t.value, t.start, t.end });
+        const auto it = expected.find (i);
+        EXPECT_EQ (actual, it == expected.end() ? Ticks() : it->second) << i;
+    }
+}
+
+TEST (ParamSpecs, DisableMapsAndListsOfEveryRecord)
+{
+    using Map = std::map<float, std::vector<int32_t>>;
+    using List = std::vector<int32_t>;
+    struct Expected
+    {
+        Map disables;
+        List disabledParams;
+    };
+    const std::map<unsigned, Expected> expected = {
+        { 0, { { { 0.0f, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28 } } },
+               { 6, 7, 11, 13, 19, 10, 12, 4, 18, 20, 14, 3, 15, 17, 28, 27, 23, 21, 26, 24, 22, 1, 8, 2, 16, 5, 25, 9 } } },
+        { 1, { { { 0.0f, { 3 } }, { 1.0f, { 2 } } }, { 3, 2 } } },
+        { 5, { { { 1.0f, { 4 } } }, { 4 } } },
+        { 9, { { { 0.0f, { 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 25, 18, 21, 22, 23, 24, 26 } } },
+               { 6, 7, 4, 18, 3, 17, 23, 21, 26, 24, 22, 1, 8, 2, 16, 5, 25 } } },
+        { 10, { { { 0.0f, { 11, 12, 13, 19 } } }, { 11, 13, 19, 12 } } },
+        { 21, { { { 0.0f, { 23, 22, 24, 26 } } }, { 23, 26, 24, 22 } } },
+    };
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        const KVLParamSpec& s = kParamSpecs.at (i);
+        const auto it = expected.find (i);
+        EXPECT_EQ (s.disables, it == expected.end() ? Map() : it->second.disables) << i;
+        EXPECT_EQ (s.disabledParams, it == expected.end() ? List() : it->second.disabledParams) << i;
+        EXPECT_EQ (s.disablesLayers, i == 0 ? (Map { { 0.0f, { 4 } } }) : Map()) << i;
+        EXPECT_EQ (s.disabledLayers, i == 0 ? (List { 4 }) : List()) << i;
+    }
+}
+
+// The fields every record holds at one constant value.
+TEST (ParamSpecs, SharedConstantFieldsOfEveryRecord)
+{
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE ("index " + std::to_string (i));
+        const KVLParamSpec& s = kParamSpecs.at (i);
+        EXPECT_TRUE (s.reservedIndexList.empty());
+        EXPECT_EQ (s.reservedArea, (std::array<int32_t, 4> {}));
+        EXPECT_FALSE (s.reservedFlag);
+        EXPECT_TRUE (s.hitExclusions.empty());
+        EXPECT_EQ (s.explicitDisablers, 0);
+        EXPECT_TRUE (s.disablerExclusions.empty());
+        EXPECT_TRUE (s.showLists.empty());
+        EXPECT_TRUE (s.hideLists.empty());
+        EXPECT_TRUE (s.localizedChoiceLabels.empty());
+        EXPECT_EQ (s.metaTarget, 0);
+        EXPECT_FALSE (s.hasMetaList);
+        EXPECT_TRUE (s.metaList.empty());
+        EXPECT_EQ (s.presetSourceParam, 0);
+        EXPECT_EQ (s.presetRuleSwitch, 0);
+        EXPECT_EQ (s.presetRuleInverted, 0);
+        EXPECT_TRUE (s.coarseSnapPoints.empty());
+        EXPECT_TRUE (s.entryPatterns.empty());
+        EXPECT_FALSE (s.reversed);
+        EXPECT_TRUE (s.reservedRecords.empty());
+        EXPECT_EQ (s.pressNotifyA, 0);
+        EXPECT_EQ (s.pressNotifyB, 0);
+        EXPECT_EQ (s.pressNotifyC, 0);
+        EXPECT_FALSE (s.clearsElementFlag);
+        EXPECT_TRUE (s.languageOffsets.empty());
+    }
 }
 } // namespace
