@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -215,5 +216,123 @@ TEST (ProductLayout, MeterAndIndicatorElements)
     EXPECT_EQ (kMeterSpecs.at (4).bounds, juce::Rectangle<float> (488.0f, 64.0f, 54.0f, 54.0f));
     EXPECT_THROW (kMeterSpecs.at (10), std::out_of_range);
     EXPECT_THROW (kMeterSpecs.at (-1), std::out_of_range);
+}
+} // namespace
+
+namespace
+{
+using R = juce::Rectangle<float>;
+
+TEST (ProductTables, EveryLayoutChannelCount)
+{
+    const std::map<int32_t, int32_t> expected = {
+        { -1, -1 }, { 0, 1 },   { 1, 2 },   { 2, 3 },   { 3, 4 },   { 4, 4 },   { 5, 5 },   { 6, 6 },   { 7, 8 },
+        { 8, 10 },  { 9, 6 },   { 10, 7 },  { 11, 7 },  { 12, 7 },  { 13, 9 },  { 14, 11 }, { 15, 13 }, { 16, 8 },
+        { 17, 8 },  { 18, 10 }, { 19, 12 }, { 20, 14 }, { 21, 13 }, { 22, 15 }, { 23, 14 }, { 24, 16 },
+    };
+    EXPECT_EQ (kLayoutChannelCounts, expected);
+}
+
+TEST (ProductTables, EveryFontFamilyNameAndLanguageValue)
+{
+    const char* const names[] = { "KVLTextRegular",     "KVLTextItalic",       "KVLTextBold",     "KVLSymbols",
+                                  "KVLNumbers",         "KVLNumbersNarrow",    "KVLPluginSymbols", "KVLTextBoldNarrow",
+                                  "KVLTextBoldNumbers", "KVLTextNarrowest",    "KVLTextTableNumbers",
+                                  "KVLSwissNumbers",    "KVLCustomEmbed",      "KVLTextVariable" };
+    for (int kind = 0; kind < kNumFontKinds; ++kind)
+    {
+        EXPECT_STREQ (kFontFamilyNameTexts[static_cast<size_t> (kind)], names[kind]) << kind;
+        EXPECT_STREQ (fontFamilyNameForKind (kind), names[kind]) << kind;
+    }
+
+    using namespace KVLLanguage;
+    const int32_t values[] = { English, Korean, Japanese, Portuguese, French, Italian, Spanish,
+                               Arabic, ChineseSimplified, ChineseTraditional, Asemic, Hebrew, NoLanguage };
+    for (int32_t v = 0; v < kNumLanguages; ++v)
+        EXPECT_EQ (values[v], v);
+}
+
+TEST (ProductLayout, EveryRectangle)
+{
+    EXPECT_EQ (kMainAreaBounds, R (0, 0, 484, 346));
+    EXPECT_EQ (kAdvancedPaneBounds, R (546, 0, 330, 398));
+    EXPECT_EQ (kSidebarBounds, R (484, 0, 62, 398));
+    EXPECT_EQ (kPresetBrowserBounds, R (0, 0, 484, 346));
+    EXPECT_EQ (kMainToolbarBounds, R (0, 346, 484, 30));
+    EXPECT_EQ (kBannerToolbarBounds, R (0, 376, 484, 22));
+    EXPECT_EQ (kFullLayoutWidth, 876.0f);
+    EXPECT_EQ (kClosedLayoutWidth, 546.0f);
+    EXPECT_EQ (kLayoutHeight, 398.0f);
+}
+
+TEST (ProductLayout, EveryToolbarItem)
+{
+    struct Row
+    {
+        int id, toolbar;
+        R bounds;
+        uint32_t glyph;
+        const char* title;
+    };
+    const Row rows[] = {
+        { 0, 0, { 495, 276, 40, 40 }, 26, "Advanced Controls" }, { 2, 0, { 488, 358, 54, 38 }, 46, "Show Plugin Options" },
+        { 3, 0, { 484, 0, 62, 62 }, 62, "Get Current Settings" }, { 4, 1, { 5, 346, 25, 30 }, 13, "Undo" },
+        { 5, 1, { 30, 346, 25, 30 }, 13, "Redo" },               { 6, 1, { 60, 346, 25, 30 }, 15, "Prev Preset" },
+        { 7, 1, { 85, 346, 310, 30 }, 13, "Presets" },           { 8, 1, { 395, 346, 25, 30 }, 15, "Next Preset" },
+        { 9, 1, { 424, 349, 21, 24 }, 15, "Toggle A/B" },        { 10, 1, { 445, 349, 14, 24 }, 15, "" },
+        { 11, 1, { 459, 349, 21, 24 }, 15, "Toggle A/B" },       { 12, 2, { 86, 376, 19, 22 }, 14, "Preferences" },
+        { 13, 2, { 105, 376, 19, 22 }, 14, "Diagnostics" },      { 14, 2, { 124, 376, 19, 22 }, 14, "Manual" },
+        { 15, 2, { 162, 376, 19, 22 }, 14, "Language" },         { 16, 2, { 143, 376, 19, 22 }, 14, "Settings URL" },
+        { 17, 2, { 456, 376, 24, 22 }, 14, "Zoom" },             { 18, 2, { 432, 376, 24, 22 }, 14, "Zoom" },
+        { 19, 2, { 181, 376, 19, 22 }, 14, "MIDI Learn" },
+    };
+    ASSERT_EQ (kToolbarItems.size(), sizeof (rows) / sizeof (rows[0]));
+    auto it = kToolbarItems.begin();
+    for (const Row& e : rows)
+    {
+        SCOPED_TRACE ("item " + std::to_string (e.id));
+        const auto id = static_cast<KVTaskButtonId> (e.id);
+        EXPECT_EQ (it->first, id); // key order
+        ++it;
+        const KVToolbarItem& item = kToolbarItems.at (id);
+        EXPECT_EQ (item.id, id);
+        EXPECT_EQ (item.toolbar, e.toolbar);
+        EXPECT_EQ (item.bounds, e.bounds);
+        EXPECT_EQ (item.glyphSize, e.glyph);
+        EXPECT_STREQ (toolbarItemTitle (id), e.title);
+    }
+}
+
+TEST (ProductLayout, EveryMeterElement)
+{
+    struct Row
+    {
+        const char* name;
+        const char* key;
+        R bounds;
+    };
+    const Row rows[] = {
+        { "Random Speed", "RandomSpeed", { 0, 86, 170, 76 } },
+        { "Random Amount", "RandomAmount", { 170, 36, 64, 244 } },
+        { "Random Shape", "RandomShape", { 299, 36, 65, 244 } },
+        { "Analog Drive Meter", "AnalogDriveMeter", { 424, 36, 60, 244 } },
+        { "Sidebar", "Sidebar", { 488, 64, 54, 54 } },
+        { "Input Meter", "InputMeter", { 546, 36, 70, 170 } },
+        { "Output Meter", "OutputMeter", { 546, 206, 70, 170 } },
+        { "Random Stereo Phase", "RandomStereoPhase", { 616, 36, 140, 68 } },
+        { "Random Phase Offset", "RandomPhaseOffset", { 616, 104, 140, 68 } },
+        { "Random Wet Delay", "RandomWetDelay", { 616, 172, 140, 68 } },
+    };
+    for (int id = 0; id < 10; ++id)
+    {
+        SCOPED_TRACE ("element " + std::to_string (id));
+        const KVLMeterSpec& m = kMeterSpecs.at (id);
+        EXPECT_STREQ (m.name, rows[id].name);
+        EXPECT_STREQ (m.key, rows[id].key);
+        EXPECT_EQ (m.bounds, rows[id].bounds);
+        EXPECT_TRUE (m.reservedText.empty());
+        EXPECT_TRUE (m.attachedParameters.empty());
+        EXPECT_TRUE (m.reservedMap.empty());
+    }
 }
 } // namespace
