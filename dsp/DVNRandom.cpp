@@ -5,35 +5,18 @@
 
 #include <array>
 
-DVNRandom::DVNRandom(std::uint32_t s)
-{
-    seed(s);
-}
+DVNRandom::DVNRandom(std::uint32_t s) : mEngine(s) {}
+
+DVNRandom::DVNRandom(const std::mt19937& engine) : mEngine(engine) {}
 
 void DVNRandom::seed(std::uint32_t s)
 {
-    mState[0] = s;
-    for (unsigned int i = 1; i < kN; ++i)
-        mState[i] = 1812433253u * (mState[i - 1] ^ (mState[i - 1] >> 30)) + i;
-    mIndex = 0;
+    mEngine.seed(s);
 }
 
 std::uint32_t DVNRandom::next()
 {
-    // Twist the single element at the index, then temper it.
-    const unsigned int i = static_cast<unsigned int>(mIndex);
-    const unsigned int i1 = (i + 1) % kN;
-    const unsigned int im = (i + kM) % kN;
-    const std::uint32_t y = (mState[i] & 0x80000000u) | (mState[i1] & 0x7fffffffu);
-    std::uint32_t x = mState[im] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
-    mState[i] = x;
-    mIndex = i1;
-
-    x ^= x >> 11;
-    x ^= (x << 7) & 0x9d2c5680u;
-    x ^= (x << 15) & 0xefc60000u;
-    x ^= x >> 18;
-    return x;
+    return static_cast<std::uint32_t>(mEngine());
 }
 
 double DVNRandom::uniform(double a, double b)

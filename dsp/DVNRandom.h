@@ -24,6 +24,9 @@ class DVNRandom : public DVNRandomGeneric
 {
 public:
     explicit DVNRandom(std::uint32_t s = 5489u);
+    // Takes over an engine's whole state (for example one from
+    // createSeededRandomEngine), so the draws continue its sequence.
+    explicit DVNRandom(const std::mt19937& engine);
 
     double uniform(double a, double b) override;
     void fill(double* out, unsigned int n, double a, double b) override;
@@ -33,10 +36,7 @@ public:
     std::uint32_t next();
 
 private:
-    static constexpr unsigned int kN = 624;
-    static constexpr unsigned int kM = 397;
-    std::uint32_t mState[kN];
-    std::uint64_t mIndex = 0;
+    std::mt19937 mEngine;
 };
 
 // White noise for whole multichannel blocks: a table of values advanced by a

@@ -135,7 +135,7 @@ DVN7416DSP::DVN7416DSP(const HostConfig& config, unsigned int factor)
       mModNoiseLevel(mSubBlockConfig),
       mHissLevel(mSubBlockConfig),
       mNoiseSource(mSubBlockSize, 1),
-      mRandom(createSeededRandomEngine()()),
+      mRandom(createSeededRandomEngine()),
       mSampleRateF(static_cast<float>(mSampleRate)),
       mRandomSpeed(kDSPParamDescriptors[kRandomSpeed].defaultValue),
       mRandomPeriod(mSampleRateF / mRandomSpeed),
@@ -899,6 +899,9 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
 
 void DVN7416DSP::processHissAndHum(unsigned int n)
 {
+    // The colour filter runs in every sub-block, so that its state and its
+    // coefficient crossfades stay in step with the noise while the hiss is off.
+    colourHiss(n);
     mHissLevel.process(n);
     const bool ramping = mHissLevel.isRamping();
     if (!ramping && mHissLevel.mOutput == 0.0)
@@ -907,7 +910,6 @@ void DVN7416DSP::processHissAndHum(unsigned int n)
         mHumPosition = static_cast<unsigned int>((static_cast<unsigned long long>(mHumPosition) + n) % mHumLength);
         return;
     }
-    colourHiss(n);
     const unsigned int channels = mNoiseBuffer.getNumChannels();
     unsigned int done = 0;
     while (done < n)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <vector>
+#include <random>
 
 namespace
 {
@@ -125,5 +126,30 @@ TEST(EffectRandom, MonoStereoPhaseTargetMovesNothing)
         rig.block(256);
     EXPECT_EQ(rig.dsp->getRandomIndicator(0), 0.0f);
     EXPECT_EQ(rig.dsp->getStereoPhaseValue(), 0.0);
+}
+} // namespace
+
+namespace
+{
+TEST(EffectRandom, GeneratorTakesOverTheWholeEngineState)
+{
+    // The random-modulation generator continues the OS-seeded engine's own
+    // sequence (not a re-seed from one of its draws), and re-seeding by one
+    // word follows the standard MT19937 seeding.
+    std::mt19937 engine = createSeededRandomEngine();
+    engine.discard(1000); // mid-block state as well as a fresh one
+    for (int round = 0; round < 2; ++round)
+    {
+        std::mt19937 reference = engine;
+        DVNRandom random(engine);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(random.next(), reference()) << i;
+        engine = createSeededRandomEngine();
+    }
+    DVNRandom random(std::mt19937(1234u));
+    std::mt19937 reference(77u);
+    random.seed(77u);
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(random.next(), reference()) << i;
 }
 } // namespace
