@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -297,5 +298,127 @@ TEST (ParamValueMapping, UsableAsFunctionObjects)
     EXPECT_EQ (snap (14, 1.25f), 1.3f);
     EXPECT_EQ (toNormalised (4, 120.0f), 0.5f);
     EXPECT_EQ (fromNormalised (25, 0.5f), 100.0f);
+}
+} // namespace
+
+namespace
+{
+float fromBits (uint32_t bits)
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof f);
+    return f;
+}
+
+// The curves' constants are the single-precision values with these bit patterns.
+TEST (ParamValueMapping, CurveConstantsAreTheStatedSinglePrecisionValues)
+{
+    const float tenth = fromBits (0x3DCCCCCDu), speedSpan = fromBits (0x419F3333u), randomSpan = fromBits (0x411E6666u);
+    const float log2Of11 = fromBits (0x405D6754u), invLog2Of11 = fromBits (0x3E94004Eu);
+    const float log2Of5 = fromBits (0x40149A78u), invLog2Of5 = fromBits (0x3EDC81A3u);
+    for (float n : { 0.013f, 0.2f, 0.37f, 0.61f, 0.9f })
+    {
+        EXPECT_EQ (paramValueFrom0to1Unsnapped (2, n), n * speedSpan + tenth) << n;
+        EXPECT_EQ (paramValueFrom0to1Unsnapped (22, n), std::pow (n, log2Of11) * randomSpan + tenth) << n;
+        EXPECT_EQ (paramValueFrom0to1Unsnapped (25, n), 0.0f + std::pow (n, log2Of5) * 500.0f) << n;
+    }
+    for (float x : { 0.37f, 2.9f, 7.77f })
+    {
+        EXPECT_EQ (paramValueTo0to1 (2, x), (x - tenth) / speedSpan) << x;
+        EXPECT_EQ (paramValueTo0to1 (22, x), std::pow ((x - tenth) / randomSpan, invLog2Of11)) << x;
+    }
+    for (float x : { 3.0f, 77.0f, 420.0f })
+        EXPECT_EQ (paramValueTo0to1 (25, x), std::pow (x / 500.0f, invLog2Of5)) << x;
+}
+
+// A dense sweep of every parameter's normalised range: the plain values lie in the
+// range, never fall, sit on the grid, lie within half a grid step of the curve and
+// come back exactly through the inverse. Snapping computes in single precision,
+// so a value a hair below a half may round up: "half a step" allows that rounding.
+TEST (ParamValueMapping, DenseNormalisedSweepOfEveryParameter)
+{
+    constexpr int kPoints = 20000;
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE ("index " + std::to_string (i));
+        const DVNParamDescriptor& d = kDSPParamDescriptors[i];
+        float previous = -std::numeric_limits<float>::infinity();
+        int failures = 0;
+        const auto fail = [&failures] { return ++failures <= 5; };
+        for (int k = 0; k <= kPoints; ++k)
+        {
+            const float n = static_cast<float> (k) / kPoints;
+            const float plain = paramValueFrom0to1 (i, n);
+            const float curve = paramValueFrom0to1Unsnapped (i, n);
+            const double halfStep = 0.5 * getParamStep (i, kStepModeGrid, plain).asDouble();
+            if (! (plain >= d.minValue && plain <= d.maxValue) && fail())
+                ADD_FAILURE() << n << " gives " << plain << ", outside the range";
+            if (plain < previous && fail())
+                ADD_FAILURE() << n << " gives " << plain << ", below " << previous;
+            if (snapParamValue (i, plain) != plain && fail())
+                ADD_FAILURE() << n << " gives " << plain << ", off the grid";
+            // Half a step, plus the rounding of the single-precision products.
+            const double slack = 2.0 * std::numeric_limits<float>::epsilon() * std::fabs (curve);
+            if (std::fabs (static_cast<double> (plain) - curve) > halfStep + slack && fail())
+                ADD_FAILURE() << n << " gives " << plain << ", more than half a step from " << curve;
+            if (paramValueFrom0to1 (i, paramValueTo0to1 (i, plain)) != plain && fail())
+                ADD_FAILURE() << plain << " does not come back through its normalised value";
+
+            // The curves alone are inverse up to rounding (Random Speed absorbs its
+            // smallest values into 0.1 Hz).
+            const double tolerance = (i == 22 && n < 0.05f) ? 2.0e-3 : 2.0e-7;
+            if (std::fabs (static_cast<double> (paramValueTo0to1 (i, curve)) - n) > tolerance && fail())
+                ADD_FAILURE() << "curve round trip of " << n << " gives " << paramValueTo0to1 (i, curve);
+            previous = plain;
+        }
+        EXPECT_EQ (paramValueFrom0to1 (i, 0.0f), d.minValue);
+        EXPECT_EQ (paramValueFrom0to1 (i, 1.0f), d.maxValue);
+        EXPECT_EQ (paramValueTo0to1 (i, d.minValue), 0.0f);
+        EXPECT_EQ (paramValueTo0to1 (i, d.maxValue), 1.0f);
+    }
+}
+
+// A dense sweep of plain values from below to above each range: snapping never
+// falls, is idempotent, stays in the range and moves an in-range value by at most
+// half a grid step; the normalised value never falls.
+TEST (SnapParamValue, DensePlainSweepOfEveryParameter)
+{
+    constexpr int kPoints = 20000;
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE ("index " + std::to_string (i));
+        const DVNParamDescriptor& d = kDSPParamDescriptors[i];
+        const float span = d.maxValue - d.minValue;
+        float previousSnap = -std::numeric_limits<float>::infinity();
+        float previousNormalised = -std::numeric_limits<float>::infinity();
+        int failures = 0;
+        const auto fail = [&failures] { return ++failures <= 5; };
+        for (int k = 0; k <= kPoints; ++k)
+        {
+            const float x = d.minValue - 0.1f * span + 1.2f * span * static_cast<float> (k) / kPoints;
+            const float s = snapParamValue (i, x);
+            if (s < previousSnap && fail())
+                ADD_FAILURE() << x << " snaps to " << s << ", below " << previousSnap;
+            if (snapParamValue (i, s) != s && fail())
+                ADD_FAILURE() << x << " snaps to " << s << ", which snaps again to " << snapParamValue (i, s);
+            if (! (s >= d.minValue && s <= d.maxValue) && fail())
+                ADD_FAILURE() << x << " snaps to " << s << ", outside the range";
+            if (x >= d.minValue && x <= d.maxValue
+                && std::fabs (static_cast<double> (s) - x)
+                       > 0.5 * getParamStep (i, kStepModeGrid, x).asDouble()
+                             + 2.0 * std::numeric_limits<float>::epsilon() * std::fabs (x)
+                && fail())
+                ADD_FAILURE() << x << " snaps to " << s << ", more than half a step away";
+            previousSnap = s;
+
+            if (x >= d.minValue && x <= d.maxValue)
+            {
+                const float n = paramValueTo0to1 (i, x);
+                if (n < previousNormalised && fail())
+                    ADD_FAILURE() << x << " maps to " << n << ", below " << previousNormalised;
+                previousNormalised = n;
+            }
+        }
+    }
 }
 } // namespace
