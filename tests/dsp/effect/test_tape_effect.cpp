@@ -116,3 +116,36 @@ TEST(TapeEffect, NoAllocationAcrossModeColourAndOnOffChanges)
     rig.block(512);
     EXPECT_EQ(counter.stop(), 0u);
 }
+
+TEST(TapeEffect, HissColourRunsWhileTheHissIsSilent)
+{
+    // The colour filter follows the white noise in every sub-block, heard or
+    // not, and so completes the change to a new mode's colour while the hiss
+    // is off: once the hiss returns and its level has settled, an instance
+    // that silenced it for a while sounds exactly like one that never did.
+    EffectRig a(48000.0, 2, 2), b(48000.0, 2, 2);
+    for (EffectRig* r : {&a, &b})
+        dryOnly(*r);
+    const std::vector<float> silence(256, 0.0f);
+    for (int blk = 0; blk < 100; ++blk)
+    {
+        if (blk == 10)
+            a.set(P::kAnalogNoiseGain, -96.0f);
+        if (blk == 20)
+            for (EffectRig* r : {&a, &b})
+                r->set(P::kAnalogMode, 2.0f);
+        if (blk == 60)
+            a.set(P::kAnalogNoiseGain, -6.0f);
+        const auto ya = a.run(silence);
+        const auto yb = b.run(silence);
+        if (blk >= 70)
+        {
+            ASSERT_EQ(ya, yb) << "block " << blk;
+        }
+        else if (blk >= 30 && blk < 60)
+        {
+            for (float v : ya[0])
+                ASSERT_EQ(v, 0.0f) << "block " << blk;
+        }
+    }
+}
