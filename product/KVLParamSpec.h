@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <regex>
@@ -30,7 +31,7 @@ struct KVLColourRGB
             const float scaled = c * 255.0f;
             if (! (scaled > 0.0f)) return 0;   // also NaN
             if (scaled >= 255.0f) return 255;
-            return static_cast<uint32_t> (scaled + 0.5f);
+            return static_cast<uint32_t> (std::lround (scaled)); // adding 0.5f rounds 0.49999997 up
         };
         return 0xff000000u | (byte (red) << 16) | (byte (green) << 8) | byte (blue);
     }

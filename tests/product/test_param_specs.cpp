@@ -273,6 +273,11 @@ TEST (ParamSpecs, ColoursAndChoiceHitAreas)
     EXPECT_EQ (kParamSpecs.at (25).lightThemeColour.toARGB(), 0xffba3a44u);
     EXPECT_EQ (kParamSpecs.at (26).darkThemeColour.toARGB(), 0xffec8085u);
     EXPECT_EQ ((KVLColourRGB { 1.5f, -0.2f, 0.5f }.toARGB()), 0xffff0080u); // limited to 0..255
+    // Nearest integer: a component just below half a step rounds down.
+    const float justBelowHalf = std::nextafter (0.5f, 0.0f) / 255.0f;
+    ASSERT_LT (justBelowHalf * 255.0f, 0.5f);
+    EXPECT_EQ ((KVLColourRGB { justBelowHalf, 0.0f, 0.0f }.toARGB()), 0xff000000u);
+    EXPECT_EQ ((KVLColourRGB { 0.5f / 255.0f, 0.0f, 0.0f }.toARGB()), 0xff010000u);
 
     // One hit area per choice for the choice parameters, none for the others.
     for (unsigned i = 0; i < kNumParameters; ++i)
