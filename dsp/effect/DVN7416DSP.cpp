@@ -57,10 +57,23 @@ float clamp01(float v)
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
-// x - trunc(x)
+// x - trunc(x). The conversion truncates toward zero exactly like trunc for
+// every |x| below 2^52 and needs no library call.
 inline double fracTowardZero(double x)
 {
+    if (std::fabs(x) < 4503599627370496.0)
+        return x - static_cast<double>(static_cast<long long>(x));
     return x - std::trunc(x);
+}
+
+// Distance from x to the nearest integer; exact (1 - |x| is exact for |x| in
+// [0.5, 1]), with the general form for the rare |x| >= 1.
+inline double distanceToInteger(double x)
+{
+    const double a = std::fabs(x);
+    if (a < 1.0)
+        return a > 0.5 ? 1.0 - a : a;
+    return std::fabs(x - std::nearbyint(x));
 }
 
 // Copies n samples of channels with the usual rule (equal counts channel by
@@ -868,15 +881,25 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
                     cosTable[k] = std::cos(kTwoPi * ph[k]);
             }
         }
+        // The shape weights are one set for the sub-block unless Shape ramps.
+        const bool shapeRamping = mShape.isRamping();
+        const double s0 = shape[0];
+        const double wP0 = std::min(std::max(1.0 - 2.0 * s0, 0.0), 1.0);
+        const double wH0 = 2.0 * distanceToInteger(s0);
+        const double wT0 = std::min(std::max(2.0 * s0 - 1.0, 0.0), 1.0);
         for (unsigned int k = 0; k < n; ++k)
         {
             const double p = ph[k];
-            const double s = shape[k];
-            const double d = std::fabs(p - std::nearbyint(p));
+            const double d = distanceToInteger(p);
             const double tri = 2.0 * d;
-            const double wP = std::min(std::max(1.0 - 2.0 * s, 0.0), 1.0);
-            const double wH = 2.0 * std::fabs(s - std::nearbyint(s));
-            const double wT = std::min(std::max(2.0 * s - 1.0, 0.0), 1.0);
+            double wP = wP0, wH = wH0, wT = wT0;
+            if (shapeRamping)
+            {
+                const double s = shape[k];
+                wP = std::min(std::max(1.0 - 2.0 * s, 0.0), 1.0);
+                wH = 2.0 * distanceToInteger(s);
+                wT = std::min(std::max(2.0 * s - 1.0, 0.0), 1.0);
+            }
             const double u = std::min(d, 0.5 - d);
             const double pp = 8.0 * u * u;
             const double parabolic = d > 0.25 ? 1.0 - pp : pp;
