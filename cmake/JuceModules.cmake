@@ -43,8 +43,12 @@ set(LUMERIS_JUCE_CONFIG
   JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
   JUCE_USE_CAMERA=0
   JUCE_PLUGINHOST_VST=0
-  JUCE_PLUGINHOST_VST3=0
-  JUCE_PLUGINHOST_LV2=0
+  # VST3 and LV2 hosting (the host tools and host tests load the built
+  # plug-in). Debian's package keeps the VST3 SDK and the lilv/serd/sord
+  # sources under juce_audio_processors/format_types; with hosting on, the
+  # VST3 wrapper includes the SDK headers only, so nothing is compiled twice.
+  JUCE_PLUGINHOST_VST3=1
+  JUCE_PLUGINHOST_LV2=1
   JUCE_PLUGINHOST_AU=0
   JUCE_PLUGINHOST_LADSPA=0
   JUCE_JACK=0
