@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -195,10 +196,19 @@ TEST(TapeStage, ResponseFollowsTheCurveScaledByColour)
     const Point points[] = {{171, {-0.1028, 1.3621, 0.7073}},
                             {1707, {-1.9429, -2.4540, -3.6395}},
                             {3413, {-5.2642, -11.7245, -41.9756}}};
+    // Colour: the factor on the curve's dB, and the level change of the
+    // direct signal at Saturation 0 (drive^0.2 with drive = -wU dB).
+    struct Colour
+    {
+        float percent;
+        double scale, driveDb;
+    };
+    const Colour colours[] = {{0.0f, 0.0, 0.0}, {100.0f, 1.0, 0.0}, {200.0f, 2.70346093494, -0.5670933955929993}};
     for (int mode = 0; mode < 3; ++mode)
     {
-        for (float colour : {0.0f, 100.0f, 200.0f})
+        for (const Colour& col : colours)
         {
+            const float colour = col.percent;
             StageRig rig;
             rig.params.mode = static_cast<float>(mode);
             rig.params.colour = colour;
@@ -212,9 +222,8 @@ TEST(TapeStage, ResponseFollowsTheCurveScaledByColour)
                     in[i] += s[i];
             }
             const auto y = rig.run(in);
-            // Saturation 0 leaves drive^0.2 = 10^(-0.2 wU / 20).
-            const double scale = tapeResponseScale(colour * 0.01);
-            const double driveDb = -0.2 * tapeColourWeight(colour * 0.01);
+            const double scale = col.scale;
+            const double driveDb = col.driveDb;
             for (const Point& p : points)
             {
                 const double measured = toDb(amplitudeAt(y[0], p.bin * 48000.0 / 8192.0, 48000.0, 16384, 24576) / 0.01);
@@ -443,6 +452,15 @@ TEST(TapeStage, ModeSwitchFadesTheResidualOutAndInWithoutAStep)
             EXPECT_EQ(rig.stage->getAnalogMode(), 0);
             EXPECT_EQ(rig.stage->getPendingAnalogMode(), 2);
             EXPECT_EQ(rig.stage->getFader().getState(), DVNFadeInFadeOut<double>::kFadingOut);
+            for (unsigned int bin : {9u, 171u, 1707u, 3413u})
+                EXPECT_EQ(rig.stage->getEqResponse()[bin], kTapeResponseCurves[2][bin]) << bin;
+            DVNBiquad<double> cassette(rig.config, 2, true);
+            DVNBiquad<double>* one = &cassette;
+            loadTapeFilterSet(&one, 1, kTapeOutputHighPass, 2);
+            const DVNBiquad<double>& hp = *rig.stage->getFilterSet(kTapeOutputHighPass).blocks[0];
+            ASSERT_EQ(hp.getNumSections(), 2u);
+            for (unsigned int k = 0; k < 10; ++k)
+                EXPECT_EQ(hp.getCoefficients()[k], cassette.getCoefficients()[k]) << k;
         }
     }
     // Fade out ends within 100 ms; the switch happens in the next sub-block;
@@ -538,4 +556,118 @@ TEST(TapeStage, FirstCallAppliesEveryParameterEvenWithClearedFlags)
     EXPECT_EQ(rig.stage->getMakeup().mOutput, 1.0);
     EXPECT_GT(rig.stage->getHissLevel().mOutput, 0.0);
     EXPECT_NEAR(toDb(amplitudeAt(y[0], 1001.953125, 48000.0, 2048, 4096) / 0.25), -0.1028, 0.1);
+}
+
+// ---------------------------------------------------------------------------
+// Filter sets
+
+namespace
+{
+using Cx = std::complex<double>;
+
+// The cascade's response at f from its normalised sections (b0 b1 b2 a1 a2).
+Cx cascadeAt(const DVNBiquad<double>& block, double f, double rate)
+{
+    const Cx z1 = std::polar(1.0, -2.0 * kPi * f / rate);
+    const Cx z2 = z1 * z1;
+    Cx h = 1.0;
+    const double* c = block.getCoefficients();
+    for (unsigned int s = 0; s < block.getNumSections(); ++s, c += 5)
+        h *= (c[0] + c[1] * z1 + c[2] * z2) / (1.0 + c[3] * z1 + c[4] * z2);
+    return h;
+}
+
+// Reference designs from their analog prototypes, mapped by the bilinear
+// transform: shelves and band-pass warped at their frequency, the all-pass
+// unwarped. Shelf and high-pass frequencies are limited to 0.99 of Nyquist.
+struct Reference
+{
+    double rate;
+    double limited(double f) const { return std::min(f, 0.99 * rate / 2.0); }
+    double warped(double f, double f0) const { return std::tan(kPi * f / rate) / std::tan(kPi * f0 / rate); }
+    Cx shelf(bool high, double f0, double db, double slope, double f) const
+    {
+        f0 = limited(f0);
+        const double a = std::pow(10.0, db / 40.0);
+        const double invQ = std::sqrt((a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0);
+        const Cx s(0.0, warped(f, f0));
+        const Cx lowNum = s * s + std::sqrt(a) * invQ * s + a, lowDen = a * s * s + std::sqrt(a) * invQ * s + 1.0;
+        return high ? a * (a * s * s + std::sqrt(a) * invQ * s + 1.0) / (s * s + std::sqrt(a) * invQ * s + a)
+                    : a * lowNum / lowDen;
+    }
+    Cx bandPass(double f0, double q, double f) const
+    {
+        const Cx s(0.0, warped(f, f0));
+        return (s / q) / (s * s + s / q + 1.0);
+    }
+    Cx allPass(double f0, double f) const
+    {
+        const Cx s(0.0, 2.0 * rate * std::tan(kPi * f / rate));
+        return (s - 2.0 * kPi * f0) / (s + 2.0 * kPi * f0);
+    }
+    static double gain(double db) { return std::pow(10.0, db / 20.0); }
+    double highPass4(double fc, double f) const
+    {
+        const double w = warped(limited(fc), f); // cut-off over frequency
+        return 1.0 / std::sqrt(1.0 + std::pow(w, 8.0));
+    }
+};
+} // namespace
+
+TEST(TapeFilters, EverySetMatchesItsModeDesignAtEveryRate)
+{
+    for (double rate : {48000.0, 96000.0})
+    {
+        const Reference r{rate};
+        const std::vector<std::function<Cx(double)>> expected[3] = {
+            {[&](double f) { return r.shelf(false, 45, 7.5, 0.5, f) * r.shelf(true, 8000, 3.5, 0.5, f) *
+                                    r.allPass(33.27501233294305, f) * r.gain(-1.0); },
+             [&](double f) { return r.shelf(false, 1000, -29, 0.2, f); },
+             [&](double f) { return r.bandPass(32, 2, f); },
+             [&](double f) { return r.shelf(false, 220, 17, 0.7071067811865476, f) * r.shelf(true, 8000, 4.5, 0.5, f) *
+                                    r.shelf(true, 28000, -12, 0.7071067811865476, f); },
+             [&](double f) { return Cx(r.highPass4(18.0, f)); }},
+            {[&](double f) { return r.shelf(false, 65, 10, 0.5, f) * r.shelf(true, 1000, 5, 0.5, f) *
+                                    r.allPass(34.162378932673576, f) * r.gain(-4.5); },
+             [&](double f) { return r.shelf(false, 1000, -36, 0.5, f); },
+             [&](double f) { return r.bandPass(75, 1.8, f); },
+             [&](double f) { return r.shelf(false, 330, 22, 0.43, f) * r.shelf(true, 8000, 3, 0.5, f) *
+                                    r.shelf(true, 28000, -12, 0.7071067811865476, f); },
+             [&](double f) { return Cx(r.highPass4(13.5, f)); }},
+            {[&](double f) { return r.shelf(false, 54, 12, 1, f) * r.shelf(true, 1250, 1, 1, f) *
+                                    r.allPass(57.043559951405136, f) * r.gain(-1.75); },
+             [&](double f) { return r.shelf(false, 2400, -42.5, 0.9, f); },
+             [&](double f) { return r.bandPass(40, 0.5, f); },
+             [&](double f) { return r.shelf(false, 370, 18.25, 0.6, f) * r.shelf(true, 19500, 8.25, 2, f) *
+                                    r.shelf(true, 30000, -13, 1, f); },
+             [&](double f) { return Cx(r.highPass4(16.25, f)); }},
+        };
+        const int sets[5] = {kTapePreEmphasis, kTapeSideChainShelf, kTapeModNoiseBandPass, kTapeHissColour,
+                             kTapeOutputHighPass};
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            for (int k = 0; k < 5; ++k)
+            {
+                auto registry = std::make_shared<DVNResetter>();
+                DVNAudioConfig config{256, rate, registry, 2};
+                DVNBiquad<double> c0(config, kTapeFilterSetSections[sets[k]], true);
+                DVNBiquad<double> c1(config, kTapeFilterSetSections[sets[k]], true);
+                DVNBiquad<double>* channels[2] = {&c0, &c1};
+                loadTapeFilterSet(channels, 2, sets[k], mode);
+                ASSERT_EQ(c1.getNumSections(), c0.getNumSections());
+                for (double f : {5.0, 20.0, 33.0, 60.0, 150.0, 400.0, 1000.0, 3000.0, 8000.0, 15000.0, 21000.0, 23500.0})
+                {
+                    const Cx got = cascadeAt(c0, f, rate);
+                    const Cx want = expected[mode][k](f);
+                    if (sets[k] == kTapeOutputHighPass)
+                        EXPECT_NEAR(std::abs(got), want.real(), 1e-7 * want.real())
+                            << rate << " mode " << mode << " set " << sets[k] << " f " << f;
+                    else
+                        EXPECT_NEAR(std::abs(got - want), 0.0, 1e-7 * std::abs(want))
+                            << rate << " mode " << mode << " set " << sets[k] << " f " << f;
+                    EXPECT_EQ(cascadeAt(c1, f, rate), got);
+                }
+            }
+        }
+    }
 }
