@@ -1,6 +1,7 @@
 // The tape stage inside DVN7416DSP, driven the way the DSP host drives it.
 
 #include "EffectFixture.h"
+#include "dsp/MeterMessaging.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +149,62 @@ TEST(TapeEffect, HissColourRunsWhileTheHissIsSilent)
                 ASSERT_EQ(v, 0.0f) << "block " << blk;
         }
     }
+}
+
+TEST(TapeEffect, DriveMeterReceivesTheResidualOfEverySubBlockAndZerosWhenOff)
+{
+    EffectRig rig(48000.0, 2, 2, 0, 512);
+    dryOnly(rig);
+    rig.set(P::kAnalogSaturation, 200.0f);
+    rig.set(P::kAnalogNoiseGain, -96.0f);
+    MeterMessaging& hub = *rig.dsp->getMeterMessaging();
+    std::vector<std::vector<std::vector<double>>> payloads; // payload, channel, sample
+    hub.registerReceiver(P::kMeterAnalogDrive, [&payloads](const MeterData& d) {
+        const auto& a = static_cast<const SharedMeterTypes::DVNAudioBufferMeter<double>&>(d);
+        std::vector<std::vector<double>> p;
+        for (unsigned int c = 0; c < a.buffer.getNumChannels(); ++c)
+            p.emplace_back(a.buffer[c], a.buffer[c] + a.numSamples);
+        payloads.push_back(std::move(p));
+    }, MeterPayloadShape{MeterPayloadShape::audioBuffer, 0, 2, 256});
+    hub.open();
+
+    const auto x = sine(200.0, 48000.0, 512 * 40, 0.25);
+    std::size_t pos = 0;
+    auto blocks = [&](int count) {
+        payloads.clear();
+        for (int b = 0; b < count; ++b, pos += 512)
+        {
+            for (unsigned int c = 0; c < 2; ++c)
+                for (unsigned int i = 0; i < 512; ++i)
+                    rig.in[c][i] = x[pos + i];
+            rig.block(512);
+            hub.deliverToReceivers();
+        }
+        EXPECT_FALSE(hub.getOverflow());
+        ASSERT_EQ(payloads.size(), 2u * count);
+    };
+
+    // Saturation 200 %: one payload per 256-sample sub-block, both channels,
+    // the bounded residual the curve adds.
+    blocks(8);
+    double peak = 0.0;
+    for (const auto& p : payloads)
+    {
+        ASSERT_EQ(p.size(), 2u);
+        ASSERT_EQ(p[0].size(), 256u);
+        EXPECT_EQ(p[0], p[1]);
+        for (double v : p[0])
+            peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 1e-3);
+    EXPECT_LT(peak, 1.0);
+
+    // Analog Off: once the make-up gain has settled at 0 the meter gets zeros.
+    rig.set(P::kAnalogOn, 0.0f);
+    blocks(20);
+    blocks(4);
+    for (const auto& p : payloads)
+        for (const auto& ch : p)
+            for (double v : ch)
+                ASSERT_EQ(v, 0.0);
 }
