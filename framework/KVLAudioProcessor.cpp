@@ -210,11 +210,27 @@ void KVLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void KVLAudioProcessor::midiMapUpdated()
 {
-    auto map = std::make_shared<MidiMap> (pluginState.getMidiMap());
-    // The old map goes back in the captured copy (no allocation on the audio
-    // thread beyond what releasing the old nodes frees).
-    audioQueue.push ([map] (KVLAudioProcessor* p) { std::swap (p->audioMidiMap, *map); });
+    handMidiMapToAudioThread (pluginState.getMidiMap());
     midiMapChanged.emit();
+}
+
+void KVLAudioProcessor::handMidiMapToAudioThread (const MidiMap& map)
+{
+    // The map waits in the triple buffer; the queued function (which captures
+    // nothing, so the ring stores it inline) copies the latest one in on the
+    // audio thread: no allocation and no release of memory there. When the
+    // ring is full the function is dropped, and the map arrives with the next
+    // one that runs.
+    handedMidiMap.publish (AudioMidiMap (map));
+    if (audioQueue.acceptsPushes())
+        audioQueue.push ([] (KVLAudioProcessor* p) { p->takeHandedMidiMap(); });
+}
+
+void KVLAudioProcessor::takeHandedMidiMap()
+{
+    AudioMidiMap map;
+    if (handedMidiMap.take (map))
+        audioMidiMap = map;
 }
 
 // ---------------------------------------------------------------------------
@@ -530,12 +546,10 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     const int learnTarget = midiLearnTarget.load();
     const bool learnArmed = midiLearnArmed.load();
 
-    // MIDI: changes by sample position. Built only when the block has MIDI,
-    // so a block without MIDI allocates nothing.
-    KVLMidi::PendingChanges pendingChanges;
+    // MIDI: changes by sample position, in preallocated storage.
+    pendingChanges.clear();
     if (! midi.isEmpty())
     {
-        pendingChanges[0];
         KVLMidi::MidiEvent candidate;
         bool haveCandidate = false;
         for (const auto meta : midi)
@@ -550,11 +564,7 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
         }
         if (haveCandidate && KVLMidi::learn (candidate, learnTarget, audioMidiMap))
         {
-            auto copy = std::make_shared<MidiMap> (audioMidiMap);
-            asyncUpdateQueue.post ([this, copy] (LockFreeAsyncUpdateQueue*) {
-                pluginState.setMidiMap (*copy);
-                midiMapChanged.emit();
-            });
+            postLearnStore();
             KVLMidi::applyMidiMessage (candidate, pendingChanges, audioMidiMap, parameters.data());
         }
     }
@@ -582,22 +592,22 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
         }
 
         host->handOverOnAudioThread();
-        auto next = pendingChanges.begin();
+        const int numChanges = pendingChanges.size();
+        int next = 0;
         bool first = true;
         int s = 0;
         while (s < n)
         {
             // Changes at this position, in order (positions lie in 0 .. n - 1).
-            while (next != pendingChanges.end() && next->first <= s)
+            for (; next < numChanges && pendingChanges[next].samplePosition <= s; ++next)
             {
-                for (const auto& change : next->second)
-                    if (change.parameterIndex >= 0 && change.parameterIndex < static_cast<int> (kNumParameters))
-                        parameters[static_cast<size_t> (change.parameterIndex)]->setValue (change.normalisedValue);
-                ++next;
+                const auto& change = pendingChanges[next].change;
+                if (change.parameterIndex >= 0 && change.parameterIndex < static_cast<int> (kNumParameters))
+                    parameters[static_cast<size_t> (change.parameterIndex)]->setValue (change.normalisedValue);
             }
             int e = std::min (n, s + maxBlock);
-            if (next != pendingChanges.end())
-                e = std::min (e, next->first);
+            if (next < numChanges)
+                e = std::min (e, static_cast<int> (pendingChanges[next].samplePosition));
             const int length = e - s;
 
             handOverSubBlock (*host, s, first, sampleRate);
@@ -641,35 +651,86 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     }
 
     bool anyChange = false;
-    for (const auto& [position, changes] : pendingChanges)
+    for (const auto& entry : pendingChanges)
     {
-        for (const auto& change : changes)
+        const auto& change = entry.change;
+        if (change.parameterIndex >= 0 && change.parameterIndex < static_cast<int> (kNumParameters))
         {
-            if (change.parameterIndex >= 0 && change.parameterIndex < static_cast<int> (kNumParameters))
-            {
-                parameters[static_cast<size_t> (change.parameterIndex)]->hostNotificationPending.store (true);
-                anyChange = true;
-            }
+            parameters[static_cast<size_t> (change.parameterIndex)]->hostNotificationPending.store (true);
+            anyChange = true;
         }
     }
-    if (anyChange)
+    if (anyChange || hostNotifyRetry)
         notifyHostOfMidiChanges();
+    if (learnStoreRetry)
+        queueLearnStore();
 
     processedBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
+// The functions for the message thread capture only the processor, so the
+// async queue stores them inline: posting allocates nothing. One queued
+// function of each kind is enough, since it reads the latest state when it
+// runs; its flag is cleared before it reads, so a later change either is seen
+// by it or queues another.
+
+// When the ring is full the function is not queued; a later block tries
+// again, so the latest state still reaches the message thread.
+
+void KVLAudioProcessor::postLearnStore()
+{
+    learnedMidiMap.publish (audioMidiMap);
+    queueLearnStore();
+}
+
+void KVLAudioProcessor::queueLearnStore()
+{
+    learnStoreRetry = false;
+    if (! learnStoreQueued.exchange (true))
+    {
+        if (! asyncUpdateQueue.post ([this] (LockFreeAsyncUpdateQueue*) { storeLearnedMidiMap(); }))
+        {
+            learnStoreQueued.store (false);
+            learnStoreRetry = true;
+        }
+    }
+}
+
+void KVLAudioProcessor::storeLearnedMidiMap()
+{
+    learnStoreQueued.store (false);
+    AudioMidiMap map;
+    if (learnedMidiMap.take (map))
+    {
+        pluginState.setMidiMap (map.toMap());
+        midiMapChanged.emit();
+    }
+}
+
 void KVLAudioProcessor::notifyHostOfMidiChanges()
 {
-    asyncUpdateQueue.post ([this] (LockFreeAsyncUpdateQueue*) {
-        for (auto* p : parameters)
+    hostNotifyRetry = false;
+    if (! hostNotifyQueued.exchange (true))
+    {
+        if (! asyncUpdateQueue.post ([this] (LockFreeAsyncUpdateQueue*) { notifyHostOfPendingParameters(); }))
         {
-            if (p->hostNotificationPending.exchange (false))
-            {
-                p->beginGesture (KVLAudioParameter::Programmatic);
-                p->endGesture (KVLAudioParameter::Programmatic);
-                p->sendValueChangedMessageToListeners (p->getValue());
-            }
+            hostNotifyQueued.store (false);
+            hostNotifyRetry = true;
         }
-    });
+    }
+}
+
+void KVLAudioProcessor::notifyHostOfPendingParameters()
+{
+    hostNotifyQueued.store (false);
+    for (auto* p : parameters)
+    {
+        if (p->hostNotificationPending.exchange (false))
+        {
+            p->beginGesture (KVLAudioParameter::Programmatic);
+            p->endGesture (KVLAudioParameter::Programmatic);
+            p->sendValueChangedMessageToListeners (p->getValue());
+        }
+    }
 }
 } // namespace juce

@@ -10,8 +10,12 @@
 //     updates, latency reports that come from an audio-thread swap;
 //   preparing thread: prepareToPlay, reset (never while a block runs);
 //   audio thread: processBlock / processBlockBypassed.
-// The audio thread takes no lock and allocates nothing in blocks without MIDI
-// (with MIDI, the list of pending changes and a learnt map copy allocate).
+// The audio thread takes no lock and allocates nothing, also with MIDI: the
+// block's pending changes live in fixed, preallocated storage; the audio
+// thread's MIDI map is a fixed table; maps cross between the message and the
+// audio thread through triple buffers, and the functions that announce them
+// capture only the processor, so the queues store them inline. The message
+// thread is woken through the async queue's semaphore, never a mutex.
 //
 // A host block longer than the prepared maximum is processed in pieces of at
 // most the prepared size. Latency changes that an HQ swap makes on the audio
@@ -56,6 +60,7 @@ public:
     using MidiMessageType = KVLMidi::MidiMessageType;
     using MidiMap = KVLMidi::MidiMap;
     using MidiEvent = KVLMidi::MidiEvent;
+    using AudioMidiMap = KVLMidi::AudioMidiMap;
     using KVLPluginState = juce::KVLPluginState;
     using LockFreeAsyncUpdateQueue = juce::LockFreeAsyncUpdateQueue;
 
@@ -156,6 +161,9 @@ public:
 
     // Slot of the plug-in state's stateLoaded: hands the map to the audio thread.
     void midiMapUpdated();
+    // Message thread: hands a map to the audio thread (through audioQueue; the
+    // latest handed map wins). midiMapUpdated and the editor's map actions.
+    void handMidiMapToAudioThread (const MidiMap& map);
 
     // ---- Members other parts use ----
     std::shared_ptr<DVNPublicDSP> dspHost;
@@ -181,7 +189,9 @@ public:
     LockFreeAsyncUpdateQueue asyncUpdateQueue;
     std::atomic<bool> midiLearnArmed { false };
     std::atomic<int32_t> midiLearnTarget { -1 };
-    MidiMap audioMidiMap;
+    AudioMidiMap audioMidiMap;
+    // The current block's MIDI-driven changes (audio thread).
+    KVLMidi::PendingChanges pendingChanges;
 
     // The effect the next DSP host builds (empty: the product's effect).
     DVNPublicDSP::EffectFactory effectFactory;
@@ -205,9 +215,27 @@ private:
     void handOverSubBlock (DVNPublicDSP& host, int start, bool firstSubBlock, double sampleRate);
     void onHostLatencyChanged();
     void notifyHostOfMidiChanges();
+    void postLearnStore();
+    void queueLearnStore();
+    // Functions run by the message thread / the audio thread.
+    void storeLearnedMidiMap();
+    void notifyHostOfPendingParameters();
+    void takeHandedMidiMap();
     static int frameRateCodeFor (const AudioPlayHead::FrameRate& rate);
 
     std::atomic<bool> latencyReportPending { false };
+    // Maps in transit: learnt on the audio thread for the message thread, and
+    // handed by the message thread to the audio thread. Each has one writer
+    // thread and one reader thread.
+    KVLPublication<AudioMidiMap> learnedMidiMap;
+    KVLPublication<AudioMidiMap> handedMidiMap;
+    // A learn-store / host-notify function is queued and has not started yet:
+    // later blocks need not queue another (it reads the latest state).
+    std::atomic<bool> learnStoreQueued { false };
+    std::atomic<bool> hostNotifyQueued { false };
+    // A post found the ring full; the next block tries again (audio thread).
+    bool learnStoreRetry = false;
+    bool hostNotifyRetry = false;
     std::atomic<bool> inAudioCallback { false };
     std::atomic<uint64_t> processedBlocks { 0 };
     std::unique_ptr<LatencyTimer> latencyTimer;

@@ -143,14 +143,10 @@ KVLMidi::MidiEvent KVLMidi::parseMidiMessage (const uint8_t* data, int size, int
     return e;
 }
 
-bool KVLMidi::applyMidiMessage (const MidiEvent& e, PendingChanges& pendingChanges, const MidiMap& audioMap,
-                                KVLAudioParameter* const* parameters)
+bool KVLMidi::applyMidiMessage (const MidiEvent& e, PendingChanges& pendingChanges, const AudioMidiMap& audioMap,
+                                KVLAudioParameter* const* parameters) noexcept
 {
-    const auto found = audioMap.find ({ e.kind, e.number });
-    if (found == audioMap.end())
-        return false;
-    const int i = found->second;
-    // A map that did not come through fromJson / learn may hold anything.
+    const int i = audioMap.find (e.kind, e.number);
     if (i < 0 || i >= static_cast<int> (kNumParameters) || parameters == nullptr || parameters[i] == nullptr)
         return false;
     KVLAudioParameter& parameter = *parameters[i];
@@ -179,17 +175,121 @@ bool KVLMidi::applyMidiMessage (const MidiEvent& e, PendingChanges& pendingChang
     const float n = paramValueTo0to1 (static_cast<unsigned> (i), p);
     if (! queue)
         return false;
-    pendingChanges[e.samplePosition].push_back ({ n, i });
-    return true;
+    return pendingChanges.add (e.samplePosition, { n, i });
 }
 
-bool KVLMidi::learn (const MidiEvent& candidate, int target, MidiMap& audioMap)
+bool KVLMidi::learn (const MidiEvent& candidate, int target, AudioMidiMap& audioMap) noexcept
 {
     if (candidate.kind == Other || target == kHQModeIndex)
         return false;
-    if (! isValidEntry (candidate.kind, candidate.number, target))
+    return audioMap.set (candidate.kind, candidate.number, target);
+}
+
+// ---------------------------------------------------------------------------
+// Pending changes
+
+bool KVLMidi::PendingChanges::add (int32_t samplePosition, PendingChange change) noexcept
+{
+    if (change.parameterIndex < 0 || change.parameterIndex >= static_cast<int> (kNumParameters))
         return false;
-    audioMap[{ candidate.kind, candidate.number }] = target;
+
+    const auto parameter = static_cast<size_t> (change.parameterIndex);
+    if (count >= kCapacity && latest[parameter] >= 0)
+    {
+        // Full: fold into the parameter's latest change.
+        entries[static_cast<size_t> (latest[parameter])].change.normalisedValue = change.normalisedValue;
+        ++merged;
+        return true;
+    }
+    // (Past kCapacity, the room kept for one change per parameter takes it: a
+    // parameter gets at most one entry there, so that room never runs out.)
+
+    // Insert after every entry at or before this position; MIDI arrives in
+    // position order, so this is nearly always the end.
+    int k = count;
+    while (k > 0 && entries[static_cast<size_t> (k - 1)].samplePosition > samplePosition)
+    {
+        auto& moved = entries[static_cast<size_t> (k)];
+        moved = entries[static_cast<size_t> (k - 1)];
+        auto& movedLatest = latest[static_cast<size_t> (moved.change.parameterIndex)];
+        if (movedLatest == k - 1)
+            movedLatest = k;
+        --k;
+    }
+    entries[static_cast<size_t> (k)] = { samplePosition, change };
+    latest[parameter] = k;
+    ++count;
     return true;
+}
+
+std::vector<KVLMidi::PendingChange> KVLMidi::PendingChanges::at (int32_t samplePosition) const
+{
+    std::vector<PendingChange> changes;
+    for (const auto& entry : *this)
+        if (entry.samplePosition == samplePosition)
+            changes.push_back (entry.change);
+    return changes;
+}
+
+// ---------------------------------------------------------------------------
+// The audio thread's map
+
+KVLMidi::AudioMidiMap::AudioMidiMap (const MidiMap& map) noexcept : AudioMidiMap()
+{
+    for (const auto& [key, index] : map)
+        set (key.first, key.second, index);
+}
+
+int KVLMidi::AudioMidiMap::slotOf (int kind, int number) noexcept
+{
+    switch (kind)
+    {
+        case PitchBend: return number == -1 ? 0 : -1;
+        case Controller: return number >= 0 && number <= 127 ? 1 + number : -1;
+        case Note: return number >= 0 && number <= 127 ? 129 + number : -1;
+        default: return -1;
+    }
+}
+
+KVLMidi::Key KVLMidi::AudioMidiMap::keyOfSlot (int slot) noexcept
+{
+    if (slot <= 0)
+        return { PitchBend, -1 };
+    if (slot <= 128)
+        return { Controller, slot - 1 };
+    return { Note, slot - 129 };
+}
+
+int KVLMidi::AudioMidiMap::find (int kind, int number) const noexcept
+{
+    const int slot = slotOf (kind, number);
+    return slot < 0 ? -1 : slots[static_cast<size_t> (slot)];
+}
+
+bool KVLMidi::AudioMidiMap::set (int kind, int number, int parameterIndex) noexcept
+{
+    if (! isValidEntry (kind, number, parameterIndex))
+        return false;
+    slots[static_cast<size_t> (slotOf (kind, number))] = static_cast<int8_t> (parameterIndex);
+    return true;
+}
+
+bool KVLMidi::AudioMidiMap::empty() const noexcept { return size() == 0; }
+
+int KVLMidi::AudioMidiMap::size() const noexcept
+{
+    int n = 0;
+    for (const int8_t index : slots)
+        n += index >= 0 ? 1 : 0;
+    return n;
+}
+
+KVLMidi::MidiMap KVLMidi::AudioMidiMap::toMap() const
+{
+    MidiMap map;
+    for (int slot = 0; slot < kNumKeys; ++slot)
+        if (const int index = slots[static_cast<size_t> (slot)]; index >= 0)
+            map.emplace (keyOfSlot (slot), index);
+    return map;
 }
 } // namespace juce

@@ -1,16 +1,36 @@
 #include "framework/LockFreeAsyncUpdateQueue.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace juce
 {
-LockFreeAsyncUpdateQueue::LockFreeAsyncUpdateQueue() = default;
+LockFreeAsyncUpdateQueue::LockFreeAsyncUpdateQueue()
+{
+    if (sem_init (&wake, 0, 0) != 0)
+        throw std::system_error (errno, std::generic_category(), "sem_init");
+    try
+    {
+        triggerThread = std::thread ([this] { runTriggers(); });
+    }
+    catch (...)
+    {
+        sem_destroy (&wake);
+        throw;
+    }
+}
 
 LockFreeAsyncUpdateQueue::~LockFreeAsyncUpdateQueue()
 {
     cancelPendingUpdate();
-    worker.waitUntilIdle();
-    // A trigger that was running while we cancelled may have posted again.
+    stop.store (true);
+    sem_post (&wake);
+    if (triggerThread.joinable())
+        triggerThread.join();
+    // A trigger that ran while we cancelled may have posted again.
     cancelPendingUpdate();
-    // The worker (joined) and the slots go with the members.
+    sem_destroy (&wake);
+    // The slots go with the ring.
 }
 
 bool LockFreeAsyncUpdateQueue::post (const Function& fn)
@@ -20,9 +40,23 @@ bool LockFreeAsyncUpdateQueue::post (const Function& fn)
     if (updatePending.exchange (true))
         return queued; // an update is on its way and runs fn too
 
-    worker.waitUntilIdle();
-    worker.post ([this] { triggerAsyncUpdate(); });
+    // Lock-free wake-up of the trigger thread; never waits.
+    sem_post (&wake);
     return queued;
+}
+
+void LockFreeAsyncUpdateQueue::runTriggers()
+{
+    for (;;)
+    {
+        while (sem_wait (&wake) != 0 && errno == EINTR)
+        {
+        }
+        if (stop.load())
+            return;
+        triggerAsyncUpdate();
+        triggers.fetch_add (1);
+    }
 }
 
 void LockFreeAsyncUpdateQueue::handleAsyncUpdate()

@@ -84,24 +84,23 @@ protected:
     bool apply (const KVLMidi::MidiEvent& e) { return KVLMidi::applyMidiMessage (e, pending, map, processor.parameters.data()); }
     float onlyPending (int index)
     {
-        for (const auto& [position, list] : pending)
-            for (const auto& change : list)
-                if (change.parameterIndex == index)
-                    return change.normalisedValue;
+        for (const auto& entry : pending)
+            if (entry.change.parameterIndex == index)
+                return entry.change.normalisedValue;
         return -1.0f;
     }
 
     FrameworkTestProcessor processor;
-    KVLMidi::MidiMap map;
-    KVLMidi::PendingChanges pending { { 0, {} } };
+    KVLMidi::AudioMidiMap map;
+    KVLMidi::PendingChanges pending;
 };
 
 TEST_F (MidiApply, ControllerOnSpeed)
 {
-    map[{ KVLMidi::Controller, 7 }] = 2;
+    map.set (KVLMidi::Controller, 7, 2);
     EXPECT_TRUE (apply (event ({ 0xb0, 7, 127 }, 100)));
-    ASSERT_EQ (pending.count (100), 1u);
-    EXPECT_EQ (pending[100][0].normalisedValue, 1.0f);
+    ASSERT_EQ (pending.at (100).size(), 1u);
+    EXPECT_EQ (pending.at (100)[0].normalisedValue, 1.0f);
     pending.clear();
     EXPECT_TRUE (apply (event ({ 0xb0, 7, 0 })));
     EXPECT_FLOAT_EQ (paramValueFrom0to1 (2, onlyPending (2)), 0.1f);
@@ -110,9 +109,9 @@ TEST_F (MidiApply, ControllerOnSpeed)
 
 TEST_F (MidiApply, NotesOnOnOffParametersAndOthers)
 {
-    map[{ KVLMidi::Note, 60 }] = 20; // HQ Mode
-    map[{ KVLMidi::Note, 61 }] = 2;  // Speed
-    map[{ KVLMidi::Note, 62 }] = 6;  // Amount
+    map.set (KVLMidi::Note, 60, 20); // HQ Mode
+    map.set (KVLMidi::Note, 61, 2);  // Speed
+    map.set (KVLMidi::Note, 62, 6);  // Amount
     EXPECT_TRUE (apply (event ({ 0x90, 60, 100 })));
     EXPECT_EQ (onlyPending (20), 1.0f);
     pending.clear();
@@ -128,35 +127,119 @@ TEST_F (MidiApply, NotesOnOnOffParametersAndOthers)
 
 TEST_F (MidiApply, ExcludedValuesAndDamagedMapsNeverReachAParameter)
 {
-    map[{ KVLMidi::Controller, 1 }] = 21;
+    map.set (KVLMidi::Controller, 1, 21);
     processor.parameter (21).setExcludedValues ({ 4.0f });
     EXPECT_FALSE (apply (event ({ 0xb0, 1, static_cast<uint8_t> (std::lround (127.0 * 4.0 / 7.0)) })));
-    map[{ KVLMidi::Controller, 2 }] = 29;
-    map[{ KVLMidi::Controller, 3 }] = -1;
+    // A damaged map cannot even hold other indices or keys.
+    EXPECT_FALSE (map.set (KVLMidi::Controller, 2, 29));
+    EXPECT_FALSE (map.set (KVLMidi::Controller, 3, -1));
+    EXPECT_FALSE (map.set (KVLMidi::Other, 0, 3));
+    EXPECT_FALSE (map.set (KVLMidi::PitchBend, 0, 3));
     EXPECT_FALSE (apply (event ({ 0xb0, 2, 64 })));
     EXPECT_FALSE (apply (event ({ 0xb0, 3, 64 })));
-    EXPECT_TRUE (pending.empty() || pending.begin()->second.empty());
+    EXPECT_TRUE (pending.empty());
+    EXPECT_FALSE (pending.add (0, { 0.5f, 29 }));
+    EXPECT_FALSE (pending.add (0, { 0.5f, -1 }));
+    EXPECT_TRUE (pending.empty());
+}
+
+TEST (AudioMidiMap, SameEntriesAndOrderAsTheOrderedMap)
+{
+    const KVLMidi::MidiMap map { { { KVLMidi::Note, 127 }, 3 },
+                                 { { KVLMidi::PitchBend, -1 }, 28 },
+                                 { { KVLMidi::Controller, 0 }, 0 },
+                                 { { KVLMidi::Controller, 127 }, 6 },
+                                 { { KVLMidi::Note, 0 }, 20 } };
+    const KVLMidi::AudioMidiMap audio (map);
+    EXPECT_EQ (audio.size(), 5);
+    EXPECT_EQ (audio.toMap(), map);
+    EXPECT_EQ (KVLMidi::toJson (audio.toMap()), KVLMidi::toJson (map));
+    EXPECT_EQ (audio.find (KVLMidi::Controller, 127), 6);
+    EXPECT_EQ (audio.find (KVLMidi::Note, 1), -1);
+    EXPECT_EQ (audio.find (KVLMidi::Controller, 128), -1);
+    EXPECT_EQ (audio.find (KVLMidi::Other, 0), -1);
+    // Entries that a map must not hold are left out.
+    KVLMidi::MidiMap damaged = map;
+    damaged[{ KVLMidi::Other, 0 }] = 1;
+    damaged[{ KVLMidi::Controller, 5 }] = 29;
+    damaged[{ KVLMidi::Note, 200 }] = 1;
+    EXPECT_EQ (KVLMidi::AudioMidiMap (damaged), audio);
+    KVLMidi::AudioMidiMap cleared = audio;
+    cleared.clear();
+    EXPECT_TRUE (cleared.empty());
+}
+
+// Changes come out ordered by position and, at one position, by arrival, as
+// the block processing applies them.
+TEST (PendingChanges, OrderedByPositionThenArrival)
+{
+    KVLMidi::PendingChanges pending;
+    pending.add (100, { 0.1f, 1 });
+    pending.add (100, { 0.2f, 2 });
+    pending.add (300, { 0.3f, 1 });
+    pending.add (50, { 0.4f, 3 });  // a late arrival at an earlier position (a learnt event)
+    pending.add (100, { 0.5f, 4 });
+    std::vector<std::pair<int, int>> order;
+    for (const auto& entry : pending)
+        order.push_back ({ entry.samplePosition, entry.change.parameterIndex });
+    EXPECT_EQ (order, (std::vector<std::pair<int, int>> { { 50, 3 }, { 100, 1 }, { 100, 2 }, { 100, 4 }, { 300, 1 } }));
+    pending.clear();
+    EXPECT_TRUE (pending.empty());
+}
+
+// A full block keeps every parameter's last value: later changes fold into
+// the parameter's latest change, parameters without one still get an entry.
+TEST (PendingChanges, FullBlockKeepsTheLatestValuePerParameter)
+{
+    KVLMidi::PendingChanges pending;
+    const int capacity = KVLMidi::PendingChanges::kCapacity;
+    for (int i = 0; i < capacity; ++i)
+        ASSERT_TRUE (pending.add (i / 8, { static_cast<float> (i) / capacity, i % 2 }));
+    ASSERT_EQ (pending.size(), capacity);
+    EXPECT_TRUE (pending.add (capacity, { 0.25f, 0 }));
+    EXPECT_TRUE (pending.add (capacity, { 0.75f, 1 }));
+    EXPECT_EQ (pending.size(), capacity);
+    EXPECT_EQ (pending.mergedCount(), 2);
+    for (int p = 2; p < 29; ++p)
+        for (int repeat = 0; repeat < 3; ++repeat)
+            ASSERT_TRUE (pending.add (capacity + p, { 0.01f * static_cast<float> (p + repeat), p }));
+    EXPECT_EQ (pending.size(), capacity + 27);
+    // Applying the changes in order leaves each parameter at its last value.
+    std::vector<float> last (29, -1.0f);
+    int previousPosition = -1;
+    for (const auto& entry : pending)
+    {
+        EXPECT_GE (entry.samplePosition, previousPosition);
+        previousPosition = entry.samplePosition;
+        last[static_cast<size_t> (entry.change.parameterIndex)] = entry.change.normalisedValue;
+    }
+    EXPECT_EQ (last[0], 0.25f);
+    EXPECT_EQ (last[1], 0.75f);
+    for (int p = 2; p < 29; ++p)
+        EXPECT_FLOAT_EQ (last[static_cast<size_t> (p)], 0.01f * static_cast<float> (p + 2)) << p;
 }
 
 TEST (MidiLearn, LearnsControllersButNeverHQModeOrOtherEvents)
 {
-    KVLMidi::MidiMap map;
+    KVLMidi::AudioMidiMap map;
     EXPECT_FALSE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 20, map));
     EXPECT_FALSE (KVLMidi::learn (event ({ 0xd0, 1 }), 6, map));
     EXPECT_FALSE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), -1, map));
     EXPECT_FALSE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 29, map));
     EXPECT_TRUE (map.empty());
     EXPECT_TRUE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 6, map));
-    EXPECT_EQ (KVLMidi::toJson (map), "[[[1,1],6]]");
+    EXPECT_EQ (KVLMidi::toJson (map.toMap()), "[[[1,1],6]]");
     EXPECT_TRUE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 8, map)); // replaces the index
-    EXPECT_EQ (map.at ({ KVLMidi::Controller, 1 }), 8);
+    EXPECT_EQ (map.find (KVLMidi::Controller, 1), 8);
+    EXPECT_EQ (map.size(), 1);
 }
 
 TEST (MidiLearn, LearnedMapReachesThePluginState)
 {
     FrameworkTestProcessor processor;
-    KVLMidi::MidiMap audioMap;
-    ASSERT_TRUE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 6, audioMap));
+    KVLMidi::AudioMidiMap learnt;
+    ASSERT_TRUE (KVLMidi::learn (event ({ 0xb0, 1, 64 }), 6, learnt));
+    KVLMidi::MidiMap audioMap = learnt.toMap();
     processor.pluginState.setMidiMap (audioMap); // the learn store on the message thread
     EXPECT_EQ (processor.pluginState.getAttribute ("MidiMap"), "[[[1,1],6]]");
     EXPECT_EQ (processor.pluginState.getMidiMap(), audioMap);
