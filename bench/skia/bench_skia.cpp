@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/skia/SkInternal.h"
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkMaskFilter.h"
 #include "platform/skia/SkParagraph.h"
@@ -119,6 +120,8 @@ void BM_FrameClearCairo(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameClearCairo)->Unit(benchmark::kMillisecond);
 
+// Glyphs per second at a size; the second argument 0 fills every glyph as an outline, 1 draws
+// through the glyph mask cache (warm after the first iteration, as in a repainted interface).
 void BM_Glyphs(benchmark::State& state) {
     auto surface = SkSurface::MakeRasterN32Premul(800, 400);
     SkFont font = uiFont(float(state.range(0)));
@@ -128,15 +131,19 @@ void BM_Glyphs(benchmark::State& state) {
     for (const auto& r : blob->runs()) glyphs += r.glyphs.size();
     SkPaint p;
     p.setAntiAlias(true);
+    const bool masks = state.range(1) != 0;
+    skinternal::setGlyphMaskCacheEnabled(masks);
     int64_t drawn = 0;
     for (auto _ : state) {
         for (int row = 0; row < 10; ++row) surface->getCanvas()->drawTextBlob(blob, 4.3f, 30.0f + row * 35, p);
         surface->getCanvas()->flush();
         drawn += int64_t(glyphs) * 10;
     }
+    skinternal::setGlyphMaskCacheEnabled(true);
     state.SetItemsProcessed(drawn);
+    state.SetLabel(masks ? "mask cache" : "outlines");
 }
-BENCHMARK(BM_Glyphs)->Arg(13)->Arg(34);
+BENCHMARK(BM_Glyphs)->Args({13, 0})->Args({13, 1})->Args({34, 0})->Args({34, 1});
 
 // Shaping and laying out a short paragraph (what a label costs when its text changes).
 void BM_ParagraphLayout(benchmark::State& state) {

@@ -129,6 +129,8 @@ private:
     };
     void applyMatrix() const;
     void drawPathImpl(const SkPath& path, const SkPaint& paint, bool pathIsDevice);
+    // Draws a blob through the glyph mask cache; false when the transform or paint needs outlines.
+    bool drawGlyphMasks(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint);
     static void appendPath(cairo_t* cr, const SkPath& path, const SkMatrix& m);
     bool setSource(const SkPaint& paint) const;
     void setBlend(SkBlendMode mode) const;

@@ -33,3 +33,46 @@ bool uploadToTexture(const uint8_t* pixels, int width, int height, size_t rowByt
                      bool bottomLeft, std::vector<uint8_t>& staging);
 void deleteTexture(unsigned texture);
 }  // namespace skinternal
+
+#include <memory>
+
+namespace skinternal {
+
+// A glyph's anti-aliased coverage at one size and subpixel phase, in device pixels.
+// (left, top) is the mask's top-left relative to the glyph origin's whole-pixel position.
+struct GlyphMask {
+    int left = 0, top = 0, width = 0, height = 0, stride = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// What a cached mask depends on: the typeface instance (a variation clone has its own id),
+// the device text size, the font's x scale and skew, the glyph, the quarter-pixel phase of
+// its origin in x and y, and whether edges are anti-aliased.
+struct GlyphMaskKey {
+    uint32_t typefaceID = 0;
+    float deviceSize = 0, scaleX = 1, skewX = 0;
+    uint16_t glyph = 0;
+    uint8_t phaseX = 0, phaseY = 0;
+    bool antiAlias = true;
+    bool operator==(const GlyphMaskKey& o) const {
+        return typefaceID == o.typefaceID && deviceSize == o.deviceSize && scaleX == o.scaleX && skewX == o.skewX &&
+               glyph == o.glyph && phaseX == o.phaseX && phaseY == o.phaseY && antiAlias == o.antiAlias;
+    }
+};
+
+// Process-wide cache of glyph masks, least recently used first out when over its byte limit.
+// Safe to use from any thread; a mask handed out stays valid while its holder keeps it.
+std::shared_ptr<const GlyphMask> findGlyphMask(const GlyphMaskKey& key);
+// Stores a mask (or returns the one another thread stored first under the same key).
+std::shared_ptr<const GlyphMask> addGlyphMask(const GlyphMaskKey& key, std::shared_ptr<const GlyphMask> mask);
+size_t glyphMaskCacheUsed();
+size_t glyphMaskCacheCount();
+size_t glyphMaskCacheLimit();
+size_t setGlyphMaskCacheLimit(size_t bytes);  // returns the previous limit
+void purgeGlyphMaskCache();
+// Text is drawn through the mask cache when enabled (the default); off, every glyph is
+// filled as a path (for comparisons and benchmarks).
+void setGlyphMaskCacheEnabled(bool enabled);
+bool glyphMaskCacheEnabled();
+
+}  // namespace skinternal

@@ -47,6 +47,19 @@ struct SkIRect {
         *this = o;
         return true;
     }
+    static bool Intersects(const SkIRect& a, const SkIRect& b) {
+        return std::max(a.fLeft, b.fLeft) < std::min(a.fRight, b.fRight) &&
+               std::max(a.fTop, b.fTop) < std::min(a.fBottom, b.fBottom);
+    }
+    // Grows to hold r (an empty r changes nothing; an empty rect becomes r).
+    void join(const SkIRect& r) {
+        if (r.isEmpty()) return;
+        if (isEmpty()) { *this = r; return; }
+        fLeft = std::min(fLeft, r.fLeft);
+        fTop = std::min(fTop, r.fTop);
+        fRight = std::max(fRight, r.fRight);
+        fBottom = std::max(fBottom, r.fBottom);
+    }
     bool operator==(const SkIRect& o) const {
         return fLeft == o.fLeft && fTop == o.fTop && fRight == o.fRight && fBottom == o.fBottom;
     }

@@ -10,8 +10,12 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include <atomic>
+#include <cairo.h>
 
+#include <atomic>
+#include <cmath>
+
+#include "platform/skia/SkInternal.h"
 #include "platform/skia/SkTextBlob.h"
 
 namespace {
@@ -545,8 +549,157 @@ sk_sp<SkTextBlob> SkTextBlob::MakeFromText(const void* text, size_t byteLength, 
 
 // ---- drawing text ----
 
+namespace {
+
+// Glyphs larger than this on the device are filled as outlines (a mask would cost more
+// memory than it saves time).
+constexpr float kMaxMaskTextSize = 256;
+
+// Renders a glyph's coverage with its origin at (phaseX, phaseY) quarter pixels.
+std::shared_ptr<const skinternal::GlyphMask> renderGlyphMask(const SkPath& path, const SkMatrix& unitsToDevice,
+                                                             const skinternal::GlyphMaskKey& key,
+                                                             void (*append)(cairo_t*, const SkPath&, const SkMatrix&)) {
+    auto mask = std::make_shared<skinternal::GlyphMask>();
+    if (path.isEmpty()) return mask;
+    const float fx = key.phaseX * 0.25f, fy = key.phaseY * 0.25f;
+    SkRect b = unitsToDevice.mapRect(path.getBounds()).makeOffset(fx, fy);
+    if (!b.isFinite()) return mask;
+    const int left = int(std::floor(b.fLeft)), top = int(std::floor(b.fTop));
+    const int right = std::max(int(std::ceil(b.fRight)), left + 1), bottom = std::max(int(std::ceil(b.fBottom)), top + 1);
+    const int w = right - left, h = bottom - top;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return mask;
+    }
+    cairo_t* cr = cairo_create(surface);
+    const SkMatrix dev = SkMatrix::Concat(SkMatrix::Translate(fx - float(left), fy - float(top)), unitsToDevice);
+    cairo_matrix_t cm;
+    cairo_matrix_init(&cm, dev.getScaleX(), dev.getSkewY(), dev.getSkewX(), dev.getScaleY(), dev.getTranslateX(),
+                      dev.getTranslateY());
+    cairo_set_matrix(cr, &cm);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_set_antialias(cr, key.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    const bool evenOdd = path.getFillType() == SkPathFillType::kEvenOdd;
+    cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    append(cr, path, dev);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    mask->left = left;
+    mask->top = top;
+    mask->width = w;
+    mask->height = h;
+    mask->stride = w;
+    mask->pixels.resize(size_t(w) * size_t(h));
+    const uint8_t* src = cairo_image_surface_get_data(surface);
+    const int srcStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) std::memcpy(&mask->pixels[size_t(y) * size_t(w)], src + size_t(y) * size_t(srcStride), size_t(w));
+    cairo_surface_destroy(surface);
+    return mask;
+}
+
+struct PlacedMask {
+    std::shared_ptr<const skinternal::GlyphMask> mask;
+    int x, y;  // device position of the mask's top-left
+};
+
+}  // namespace
+
+bool SkCanvas::drawGlyphMasks(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) {
+    if (!skinternal::glyphMaskCacheEnabled()) return false;
+    // Masks hold plain coverage: strokes, path effects and mask filters need the outlines.
+    if (paint.getStyle() != SkPaint::kFill_Style || paint.getPathEffect() || paint.getMaskFilter()) return false;
+    // Only a translation with a uniform positive scale keeps a glyph's shape the same wherever it lands.
+    const SkMatrix& m = fStack.back().matrix;
+    if (!m.isFinite() || !m.isScaleTranslate() || !(m.getScaleX() > 0) || m.getScaleX() != m.getScaleY()) return false;
+    const float scale = m.getScaleX();
+    for (const auto& run : blob->runs())
+        if (run.font.getTypeface() && run.font.getSize() * scale > kMaxMaskTextSize) return false;
+
+    const SkIRect clip = getDeviceClipBounds();
+    if (clip.isEmpty()) return true;
+    const bool aa = paint.isAntiAlias();
+    thread_local std::vector<PlacedMask> placed;
+    placed.clear();
+    SkIRect area = SkIRect::MakeEmpty();
+    for (const auto& run : blob->runs()) {
+        const SkTypeface* tf = run.font.getTypeface();
+        const float deviceSize = run.font.getSize() * scale;
+        if (!tf || !(deviceSize > 0)) continue;
+        const SkMatrix unitsToDevice = SkMatrix::Concat(SkMatrix::Scale(scale, scale), run.font.unitsToSize());
+        skinternal::GlyphMaskKey key;
+        key.typefaceID = tf->uniqueID();
+        key.deviceSize = deviceSize;
+        key.scaleX = run.font.getScaleX();
+        key.skewX = run.font.getSkewX();
+        key.antiAlias = aa;
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            // Origin on the device, rounded to a quarter pixel: whole pixels plus a phase 0..3.
+            const double ox = double(scale) * (double(x) + run.positions[i].fX) + m.getTranslateX();
+            const double oy = double(scale) * (double(y) + run.positions[i].fY) + m.getTranslateY();
+            if (!(std::fabs(ox) < 1e7 && std::fabs(oy) < 1e7)) continue;
+            const int64_t qx = int64_t(std::floor(ox * 4 + 0.5)), qy = int64_t(std::floor(oy * 4 + 0.5));
+            const int64_t ix = (qx - (qx & 3)) / 4, iy = (qy - (qy & 3)) / 4;
+            key.glyph = run.glyphs[i];
+            key.phaseX = uint8_t(qx & 3);
+            key.phaseY = uint8_t(qy & 3);
+            auto mask = skinternal::findGlyphMask(key);
+            if (!mask) {
+                const SkPath& outline = tf->glyphPath(key.glyph);
+                mask = skinternal::addGlyphMask(key, renderGlyphMask(outline, unitsToDevice, key, &SkCanvas::appendPath));
+            }
+            if (!mask || mask->width == 0) continue;
+            const SkIRect r = SkIRect::MakeXYWH(int(ix) + mask->left, int(iy) + mask->top, mask->width, mask->height);
+            if (!SkIRect::Intersects(r, clip)) continue;
+            area.join(r);
+            placed.push_back({std::move(mask), r.fLeft, r.fTop});
+        }
+    }
+    if (placed.empty() || !area.intersect(clip)) {
+        placed.clear();
+        return true;
+    }
+
+    // All glyphs into one coverage mask, each laid over the others as if drawn one after the
+    // other, then one paint of the source through it (blend modes and shaders apply once).
+    const int w = area.width(), h = area.height();
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    thread_local std::vector<uint8_t> coverage;
+    coverage.assign(size_t(stride) * size_t(h), 0);
+    for (const auto& p : placed) {
+        const skinternal::GlyphMask& g = *p.mask;
+        const int x0 = std::max(p.x, area.fLeft), x1 = std::min(p.x + g.width, area.fRight);
+        const int y0 = std::max(p.y, area.fTop), y1 = std::min(p.y + g.height, area.fBottom);
+        for (int yy = y0; yy < y1; ++yy) {
+            const uint8_t* src = &g.pixels[size_t(yy - p.y) * size_t(g.stride) + size_t(x0 - p.x)];
+            uint8_t* dst = &coverage[size_t(yy - area.fTop) * size_t(stride) + size_t(x0 - area.fLeft)];
+            for (int xx = 0; xx < x1 - x0; ++xx) {
+                const unsigned d = dst[xx], a = src[xx];
+                dst[xx] = uint8_t(d + a - (d * a + 127) / 255);
+            }
+        }
+    }
+    placed.clear();
+    cairo_surface_t* maskSurface = cairo_image_surface_create_for_data(coverage.data(), CAIRO_FORMAT_A8, w, h, stride);
+    if (cairo_surface_status(maskSurface) == CAIRO_STATUS_SUCCESS) {
+        markDirty();
+        applyMatrix();
+        setSource(paint);
+        setBlend(paint.getBlendMode());
+        cairo_identity_matrix(fCr);
+        cairo_mask_surface(fCr, maskSurface, area.fLeft, area.fTop);
+        cairo_set_operator(fCr, CAIRO_OPERATOR_OVER);
+    }
+    cairo_surface_destroy(maskSurface);
+    // A very large blob should not keep its buffer for the life of the thread.
+    if (coverage.capacity() > (8u << 20)) std::vector<uint8_t>().swap(coverage);
+    return true;
+}
+
 void SkCanvas::drawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) {
     if (!blob) return;
+    if (drawGlyphMasks(blob, x, y, paint)) return;
     // One path for the whole blob: overlapping glyphs are filled once and strokes outline all.
     SkPath all;
     for (const auto& run : blob->runs()) {
