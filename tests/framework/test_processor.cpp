@@ -2,6 +2,7 @@
 // sub-blocks at MIDI positions, blocks longer than prepared, latency reports.
 
 #include "DSPHostTestSupport.h"
+#include "FrameworkTestProcessor.h"
 
 #include "framework/KVLAudioProcessor.h"
 
@@ -307,4 +308,145 @@ TEST_F (ProcessorFixture, LoadStatisticsRestartOnMinusOne)
     processor.processBlock (buffer, midi);
     EXPECT_EQ (processor.audioCpuUsage->count, 1);
     EXPECT_GE (processor.audioCpuUsage->load.load(), 0.0f);
+}
+
+// Dense MIDI on several parameters: the block splits at every mapped position,
+// changes at one position apply in arrival order (the later one wins), and
+// unmapped events split nothing.
+TEST_F (ProcessorFixture, DenseMidiSplitsAtMappedPositionsInArrivalOrder)
+{
+    prepare (512);
+    KVLAudioProcessor::MidiMap map;
+    map[{ juce::KVLMidi::Controller, 1 }] = 6; // Amount 0..100
+    map[{ juce::KVLMidi::PitchBend, -1 }] = 16; // Stereo Phase 0..360
+    map[{ juce::KVLMidi::Note, 60 }] = 0;       // Master On/Off
+    processor.pluginState.setMidiMap (map);
+    processor.midiMapUpdated();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    effect().calls.clear();
+
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 0x3fff), 64);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 64);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 128);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 128);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 200);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 9, 64), 300); // unmapped
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 400);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 0), 400);
+    processor.processBlock (buffer, midi);
+
+    struct Expected
+    {
+        unsigned n;
+        float amount, phase, master;
+    };
+    const Expected expected[] = {
+        { 64, 0.0f, 0.0f, 1.0f },    { 64, 100.0f, 360.0f, 1.0f }, { 72, 100.0f, 360.0f, 1.0f },
+        { 200, 100.0f, 360.0f, 0.0f }, { 112, 100.0f, 0.0f, 1.0f },
+    };
+    const auto& calls = effect().calls;
+    ASSERT_EQ (calls.size(), std::size (expected));
+    for (size_t k = 0; k < calls.size(); ++k)
+    {
+        EXPECT_EQ (calls[k].n, expected[k].n) << k;
+        EXPECT_EQ (calls[k].amount, expected[k].amount) << k;
+        EXPECT_EQ (calls[k].stereoPhase, expected[k].phase) << k;
+        EXPECT_EQ (calls[k].master, expected[k].master) << k;
+    }
+
+    // The host hears of each changed parameter once, from the message thread.
+    lumeris::test::ParameterEvents amountEvents, masterEvents, speedEvents;
+    processor.parameters[6]->addListener (&amountEvents);
+    processor.parameters[0]->addListener (&masterEvents);
+    processor.parameters[2]->addListener (&speedEvents);
+    processor.asyncUpdateQueue.handleAsyncUpdate();
+    EXPECT_EQ (amountEvents.valueChanges, 1);
+    EXPECT_EQ (amountEvents.gestureBegins, 1);
+    EXPECT_EQ (masterEvents.valueChanges, 1);
+    EXPECT_EQ (speedEvents.valueChanges, 0);
+    EXPECT_FALSE (processor.parameters[6]->hostNotificationPending.load());
+    processor.parameters[6]->removeListener (&amountEvents);
+    processor.parameters[0]->removeListener (&masterEvents);
+    processor.parameters[2]->removeListener (&speedEvents);
+}
+
+// MIDI learn: the block's last unmapped event is learnt for the focused
+// parameter and takes effect at its position in the same block; the learnt map
+// reaches the plug-in state on the message thread; HQ Mode is never learnt.
+TEST_F (ProcessorFixture, MidiLearnMapsTheLastUnmappedEventAndStoresIt)
+{
+    prepare (512);
+    int mapChanges = 0;
+    struct Counter : KVLSignals::Trackable
+    {
+        int* count;
+        void changed() { ++*count; }
+    } counter;
+    counter.count = &mapChanges;
+    processor.midiMapChanged.connect (&counter, &Counter::changed);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.midiLearnTarget = 6;
+    processor.midiLearnArmed = true;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 0), 100);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 256); // the last one counts
+    processor.processBlock (buffer, midi);
+    ASSERT_EQ (effect().calls.size(), 2u);
+    EXPECT_EQ (effect().calls[0].n, 256u);
+    EXPECT_EQ (effect().calls[1].amount, 100.0f);
+    EXPECT_EQ (processor.audioMidiMap.find (juce::KVLMidi::Controller, 20), 6);
+    EXPECT_EQ (processor.audioMidiMap.size(), 1);
+
+    // A second learn before the message thread ran: one store, the latest map.
+    processor.midiLearnTarget = 16;
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 0x3fff), 10);
+    processor.processBlock (buffer, midi);
+    processor.asyncUpdateQueue.handleAsyncUpdate();
+    EXPECT_EQ (processor.pluginState.getAttribute ("MidiMap"), "[[[0,-1],16],[[1,20],6]]");
+    EXPECT_EQ (mapChanges, 1);
+
+    // HQ Mode focused: nothing is learnt, nothing stored.
+    processor.midiLearnTarget = 20;
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 30, 127), 10);
+    effect().calls.clear();
+    processor.processBlock (buffer, midi);
+    processor.asyncUpdateQueue.handleAsyncUpdate();
+    EXPECT_EQ (processor.audioMidiMap.size(), 2);
+    EXPECT_EQ (mapChanges, 1);
+    EXPECT_EQ (effect().calls.size(), 1u);
+
+    // Learnt controllers keep driving their parameters once learning is off.
+    processor.midiLearnArmed = false;
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 300);
+    effect().calls.clear();
+    processor.processBlock (buffer, midi);
+    ASSERT_EQ (effect().calls.size(), 2u);
+    EXPECT_EQ (effect().calls[1].amount, 0.0f);
+}
+
+// Maps handed to the audio thread while no block runs: the latest one is the
+// one the audio thread uses.
+TEST_F (ProcessorFixture, LatestHandedMapWins)
+{
+    prepare (256);
+    KVLAudioProcessor::MidiMap first, second;
+    first[{ juce::KVLMidi::Controller, 1 }] = 6;
+    second[{ juce::KVLMidi::Controller, 2 }] = 8;
+    processor.handMidiMapToAudioThread (first);
+    processor.handMidiMapToAudioThread (second);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.audioMidiMap, KVLAudioProcessor::AudioMidiMap (second));
 }
