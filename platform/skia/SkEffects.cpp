@@ -91,8 +91,10 @@ void boxPass(const float* in, float* out, int n, int lo, int hi) {
 }
 
 // Blurs one line in place with the Gaussian of sigma: exactly (direct convolution) for small
-// sigmas, else as three box passes whose sizes follow the usual rule for a Gaussian's
-// approximation (d = floor(sigma * 3 * sqrt(2 pi) / 4 + 0.5)); the cost no longer grows with sigma.
+// sigmas, else as three box passes; the cost no longer grows with sigma. The three box widths
+// are chosen so that their variances, (w² − 1) / 12 each, add up as closely as possible to
+// sigma²; an even box is off centre by half a pixel, so even widths come in pairs shifted
+// opposite ways.
 class LineBlur {
 public:
     explicit LineBlur(float sigma) : fSigma(sigma) {
@@ -108,7 +110,23 @@ public:
             for (auto& v : fKernel) v = float(v / sum);
             fRadius = r;
         } else {
-            fBox = int(std::floor(sigma * 3.0f * std::sqrt(2.0f * 3.14159265f) / 4.0f + 0.5f));
+            const double target = double(sigma) * sigma;
+            const int base = int(std::floor(std::sqrt(4.0 * target + 1.0)));  // equal widths: 3 (w² − 1) / 12 = σ²
+            double best = -1;
+            for (int a = std::max(1, base - 2); a <= base + 2; ++a)
+                for (int b = a; b <= base + 2; ++b)
+                    for (int c = b; c <= base + 2; ++c) {
+                        if (((a % 2 == 0) + (b % 2 == 0) + (c % 2 == 0)) % 2 != 0) continue;
+                        const double var = (double(a) * a + double(b) * b + double(c) * c - 3.0) / 12.0;
+                        const double err = std::fabs(var - target);
+                        if (best < 0 || err < best) {
+                            best = err;
+                            fWidths[0] = a;
+                            fWidths[1] = b;
+                            fWidths[2] = c;
+                        }
+                    }
+            fBox = 1;
         }
     }
     void operator()(float* line, int n, std::vector<float>& tmp) const {
@@ -124,24 +142,26 @@ public:
             std::copy(tmp.begin(), tmp.end(), line);
             return;
         }
-        const int d = fBox;
-        if (d & 1) {
-            boxPass(line, tmp.data(), n, d / 2, d / 2);
-            boxPass(tmp.data(), line, n, d / 2, d / 2);
-            boxPass(line, tmp.data(), n, d / 2, d / 2);
-        } else {
-            // Two even boxes shifted half a pixel each way, then one of d + 1 centred.
-            boxPass(line, tmp.data(), n, d / 2, d / 2 - 1);
-            boxPass(tmp.data(), line, n, d / 2 - 1, d / 2);
-            boxPass(line, tmp.data(), n, d / 2, d / 2);
+        float* bufs[2] = {line, tmp.data()};
+        bool evenLeft = true;
+        for (int i = 0; i < 3; ++i) {
+            const int w = fWidths[i];
+            int lo = w / 2, hi = w / 2;
+            if (w % 2 == 0) {
+                // Even boxes alternate half a pixel to the left and to the right.
+                if (evenLeft) hi -= 1; else lo -= 1;
+                evenLeft = !evenLeft;
+            }
+            boxPass(bufs[i % 2], bufs[(i + 1) % 2], n, lo, hi);
         }
-        std::copy(tmp.begin(), tmp.end(), line);
+        std::copy(tmp.begin(), tmp.end(), line);  // three passes end in tmp
     }
-    static constexpr float kBoxFrom = 2.0f;
+    static constexpr float kBoxFrom = 3.0f;
 
 private:
     float fSigma;
     int fRadius = 0, fBox = 0;
+    int fWidths[3] = {1, 1, 1};
     std::vector<float> fKernel;
 };
 
