@@ -550,6 +550,14 @@ struct Paragraph::Impl {
             line.c0 = line.c1 = 0;
             line.hard = false;
             lines.push_back(line);
+        } else if (!exceeded && lines.back().hard && lines.back().c1 == n) {
+            // Text ending in a line break has an empty last line after it (where a caret goes).
+            if (lines.size() < maxLines) {
+                Line line;
+                line.c0 = line.c1 = n;
+                line.hard = false;
+                lines.push_back(line);
+            }
         }
         // The ellipsis: the last line loses clusters until the ellipsis fits after it.
         if (style.ellipsized() && !lines.empty() && n > 0) {
@@ -589,7 +597,11 @@ struct Paragraph::Impl {
                 l.ascent = std::max(l.ascent, runs[clusters[c].run].ascent);
                 l.descent = std::max(l.descent, runs[clusters[c].run].descent);
             }
-            if (l.c0 == l.c1) {
+            if (l.c0 == l.c1 && l.c0 > 0 && l.c0 == clusters.size()) {
+                // The empty line after a final line break is as tall as the text's last style.
+                l.ascent = runs[clusters[l.c0 - 1].run].ascent;
+                l.descent = runs[clusters[l.c0 - 1].run].descent;
+            } else if (l.c0 == l.c1) {
                 l.ascent = defaultAscent;
                 l.descent = defaultDescent;
             }

@@ -309,3 +309,37 @@ TEST(SkiaGolden, Paragraphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text ending in a line break has an empty last line: the height counts it, and a point below
+// the text lands after the break.
+TEST(SkiaParagraph, TrailingLineBreakAddsAnEmptyLine) {
+    auto two = make("ab\ncd", 500);
+    auto trailing = make("ab\n", 500);
+    auto plain = make("ab", 500);
+    ASSERT_EQ(two->lineNumber(), 2u);
+    EXPECT_EQ(trailing->lineNumber(), 2u);
+    EXPECT_EQ(plain->lineNumber(), 1u);
+    EXPECT_NEAR(trailing->getHeight(), two->getHeight(), 0.01);
+    EXPECT_NEAR(trailing->getHeight(), 2 * plain->getHeight(), 0.01);
+    EXPECT_NEAR(trailing->getLongestLine(), plain->getLongestLine(), 0.01);
+    std::vector<LineMetrics> lm;
+    trailing->getLineMetrics(lm);
+    ASSERT_EQ(lm.size(), 2u);
+    EXPECT_EQ(lm[1].fStartIndex, 3u);
+    EXPECT_EQ(lm[1].fEndIndex, 3u);
+    EXPECT_NEAR(lm[1].fWidth, 0, 0.01);
+    const auto below = trailing->getGlyphPositionAtCoordinate(5, trailing->getHeight() - 1);
+    EXPECT_EQ(below.position, 3);
+    EXPECT_TRUE(trailing->getRectsForRange(0, 3, RectHeightStyle::kTight, RectWidthStyle::kTight).size() >= 1u);
+
+    // With a line limit the extra line does not push the text past it.
+    ParagraphStyle one;
+    one.setMaxLines(1);
+    auto limited = make("ab\n", 500, one);
+    EXPECT_EQ(limited->lineNumber(), 1u);
+    EXPECT_FALSE(limited->didExceedMaxLines());
+}
+
+}  // namespace
