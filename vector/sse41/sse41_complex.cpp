@@ -16,32 +16,14 @@
 // both paths give the same bits. Every element's inputs are read before its
 // outputs are written, so an output may be the very array of an input.
 #include "vector/sse41/DVNSSE41.h"
-
-#include <cstdint>
-#include <smmintrin.h>
-#include <type_traits>
+#include "vector/sse41/SSE41Common.h"
 
 namespace
 {
 
-struct LanesF
+// The shared lanes plus the interleaved complex product.
+struct LanesF : dvn_sse41_detail::LanesF
 {
-    using T = float;
-    using V = __m128;
-    static constexpr int L = 4;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_ps(p) : _mm_loadu_ps(p); }
-    template <bool Al>
-    static void store(T* p, V v)
-    {
-        if (Al)
-            _mm_store_ps(p, v);
-        else
-            _mm_storeu_ps(p, v);
-    }
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
     // Interleaved product of (ar, ai) pairs: b * (ar, ar) -/+ swap(b) * (ai, ai).
     static V cmul(V a, V b)
     {
@@ -52,24 +34,8 @@ struct LanesF
     }
 };
 
-struct LanesD
+struct LanesD : dvn_sse41_detail::LanesD
 {
-    using T = double;
-    using V = __m128d;
-    static constexpr int L = 2;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_pd(p) : _mm_loadu_pd(p); }
-    template <bool Al>
-    static void store(T* p, V v)
-    {
-        if (Al)
-            _mm_store_pd(p, v);
-        else
-            _mm_storeu_pd(p, v);
-    }
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
     static V cmul(V a, V b)
     {
         const V re = _mm_movedup_pd(a);
@@ -79,32 +45,8 @@ struct LanesD
     }
 };
 
-template <bool B>
-using Bool = std::integral_constant<bool, B>;
-
-inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
-
-template <class... P>
-bool allAligned(const P*... p)
-{
-    return (aligned16(p) && ...);
-}
-
-// Blocks of `block` elements from 0, aligned or not, then the remainder.
-template <class Block, class Tail>
-void run(unsigned int n, int blockLen, bool aligned, Block&& block, Tail&& tail)
-{
-    const int count = static_cast<int>(n);
-    const int nb = (count / blockLen) * blockLen;
-    if (aligned)
-        for (int i = 0; i < nb; i += blockLen)
-            block(Bool<true>(), i);
-    else
-        for (int i = 0; i < nb; i += blockLen)
-            block(Bool<false>(), i);
-    for (int i = nb; i < count; ++i)
-        tail(i);
-}
+using dvn_sse41_detail::allAligned;
+using dvn_sse41_detail::runBlocks;
 
 template <class T>
 void complexToRealImpl(const T* in, T* re, T* im, unsigned int n)
@@ -122,7 +64,7 @@ void zvAddImpl(const typename K::T* ar, const typename K::T* ai, const typename 
 {
     using T = typename K::T;
     using V = typename K::V;
-    run(
+    runBlocks(
         n, K::L, allAligned(ar, ai, br, bi, cr, ci),
         [&](auto al, int i) {
             constexpr bool Al = decltype(al)::value;
@@ -150,7 +92,7 @@ void zvMulInterleavedImpl(const DVNComplex<typename K::T>* a, const DVNComplex<t
     const T* pa = &a->real;
     const T* pb = &b->real;
     T* pc = &c->real;
-    run(
+    runBlocks(
         n, L, allAligned(a, b, c),
         [&](auto al, int i) {
             constexpr bool Al = decltype(al)::value;
@@ -189,7 +131,7 @@ void zvMulSplitImpl(const typename K::T* ar, const typename K::T* ai, const type
 {
     using T = typename K::T;
     using V = typename K::V;
-    run(
+    runBlocks(
         n, K::L, aligned,
         [&](auto al, int i) {
             constexpr bool Al = decltype(al)::value;
@@ -233,7 +175,7 @@ void zvMulAddSplitImpl(const typename K::T* ar, const typename K::T* ai, const t
     using T = typename K::T;
     using V = typename K::V;
     constexpr int L = K::L;
-    run(
+    runBlocks(
         n, R * L, allAligned(ar, ai, br, bi, cr, ci),
         [&](auto al, int i) {
             constexpr bool Al = decltype(al)::value;
@@ -262,7 +204,7 @@ void zvMulAdd2Impl(const typename K::T* a1r, const typename K::T* a1i, const typ
 {
     using T = typename K::T;
     using V = typename K::V;
-    run(
+    runBlocks(
         n, K::L, allAligned(a1r, a1i, a2r, a2i, br, bi, c1r, c1i, c2r, c2i),
         [&](auto al, int i) {
             constexpr bool Al = decltype(al)::value;

@@ -1,5 +1,6 @@
 // Alignment, lane counts and the denormal controls of the baseline kernel.
 #include "vector/sse41/DVNSSE41.h"
+#include "vector/sse41/SSE41Common.h"
 
 #include <cstdint>
 #include <xmmintrin.h>
@@ -12,15 +13,9 @@ constexpr long kFTZ = 0x8000;
 
 unsigned int DVNSSE41::getAlignment() const { return 16; }
 
-bool DVNSSE41::getIsAligned(const float* a) const
-{
-    return (reinterpret_cast<std::uintptr_t>(a) & 15u) == 0;
-}
+bool DVNSSE41::getIsAligned(const float* a) const { return dvn_sse41_detail::aligned16(a); }
 
-bool DVNSSE41::getIsAligned(const double* a) const
-{
-    return (reinterpret_cast<std::uintptr_t>(a) & 15u) == 0;
-}
+bool DVNSSE41::getIsAligned(const double* a) const { return dvn_sse41_detail::aligned16(a); }
 
 unsigned int DVNSSE41::getNumParallel(const float*) const { return 4; }
 unsigned int DVNSSE41::getNumParallel(const double*) const { return 2; }

@@ -12,56 +12,29 @@
 //  - outputs past the last full group are plain sums from +0 in tap order.
 // All loads are unaligned; there is no alignment test.
 #include "vector/sse41/DVNSSE41.h"
+#include "vector/sse41/SSE41Common.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <smmintrin.h>
 
 namespace
 {
 
-struct LanesF
+// The shared lanes plus strided tap reads.
+struct LanesF : dvn_sse41_detail::LanesF
 {
-    using T = float;
-    using V = __m128;
-    static constexpr int L = 4;
-    static V load(const T* p) { return _mm_loadu_ps(p); }
-    static V zero() { return _mm_setzero_ps(); }
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V reverse(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
     static V gather(const T* f, std::ptrdiff_t stride, std::ptrdiff_t q)
     {
         return _mm_setr_ps(f[q * stride], f[(q + 1) * stride], f[(q + 2) * stride], f[(q + 3) * stride]);
     }
-    static T hsum(V v)
-    {
-        alignas(16) float l[4];
-        _mm_store_ps(l, v);
-        return (l[2] + l[3]) + (l[0] + l[1]);
-    }
 };
 
-struct LanesD
+struct LanesD : dvn_sse41_detail::LanesD
 {
-    using T = double;
-    using V = __m128d;
-    static constexpr int L = 2;
-    static V load(const T* p) { return _mm_loadu_pd(p); }
-    static V zero() { return _mm_setzero_pd(); }
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V reverse(V v) { return _mm_shuffle_pd(v, v, 1); }
     static V gather(const T* f, std::ptrdiff_t stride, std::ptrdiff_t q)
     {
         return _mm_setr_pd(f[q * stride], f[(q + 1) * stride]);
-    }
-    static T hsum(V v)
-    {
-        alignas(16) double l[2];
-        _mm_store_pd(l, v);
-        return l[0] + l[1];
     }
 };
 
@@ -80,9 +53,9 @@ struct Taps
     typename K::V block(std::ptrdiff_t q) const
     {
         if (stride == 1)
-            return K::load(f + q);
+            return K::loadu(f + q);
         if (stride == -1)
-            return K::reverse(K::load(f - q - (K::L - 1)));
+            return K::reverse(K::loadu(f - q - (K::L - 1)));
         return K::gather(f, stride, q);
     }
 };
@@ -111,7 +84,7 @@ void filterBank(const typename K::T* const (&x)[NS], std::ptrdiff_t step, const 
             const V f = taps.block(p);
             for (int s = 0; s < NS; ++s)
                 for (int g = 0; g < G; ++g)
-                    acc[s][g] = K::add(acc[s][g], K::mul(K::load(x[s] + (n0 + g) * step + p), f));
+                    acc[s][g] = K::add(acc[s][g], K::mul(K::loadu(x[s] + (n0 + g) * step + p), f));
         }
         for (int s = 0; s < NS; ++s)
         {

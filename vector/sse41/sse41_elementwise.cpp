@@ -10,6 +10,7 @@
 // depend on the path or on its position. Output element i depends only on
 // input elements i, so an output may be one of the inputs.
 #include "vector/sse41/DVNSSE41.h"
+#include "vector/sse41/SSE41Common.h"
 
 #include <cstdint>
 #include <cstring>
@@ -189,13 +190,7 @@ struct Scalar
 // ---------------------------------------------------------------------------
 // The engine
 
-inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
-
-template <typename... P>
-inline bool allAligned(const P*... p)
-{
-    return (aligned16(p) && ...);
-}
+using dvn_sse41_detail::allAligned;
 
 template <int Step, bool A, typename T, typename Op, typename... In>
 inline void vectorSteps(const Op& op, int nb, T* out, const In*... in)

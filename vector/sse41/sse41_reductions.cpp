@@ -21,50 +21,14 @@
 // Aligned loads are used when every input starts on a 16-byte boundary; both
 // paths add in the same order.
 #include "vector/sse41/DVNSSE41.h"
-
-#include <cstdint>
-#include <smmintrin.h>
+#include "vector/sse41/SSE41Common.h"
 
 namespace
 {
 
-struct LanesF
-{
-    using T = float;
-    using V = __m128;
-    static constexpr int L = 4;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_ps(p) : _mm_loadu_ps(p); }
-    static V zero() { return _mm_setzero_ps(); }
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static T hsum(V v)
-    {
-        alignas(16) float l[4];
-        _mm_store_ps(l, v);
-        return (l[2] + l[3]) + (l[0] + l[1]);
-    }
-};
-
-struct LanesD
-{
-    using T = double;
-    using V = __m128d;
-    static constexpr int L = 2;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_pd(p) : _mm_loadu_pd(p); }
-    static V zero() { return _mm_setzero_pd(); }
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static T hsum(V v)
-    {
-        alignas(16) double l[2];
-        _mm_store_pd(l, v);
-        return l[0] + l[1];
-    }
-};
-
-inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+using dvn_sse41_detail::aligned16;
+using dvn_sse41_detail::LanesD;
+using dvn_sse41_detail::LanesF;
 
 // Combines A accumulators ((A0 + A1) + A2) + A3 and adds the lanes horizontally.
 template <class K, int A>

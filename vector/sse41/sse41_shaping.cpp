@@ -11,96 +11,17 @@
 // the operation; vCrossfade is the only one whose two forms can round
 // differently:  block ((a*g) + b) - (b*g),  remainder ((a*g) - (b*g)) + b.
 #include "vector/sse41/DVNSSE41.h"
+#include "vector/sse41/SSE41Common.h"
 
 #include <cmath>
-#include <cstdint>
-#include <smmintrin.h>
-#include <type_traits>
 
 namespace
 {
 
-template <bool B>
-using Bool = std::integral_constant<bool, B>;
-
-struct LanesF
-{
-    using T = float;
-    using V = __m128;
-    static constexpr int L = 4;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_ps(p) : _mm_loadu_ps(p); }
-    template <bool Al>
-    static void store(T* p, V v)
-    {
-        if (Al)
-            _mm_store_ps(p, v);
-        else
-            _mm_storeu_ps(p, v);
-    }
-    static V set1(T s) { return _mm_set1_ps(s); }
-    static V zero() { return _mm_setzero_ps(); }
-    static V signMask() { return _mm_set1_ps(-0.0f); }
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V max(V a, V b) { return _mm_max_ps(a, b); }
-    static V min(V a, V b) { return _mm_min_ps(a, b); }
-    static V cmple(V a, V b) { return _mm_cmple_ps(a, b); }
-    static V and_(V a, V b) { return _mm_and_ps(a, b); }
-    static V andnot(V a, V b) { return _mm_andnot_ps(a, b); }
-    static V xor_(V a, V b) { return _mm_xor_ps(a, b); }
-    // Lanes of b where mask is set, of a elsewhere.
-    static V blend(V a, V b, V mask) { return _mm_blendv_ps(a, b, mask); }
-    static V roundNearest(V a) { return _mm_round_ps(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
-    static T truncScalar(T a)
-    {
-        return _mm_cvtss_f32(_mm_round_ss(_mm_set_ss(a), _mm_set_ss(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-    }
-};
-
-struct LanesD
-{
-    using T = double;
-    using V = __m128d;
-    static constexpr int L = 2;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_pd(p) : _mm_loadu_pd(p); }
-    template <bool Al>
-    static void store(T* p, V v)
-    {
-        if (Al)
-            _mm_store_pd(p, v);
-        else
-            _mm_storeu_pd(p, v);
-    }
-    static V set1(T s) { return _mm_set1_pd(s); }
-    static V zero() { return _mm_setzero_pd(); }
-    static V signMask() { return _mm_set1_pd(-0.0); }
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V max(V a, V b) { return _mm_max_pd(a, b); }
-    static V min(V a, V b) { return _mm_min_pd(a, b); }
-    static V cmple(V a, V b) { return _mm_cmple_pd(a, b); }
-    static V and_(V a, V b) { return _mm_and_pd(a, b); }
-    static V andnot(V a, V b) { return _mm_andnot_pd(a, b); }
-    static V xor_(V a, V b) { return _mm_xor_pd(a, b); }
-    static V blend(V a, V b, V mask) { return _mm_blendv_pd(a, b, mask); }
-    static V roundNearest(V a) { return _mm_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
-    static T truncScalar(T a)
-    {
-        return _mm_cvtsd_f64(_mm_round_sd(_mm_set_sd(a), _mm_set_sd(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-    }
-};
-
-inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
-
-template <class... P>
-bool allAligned(const P*... p)
-{
-    return (aligned16(p) && ...);
-}
+using dvn_sse41_detail::allAligned;
+using dvn_sse41_detail::LanesD;
+using dvn_sse41_detail::LanesF;
+using dvn_sse41_detail::runBlocks;
 
 // Rounds half away from zero, exactly (no library call): the fraction past the
 // truncated value is exact, and adding one to an integral value below 2^24
@@ -121,23 +42,13 @@ typename K::T roundHalfAway(typename K::T t)
 template <class K, int R, class Block, class Tail>
 void run(unsigned int n, bool aligned, Block&& block, Tail&& tail)
 {
-    constexpr int B = R * K::L;
-    const int count = static_cast<int>(n);
-    const int nb = (count / B) * B;
-    if (aligned)
-    {
-        for (int i = 0; i < nb; i += B)
+    runBlocks(
+        n, R * K::L, aligned,
+        [&](auto al, int i) {
             for (int r = 0; r < R; ++r)
-                block(Bool<true>(), i + r * K::L);
-    }
-    else
-    {
-        for (int i = 0; i < nb; i += B)
-            for (int r = 0; r < R; ++r)
-                block(Bool<false>(), i + r * K::L);
-    }
-    for (int i = nb; i < count; ++i)
-        tail(i);
+                block(al, i + r * K::L);
+        },
+        tail);
 }
 
 template <class K>
@@ -335,17 +246,7 @@ void midSideImpl(const typename K::T* a, const typename K::T* b, typename K::T* 
         sum[i] = s;
         diff[i] = d;
     };
-    constexpr int B = R * L;
-    const int count = static_cast<int>(n);
-    const int nb = (count / B) * B;
-    if (allAligned(a, b, sum, diff))
-        for (int i = 0; i < nb; i += B)
-            block(Bool<true>(), i);
-    else
-        for (int i = 0; i < nb; i += B)
-            block(Bool<false>(), i);
-    for (int i = nb; i < count; ++i)
-        tail(i);
+    runBlocks(n, R * L, allAligned(a, b, sum, diff), block, tail);
 }
 
 template <class K>

@@ -27,37 +27,14 @@
 // 16-byte boundary; both paths give the same bits. The output may be the input
 // array itself.
 #include "vector/sse41/DVNSSE41.h"
-
-#include <cstdint>
-#include <smmintrin.h>
-#include <type_traits>
+#include "vector/sse41/SSE41Common.h"
 
 namespace
 {
 
-struct LanesF
+// The shared lanes plus table reads by index (the processor has no gather).
+struct LanesF : dvn_sse41_detail::LanesF
 {
-    using T = float;
-    using V = __m128;
-    static constexpr int L = 4;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_ps(p) : _mm_loadu_ps(p); }
-    template <bool Al>
-    static void store(T* p, V v)
-    {
-        if (Al)
-            _mm_store_ps(p, v);
-        else
-            _mm_storeu_ps(p, v);
-    }
-    static V set1(T s) { return _mm_set1_ps(s); }
-    static V zero() { return _mm_setzero_ps(); }
-    static V add(V a, V b) { return _mm_add_ps(a, b); }
-    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V max(V a, V b) { return _mm_max_ps(a, b); }
-    static V min(V a, V b) { return _mm_min_ps(a, b); }
-    static V trunc(V a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     // Truncated lanes as signed 32-bit integers (out-of-range lanes give 0x80000000).
     static __m128i toIndex(V a) { return _mm_cvttps_epi32(a); }
     static V gather(const T* t, __m128i i)
@@ -72,35 +49,10 @@ struct LanesF
         return _mm_setr_ps(t[_mm_cvtsi128_si32(i) + D], t[_mm_extract_epi32(i, 1) + D],
                            t[_mm_extract_epi32(i, 2) + D], t[_mm_extract_epi32(i, 3) + D]);
     }
-    static T truncScalar(T a)
-    {
-        return _mm_cvtss_f32(_mm_round_ss(_mm_set_ss(a), _mm_set_ss(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-    }
 };
 
-struct LanesD
+struct LanesD : dvn_sse41_detail::LanesD
 {
-    using T = double;
-    using V = __m128d;
-    static constexpr int L = 2;
-    template <bool Al>
-    static V load(const T* p) { return Al ? _mm_load_pd(p) : _mm_loadu_pd(p); }
-    template <bool Al>
-    static void store(T* p, V v)
-    {
-        if (Al)
-            _mm_store_pd(p, v);
-        else
-            _mm_storeu_pd(p, v);
-    }
-    static V set1(T s) { return _mm_set1_pd(s); }
-    static V zero() { return _mm_setzero_pd(); }
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V max(V a, V b) { return _mm_max_pd(a, b); }
-    static V min(V a, V b) { return _mm_min_pd(a, b); }
-    static V trunc(V a) { return _mm_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static __m128i toIndex(V a) { return _mm_cvttpd_epi32(a); }
     static V gather(const T* t, __m128i i) { return _mm_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)]); }
     template <int D>
@@ -108,13 +60,9 @@ struct LanesD
     {
         return _mm_setr_pd(t[_mm_cvtsi128_si32(i) + D], t[_mm_extract_epi32(i, 1) + D]);
     }
-    static T truncScalar(T a)
-    {
-        return _mm_cvtsd_f64(_mm_round_sd(_mm_set_sd(a), _mm_set_sd(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-    }
 };
 
-inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+using dvn_sse41_detail::aligned16;
 
 constexpr int kRegs = 4; // registers per block of the lookups and vInterpQuad
 
