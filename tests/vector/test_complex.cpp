@@ -2,6 +2,7 @@
 // for bit against scalar models of their rounding orders (which differ between
 // blocks and remainder, and between interleaved and separate arrays).
 #include "vector/sse41/DVNSSE41.h"
+#include "kernel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,49 +15,6 @@
 
 namespace
 {
-
-std::uint32_t bits(float v)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-// n values of T at a 16-byte boundary, or one T past it.
-template <class T>
-class Buffer
-{
-public:
-    Buffer(std::size_t n, bool aligned) : mStorage(n + 16 / sizeof(T) + 1)
-    {
-        auto p = reinterpret_cast<std::uintptr_t>(mStorage.data());
-        p = (p + 15) & ~std::uintptr_t(15);
-        mData = reinterpret_cast<T*>(p) + (aligned ? 0 : 1);
-    }
-    T* data() { return mData; }
-    T& operator[](std::size_t i) { return mData[i]; }
-
-private:
-    std::vector<T> mStorage;
-    T* mData;
-};
-
-template <class T>
-void fillRandom(T* x, std::size_t n, unsigned int seed, int maxExp = 8)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::uniform_int_distribution<int> e(-maxExp, maxExp);
-    for (std::size_t i = 0; i < n; ++i)
-        x[i] = static_cast<T>(std::ldexp(u(rng), e(rng)));
-}
 
 template <class T>
 void product(T ar, T ai, T br, T bi, T& re, T& im)
@@ -109,7 +67,7 @@ TYPED_TEST(Complex, ComplexToRealCopiesEveryLayout)
     for (unsigned int n : {0u, 1u, 5u})
     {
         std::vector<T> in(2 * n + 2);
-        fillRandom(in.data(), in.size(), n);
+        fillRandom(in.data(), in.size(), n, 8);
         std::vector<T> re(n + 1, T(-9)), im(n + 1, T(-9));
         k.vComplexToReal(in.data(), re.data(), im.data(), n);
         for (unsigned int i = 0; i < n; ++i)
@@ -142,10 +100,10 @@ TYPED_TEST(Complex, AddAndSplitProductsMatchModel)
         {
             SCOPED_TRACE(::testing::Message() << "n=" << n << " aligned=" << aligned);
             Buffer<T> ar(n, aligned), ai(n, aligned), br(n, true), bi(n, true), cr(n + 1, aligned), ci(n + 1, true);
-            fillRandom(ar.data(), n, 1 + n);
-            fillRandom(ai.data(), n, 2 + n);
-            fillRandom(br.data(), n, 3 + n);
-            fillRandom(bi.data(), n, 4 + n);
+            fillRandom(ar.data(), n, 1 + n, 8);
+            fillRandom(ai.data(), n, 2 + n, 8);
+            fillRandom(br.data(), n, 3 + n, 8);
+            fillRandom(bi.data(), n, 4 + n, 8);
             cr[n] = ci[n] = T(-9);
 
             k.zvAdd(ar.data(), ai.data(), br.data(), bi.data(), cr.data(), ci.data(), n);
@@ -199,8 +157,8 @@ TYPED_TEST(Complex, InterleavedProductAndMulAddMatchModel)
             SCOPED_TRACE(::testing::Message() << "n=" << n << " aligned=" << aligned);
             // Interleaved arrays; unaligned ones start one T past the boundary.
             Buffer<T> a(2 * n, aligned), b(2 * n, aligned), c(2 * n + 2, aligned);
-            fillRandom(a.data(), 2 * n, 10 + n);
-            fillRandom(b.data(), 2 * n, 20 + n);
+            fillRandom(a.data(), 2 * n, 10 + n, 8);
+            fillRandom(b.data(), 2 * n, 20 + n, 8);
             fillRandom(c.data(), 2 * n, 30 + n, 14);
             c[2 * n] = c[2 * n + 1] = T(-9);
             auto za = reinterpret_cast<const DVNComplex<T>*>(a.data());

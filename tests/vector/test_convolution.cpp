@@ -3,6 +3,7 @@
 // accumulation order (groups of outputs, tap blocks, horizontal fold, tap
 // remainder, plain sums for the last outputs).
 #include "vector/sse41/DVNSSE41.h"
+#include "kernel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,11 @@
 namespace
 {
 
-std::uint32_t bits(float v)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
 template <class T>
 std::vector<T> randomValues(std::size_t n, unsigned int seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::uniform_int_distribution<int> e(-10, 10);
     std::vector<T> v(n);
-    for (auto& x : v)
-        x = static_cast<T>(std::ldexp(u(rng), e(rng)));
+    fillRandom(v.data(), n, seed, 10);
     return v;
 }
 

@@ -1,6 +1,7 @@
 // Reductions of DVNSSE41: results are checked bit for bit against a scalar model
 // of the fixed summation order (accumulators, fold order, tail handling).
 #include "vector/sse41/DVNSSE41.h"
+#include "kernel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,51 +15,6 @@
 
 namespace
 {
-
-std::uint32_t bits(float v)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-// n elements at a 16-byte boundary, or one element past it.
-template <class T>
-class Buffer
-{
-public:
-    Buffer(std::size_t n, bool aligned) : mStorage(n + 16 / sizeof(T) + 1)
-    {
-        auto p = reinterpret_cast<std::uintptr_t>(mStorage.data());
-        p = (p + 15) & ~std::uintptr_t(15);
-        mData = reinterpret_cast<T*>(p) + (aligned ? 0 : 1);
-    }
-    T* data() { return mData; }
-    T& operator[](std::size_t i) { return mData[i]; }
-
-private:
-    std::vector<T> mStorage;
-    T* mData;
-};
-
-// Values of widely different magnitudes, so that any change of the summation
-// order changes the rounded result.
-template <class T>
-void fillRandom(T* x, unsigned int n, unsigned int seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::uniform_int_distribution<int> e(-12, 12);
-    for (unsigned int i = 0; i < n; ++i)
-        x[i] = static_cast<T>(std::ldexp(u(rng), e(rng)));
-}
 
 // Scalar model of the block/accumulator/fold/tail order.
 //   L lanes, A accumulators; tailIntoH: mean-style tail (added to H directly).
@@ -121,9 +77,9 @@ TYPED_TEST(Reductions, MatchScalarModelBitForBit)
         {
             SCOPED_TRACE(::testing::Message() << "n=" << n << " aligned=" << aligned);
             Buffer<T> a(n, aligned), b(n, !aligned), c(n, aligned);
-            fillRandom(a.data(), n, 1 + n);
-            fillRandom(b.data(), n, 1000 + n);
-            fillRandom(c.data(), n, 2000 + n);
+            fillRandom(a.data(), n, 1 + n, 12);
+            fillRandom(b.data(), n, 1000 + n, 12);
+            fillRandom(c.data(), n, 2000 + n, 12);
             const T* pa = a.data();
             const T* pb = b.data();
             const T* pc = c.data();
@@ -168,8 +124,8 @@ TYPED_TEST(Reductions, UnalignedInputGivesSameBitsAsAligned)
     DVNSSE41 k;
     const unsigned int n = 203;
     Buffer<T> a(n, true), au(n, false), b(n, true), bu(n, false);
-    fillRandom(a.data(), n, 7);
-    fillRandom(b.data(), n, 8);
+    fillRandom(a.data(), n, 7, 12);
+    fillRandom(b.data(), n, 8, 12);
     for (unsigned int i = 0; i < n; ++i)
     {
         au[i] = a[i];
@@ -271,7 +227,7 @@ TEST(ReductionsFloat, SumSqOf21UsesFourAccumulatorsAndSeparateTail)
 {
     DVNSSE41 k;
     float x[21];
-    fillRandom(x, 21, 99);
+    fillRandom(x, 21, 99, 12);
     float l[4];
     for (int j = 0; j < 4; ++j)
         l[j] = ((x[j] * x[j] + x[4 + j] * x[4 + j]) + x[8 + j] * x[8 + j]) + x[12 + j] * x[12 + j];
@@ -291,9 +247,9 @@ TYPED_TEST(Reductions, DotProduct2EqualsTwoDotProducts)
     for (unsigned int n : {5u, 8u, 37u, 256u})
     {
         std::vector<T> a(n), b(n), c(n);
-        fillRandom(a.data(), n, 11);
-        fillRandom(b.data(), n, 12);
-        fillRandom(c.data(), n, 13);
+        fillRandom(a.data(), n, 11, 12);
+        fillRandom(b.data(), n, 12, 12);
+        fillRandom(c.data(), n, 13, 12);
         T d1, d2, e1, e2;
         k.dotProduct2(a.data(), b.data(), c.data(), &d1, &d2, n);
         k.dotProduct(a.data(), c.data(), &e1, n);

@@ -2,6 +2,7 @@
 // against scalar models of the block formula and of the remainder formula, on
 // lengths around the block size, aligned and unaligned, in place.
 #include "vector/sse41/DVNSSE41.h"
+#include "kernel_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,47 +16,6 @@
 
 namespace
 {
-
-std::uint32_t bits(float v)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-// Same bits, or both NaN.
-template <class T>
-::testing::AssertionResult sameValue(T expected, T actual)
-{
-    if ((std::isnan(expected) && std::isnan(actual)) || bits(expected) == bits(actual))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << expected << " got " << actual;
-}
-
-template <class T>
-class Buffer
-{
-public:
-    Buffer(std::size_t n, bool aligned) : mStorage(n + 16 / sizeof(T) + 1)
-    {
-        auto p = reinterpret_cast<std::uintptr_t>(mStorage.data());
-        p = (p + 15) & ~std::uintptr_t(15);
-        mData = reinterpret_cast<T*>(p) + (aligned ? 0 : 1);
-    }
-    T* data() { return mData; }
-    T& operator[](std::size_t i) { return mData[i]; }
-
-private:
-    std::vector<T> mStorage;
-    T* mData;
-};
 
 template <class T>
 constexpr int blockLen()
