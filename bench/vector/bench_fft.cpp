@@ -72,10 +72,28 @@ void platformForward(FFTSetupD s, const DSPDoubleSplitComplex* c, const DSPDoubl
     vDSP_fft_zriptD(s, c, 1, t, log2n, kFFTDirection_Forward);
 }
 
-template <typename T>
-void setItems(benchmark::State& state, unsigned int n)
+// Times run() (which writes result), n points per iteration.
+template <typename Result, typename Run>
+void timeTransform(benchmark::State& state, unsigned int n, Result* result, Run&& run)
 {
+    for (auto _ : state)
+    {
+        run();
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+// Times an FFTW plan from in to out, then frees the plan and both buffers.
+template <typename T, typename In, typename Out>
+void timeFFTWPlan(benchmark::State& state, int n, typename FFTW<T>::Plan plan, In* in, Out* out)
+{
+    using F = FFTW<T>;
+    timeTransform(state, unsigned(n), out, [&] { F::execute(plan); });
+    F::destroy(plan);
+    F::release(in);
+    F::release(out);
 }
 
 // ---------------------------------------------------------------- real forward
@@ -87,13 +105,7 @@ void BM_FFT_RtoC_Ours(benchmark::State& state)
     vDVN_FFT::Fwd_RtoC<T> fft(n);
     const std::vector<T> x = signal<T>(n);
     std::vector<T> re(n / 2), im(n / 2);
-    for (auto _ : state)
-    {
-        fft.execute(x.data(), re.data(), im.data());
-        benchmark::DoNotOptimize(re.data());
-        benchmark::ClobberMemory();
-    }
-    setItems<T>(state, n);
+    timeTransform(state, n, re.data(), [&] { fft.execute(x.data(), re.data(), im.data()); });
 }
 
 template <typename T>
@@ -106,16 +118,7 @@ void BM_FFT_RtoC_FFTW(benchmark::State& state)
     auto plan = F::r2c(n, in, out);
     const std::vector<T> x = signal<T>(n);
     std::copy(x.begin(), x.end(), in);
-    for (auto _ : state)
-    {
-        F::execute(plan);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    F::destroy(plan);
-    F::release(in);
-    F::release(out);
-    setItems<T>(state, n);
+    timeFFTWPlan<T>(state, n, plan, in, out);
 }
 
 // The platform routine alone (already packed split input), to tell the
@@ -128,14 +131,10 @@ void BM_FFT_RtoC_PlatformOnly(benchmark::State& state)
     const std::vector<T> x = signal<T>(n);
     const auto split = data.split();
     const auto temp = data.temp();
-    for (auto _ : state)
-    {
-        std::copy(x.begin(), x.begin() + n / 2, split.realp);  // keep the data bounded
+    timeTransform(state, n, split.realp, [&] {
+        std::copy(x.begin(), x.begin() + n / 2, split.realp); // keep the data bounded
         platformForward(data.mSetup, &split, &temp, data.mLog2Length);
-        benchmark::DoNotOptimize(split.realp);
-        benchmark::ClobberMemory();
-    }
-    setItems<T>(state, n);
+    });
 }
 
 // ---------------------------------------------------------------- real inverse
@@ -147,13 +146,7 @@ void BM_FFT_CtoR_Ours(benchmark::State& state)
     vDVN_FFT::Inv_CtoR<T> fft(n);
     const std::vector<T> re = signal<T>(n / 2), im = signal<T>(n / 2);
     std::vector<T> y(n);
-    for (auto _ : state)
-    {
-        fft.execute(re.data(), im.data(), y.data());
-        benchmark::DoNotOptimize(y.data());
-        benchmark::ClobberMemory();
-    }
-    setItems<T>(state, n);
+    timeTransform(state, n, y.data(), [&] { fft.execute(re.data(), im.data(), y.data()); });
 }
 
 template <typename T>
@@ -168,16 +161,7 @@ void BM_FFT_CtoR_FFTW(benchmark::State& state)
     std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
     in[0][1] = 0;
     in[n / 2][1] = 0;
-    for (auto _ : state)
-    {
-        F::execute(plan);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    F::destroy(plan);
-    F::release(in);
-    F::release(out);
-    setItems<T>(state, n);
+    timeFFTWPlan<T>(state, n, plan, in, out);
 }
 
 // ---------------------------------------------------------------- complex forward
@@ -189,13 +173,7 @@ void BM_FFT_CtoC_Ours(benchmark::State& state)
     vDVN_FFT::Fwd_CtoC<T> fft(n);
     const std::vector<T> xr = signal<T>(n), xi = signal<T>(n);
     std::vector<T> yr(n), yi(n);
-    for (auto _ : state)
-    {
-        fft.execute(xr.data(), xi.data(), yr.data(), yi.data());
-        benchmark::DoNotOptimize(yr.data());
-        benchmark::ClobberMemory();
-    }
-    setItems<T>(state, n);
+    timeTransform(state, n, yr.data(), [&] { fft.execute(xr.data(), xi.data(), yr.data(), yi.data()); });
 }
 
 template <typename T>
@@ -208,16 +186,7 @@ void BM_FFT_CtoC_FFTW(benchmark::State& state)
     auto plan = F::c2c(n, in, out);
     const std::vector<T> x = signal<T>(2 * size_t(n));
     std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
-    for (auto _ : state)
-    {
-        F::execute(plan);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    F::destroy(plan);
-    F::release(in);
-    F::release(out);
-    setItems<T>(state, n);
+    timeFFTWPlan<T>(state, n, plan, in, out);
 }
 
 void fftSizes(benchmark::internal::Benchmark* b)
