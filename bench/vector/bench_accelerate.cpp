@@ -6,8 +6,9 @@
 #include "platform/accelerate/Accelerate.h"
 #include "platform/accelerate/FFTWPlanner.h"
 
+#include "fftw_direct.h"
+
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,37 +19,6 @@ namespace
 {
 
 constexpr int kBatch = 8;
-
-template <typename T>
-struct Direct;
-
-template <>
-struct Direct<float>
-{
-    using Plan = fftwf_plan;
-    using Cx = fftwf_complex;
-    static Plan r2c(int n, float* in, Cx* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
-    static Plan c2r(int n, Cx* in, float* out) { return fftwf_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
-    static Plan c2c(int n, Cx* in, Cx* out) { return fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE); }
-    static void run(Plan p) { fftwf_execute(p); }
-    static void destroy(Plan p) { fftwf_destroy_plan(p); }
-    static void* alloc(std::size_t bytes) { return fftwf_malloc(bytes); }
-    static void release(void* p) { fftwf_free(p); }
-};
-
-template <>
-struct Direct<double>
-{
-    using Plan = fftw_plan;
-    using Cx = fftw_complex;
-    static Plan r2c(int n, double* in, Cx* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE); }
-    static Plan c2r(int n, Cx* in, double* out) { return fftw_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE); }
-    static Plan c2c(int n, Cx* in, Cx* out) { return fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE); }
-    static void run(Plan p) { fftw_execute(p); }
-    static void destroy(Plan p) { fftw_destroy_plan(p); }
-    static void* alloc(std::size_t bytes) { return fftw_malloc(bytes); }
-    static void release(void* p) { fftw_free(p); }
-};
 
 template <typename T>
 struct Layer;
@@ -96,7 +66,7 @@ void report(benchmark::State& state, double layerNs, double fftwNs, std::size_t 
 template <typename T>
 void BM_FFTLayerVsFFTW(benchmark::State& state, int kind)
 {
-    using D = Direct<T>;
+    using D = FFTW<T>;
     using L = Layer<T>;
     const std::size_t n = std::size_t(state.range(0));
     vDSP_Length log2n = 0;
@@ -116,8 +86,8 @@ void BM_FFTLayerVsFFTW(benchmark::State& state, int kind)
 
     // Direct FFTW data in its native layout (interleaved complex), aligned.
     T* real = static_cast<T*>(D::alloc(sizeof(T) * (n + 2)));
-    auto* cplx = static_cast<typename D::Cx*>(D::alloc(sizeof(typename D::Cx) * (n + 1)));
-    auto* cplx2 = static_cast<typename D::Cx*>(D::alloc(sizeof(typename D::Cx) * (n + 1)));
+    auto* cplx = static_cast<typename D::Complex*>(D::alloc(sizeof(typename D::Complex) * (n + 1)));
+    auto* cplx2 = static_cast<typename D::Complex*>(D::alloc(sizeof(typename D::Complex) * (n + 1)));
     for (std::size_t i = 0; i < n; ++i)
     {
         real[i] = T(std::sin(0.1 * double(i)));
@@ -127,7 +97,10 @@ void BM_FFTLayerVsFFTW(benchmark::State& state, int kind)
     typename D::Plan plan;
     {
         std::lock_guard<std::mutex> lock(dvnFFTWPlannerMutex());
-        plan = kind == 0 ? D::r2c(int(n), real, cplx2) : kind == 1 ? D::c2r(int(n), cplx2, real) : D::c2c(int(n), cplx, cplx2);
+        const unsigned flags = FFTW_ESTIMATE; // as the layer plans
+        plan = kind == 0   ? D::r2c(int(n), real, cplx2, flags)
+               : kind == 1 ? D::c2r(int(n), cplx2, real, flags)
+                           : D::c2c(int(n), cplx, cplx2, flags);
     }
 
     double layerNs = 0, fftwNs = 0;
@@ -151,7 +124,7 @@ void BM_FFTLayerVsFFTW(benchmark::State& state, int kind)
                     cplx2[i][1] = cplx[i][1];
                 }
             }
-            D::run(plan);
+            D::execute(plan);
             benchmark::DoNotOptimize(cplx2);
             benchmark::DoNotOptimize(real);
         });

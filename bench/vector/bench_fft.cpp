@@ -3,8 +3,9 @@
 // Compare BM_FFT_<kind>_Ours<T>/N with BM_FFT_<kind>_FFTW<T>/N of the same run.
 #include "vector/DVNFFT.h"
 
+#include "fftw_direct.h"
+
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <algorithm>
 #include <random>
@@ -23,44 +24,6 @@ std::vector<T> signal(size_t n)
         x = T(u(rng));
     return v;
 }
-
-// FFTW's API for one sample type.
-template <typename T>
-struct FFTW;
-
-template <>
-struct FFTW<float>
-{
-    using Plan = fftwf_plan;
-    using Complex = fftwf_complex;
-    static void* alloc(size_t bytes) { return fftwf_malloc(bytes); }
-    static void release(void* p) { fftwf_free(p); }
-    static Plan r2c(int n, float* in, Complex* out) { return fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE); }
-    static Plan c2r(int n, Complex* in, float* out)
-    {
-        return fftwf_plan_dft_c2r_1d(n, in, out, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
-    }
-    static Plan c2c(int n, Complex* in, Complex* out) { return fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE); }
-    static void execute(Plan p) { fftwf_execute(p); }
-    static void destroy(Plan p) { fftwf_destroy_plan(p); }
-};
-
-template <>
-struct FFTW<double>
-{
-    using Plan = fftw_plan;
-    using Complex = fftw_complex;
-    static void* alloc(size_t bytes) { return fftw_malloc(bytes); }
-    static void release(void* p) { fftw_free(p); }
-    static Plan r2c(int n, double* in, Complex* out) { return fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE); }
-    static Plan c2r(int n, Complex* in, double* out)
-    {
-        return fftw_plan_dft_c2r_1d(n, in, out, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
-    }
-    static Plan c2c(int n, Complex* in, Complex* out) { return fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE); }
-    static void execute(Plan p) { fftw_execute(p); }
-    static void destroy(Plan p) { fftw_destroy_plan(p); }
-};
 
 void platformForward(FFTSetup s, const DSPSplitComplex* c, const DSPSplitComplex* t, unsigned int log2n)
 {
@@ -115,7 +78,7 @@ void BM_FFT_RtoC_FFTW(benchmark::State& state)
     const int n = int(state.range(0));
     T* in = static_cast<T*>(F::alloc(sizeof(T) * n));
     auto* out = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * (n / 2 + 1)));
-    auto plan = F::r2c(n, in, out);
+    auto plan = F::r2c(n, in, out, FFTW_MEASURE);
     const std::vector<T> x = signal<T>(n);
     std::copy(x.begin(), x.end(), in);
     timeFFTWPlan<T>(state, n, plan, in, out);
@@ -156,7 +119,7 @@ void BM_FFT_CtoR_FFTW(benchmark::State& state)
     const int n = int(state.range(0));
     auto* in = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * (n / 2 + 1)));
     T* out = static_cast<T*>(F::alloc(sizeof(T) * n));
-    auto plan = F::c2r(n, in, out);
+    auto plan = F::c2r(n, in, out, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
     const std::vector<T> x = signal<T>(n + 2);
     std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
     in[0][1] = 0;
@@ -183,7 +146,7 @@ void BM_FFT_CtoC_FFTW(benchmark::State& state)
     const int n = int(state.range(0));
     auto* in = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * n));
     auto* out = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * n));
-    auto plan = F::c2c(n, in, out);
+    auto plan = F::c2c(n, in, out, FFTW_MEASURE);
     const std::vector<T> x = signal<T>(2 * size_t(n));
     std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
     timeFFTWPlan<T>(state, n, plan, in, out);
