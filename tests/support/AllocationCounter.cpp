@@ -18,11 +18,19 @@ namespace
 // initial-exec: reading the flags must never allocate (no lazy TLS set-up).
 __attribute__((tls_model("initial-exec"))) thread_local bool tCounting = false;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t tCount = 0;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t tFrees = 0;
 
 inline void noteAllocation() noexcept
 {
     if (tCounting)
         ++tCount;
+}
+
+inline void releaseMemory(void* p) noexcept
+{
+    if (p != nullptr && tCounting)
+        ++tFrees;
+    __libc_free(p);
 }
 
 void* allocateOrThrow(std::size_t size)
@@ -66,10 +74,13 @@ void setAllocationCounting(bool on) noexcept { tCounting = on; }
 bool isAllocationCounting() noexcept { return tCounting; }
 std::size_t allocationCount() noexcept { return tCount; }
 void resetAllocationCount() noexcept { tCount = 0; }
+std::size_t freeCount() noexcept { return tFrees; }
+void resetFreeCount() noexcept { tFrees = 0; }
 
 AllocationCounter::AllocationCounter() noexcept : mWasCounting(tCounting)
 {
     tCount = 0;
+    tFrees = 0;
     tCounting = true;
 }
 
@@ -89,6 +100,7 @@ std::size_t AllocationCounter::stop() noexcept
 }
 
 std::size_t AllocationCounter::count() const noexcept { return tCount; }
+std::size_t AllocationCounter::freeCount() const noexcept { return tFrees; }
 } // namespace lumeris::test
 
 // ---- C allocation functions -------------------------------------------------
@@ -113,7 +125,7 @@ void* realloc(void* p, std::size_t size)
 
 void free(void* p)
 {
-    __libc_free(p);
+    releaseMemory(p);
 }
 
 int posix_memalign(void** out, std::size_t alignment, std::size_t size)
@@ -163,15 +175,15 @@ void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t
     try { return allocateAlignedOrThrow(size, static_cast<std::size_t>(al)); } catch (...) { return nullptr; }
 }
 
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free(p); }
+void operator delete(void* p) noexcept { releaseMemory(p); }
+void operator delete[](void* p) noexcept { releaseMemory(p); }
+void operator delete(void* p, std::size_t) noexcept { releaseMemory(p); }
+void operator delete[](void* p, std::size_t) noexcept { releaseMemory(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { releaseMemory(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { releaseMemory(p); }
+void operator delete(void* p, std::align_val_t) noexcept { releaseMemory(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { releaseMemory(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { releaseMemory(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releaseMemory(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseMemory(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseMemory(p); }

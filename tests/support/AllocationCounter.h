@@ -12,6 +12,16 @@
 //   EXPECT_EQ(n, 0u);
 //
 // Keep assertions (which may allocate) outside the counted region.
+//
+// Releases (free, operator delete) of non-null pointers are counted the same
+// way, separately: freeing can lock inside the allocator just as allocating
+// can.
+//
+//   lumeris::test::AllocationCounter counter;
+//   block.process(...);
+//   counter.stop();
+//   EXPECT_EQ(counter.count(), 0u);
+//   EXPECT_EQ(counter.freeCount(), 0u);
 
 #include <cstddef>
 
@@ -23,9 +33,12 @@ bool isAllocationCounting() noexcept;
 // Allocations counted on the calling thread since the last reset.
 std::size_t allocationCount() noexcept;
 void resetAllocationCount() noexcept;
+// Releases of non-null pointers counted on the calling thread since the last reset.
+std::size_t freeCount() noexcept;
+void resetFreeCount() noexcept;
 
-// Scoped counter: resets the count and starts counting; stop() (or the
-// destructor) ends counting and returns the count.
+// Scoped counter: resets both counts and starts counting; stop() (or the
+// destructor) ends counting and returns the allocation count.
 class AllocationCounter
 {
 public:
@@ -36,6 +49,8 @@ public:
 
     std::size_t stop() noexcept;
     std::size_t count() const noexcept;
+    // Releases counted since construction (read after stop()).
+    std::size_t freeCount() const noexcept;
 
 private:
     bool mWasCounting;

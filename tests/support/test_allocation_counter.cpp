@@ -77,3 +77,22 @@ TEST(AllocationCounter, StopRestoresCountingOff)
     }
     EXPECT_FALSE(lumeris::test::isAllocationCounting());
 }
+
+TEST(AllocationCounter, CountsReleasesSeparately)
+{
+    auto* p = escape(new int(3));
+    void* m = escape(std::malloc(16));
+    auto shared = std::make_shared<std::vector<int>>(8);
+    std::weak_ptr<std::vector<int>> weak = shared;
+    AllocationCounter counter;
+    delete p;
+    std::free(m);
+    std::free(nullptr);        // not a release
+    shared.reset();            // the vector's storage; the block stays for the weak reference
+    const std::size_t beforeWeak = counter.freeCount();
+    weak.reset();              // the last reference: the block goes
+    counter.stop();
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(beforeWeak, 3u);
+    EXPECT_EQ(counter.freeCount(), 4u);
+}
