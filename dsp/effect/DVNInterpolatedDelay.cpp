@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 template <typename T>
 void DVNInterpolatorOS<T>::configure(unsigned int f)
 {
@@ -91,28 +95,99 @@ bool DVNInterpolatedDelay<T>::write(const DVNAudioBuffer<T>& in, unsigned int n)
     return this->mRing->write(mFiltered.getChannels(), 0, n);
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// Two doubles whose operators round each lane exactly like the scalar
+// operation (no contraction into fused operations: separate instructions).
+struct Lanes2
+{
+    __m128d v;
+    Lanes2() = default;
+    explicit Lanes2(__m128d x) : v(x) {}
+    Lanes2(double x) : v(_mm_set1_pd(x)) {}
+};
+inline Lanes2 operator+(Lanes2 a, Lanes2 b) { return Lanes2(_mm_add_pd(a.v, b.v)); }
+inline Lanes2 operator-(Lanes2 a, Lanes2 b) { return Lanes2(_mm_sub_pd(a.v, b.v)); }
+inline Lanes2 operator*(Lanes2 a, Lanes2 b) { return Lanes2(_mm_mul_pd(a.v, b.v)); }
+inline Lanes2 operator/(Lanes2 a, Lanes2 b) { return Lanes2(_mm_div_pd(a.v, b.v)); }
+// Negation flips the sign bit, as the scalar negation does.
+inline Lanes2 operator-(Lanes2 a) { return Lanes2(_mm_xor_pd(a.v, _mm_set1_pd(-0.0))); }
+#endif
+
+// The kernels by kind, with their lane forms.
+template <unsigned int Kind>
+struct Kernel;
+template <>
+struct Kernel<0>
+{
+    static constexpr unsigned int kLength = 8;
+    template <typename V>
+    static V eval(const V* y, V x) { return interpolate8PointT<V>(y, x); }
+};
+template <>
+struct Kernel<1>
+{
+    static constexpr unsigned int kLength = 6;
+    template <typename V>
+    static V eval(const V* y, V x) { return interpolate6PointOptimal2xT<V>(y, x); }
+};
+template <>
+struct Kernel<2>
+{
+    static constexpr unsigned int kLength = 6;
+    template <typename V>
+    static V eval(const V* y, V x) { return interpolate6Point5thOrderT<V>(y, x); }
+};
+} // namespace
+
 template <typename T>
-template <double (*Kernel)(const double*, double)>
+template <unsigned int Kind>
 void DVNInterpolatedDelay<T>::readWith(const T* source, const T* delays, T* out, unsigned int n, T history)
 {
+    using K = Kernel<Kind>;
     const unsigned int anchor = mInterpolator.anchor;
-    const unsigned int length = mInterpolator.getKernelLength();
+    const unsigned int length = K::kLength;
     const unsigned int capacity = this->getCapacity();
     // pos[k] = history - offset - lookAhead - delays[k]; the window of sample k
     // starts at pos[k] + k - anchor and must stay inside [0, capacity).
     const T base = history - static_cast<T>(this->mReadOffset) - static_cast<T>(mLookAhead);
     const T lowest = static_cast<T>(anchor);
-    for (unsigned int k = n; k-- > 0;)
-    {
+    const T top = static_cast<T>(capacity) - static_cast<T>(length - anchor);
+    auto locate = [&](unsigned int k, const T*& window, T& x) {
         T pos = base - delays[k];
-        const T highest = static_cast<T>(capacity) - static_cast<T>(length - anchor) - static_cast<T>(k);
+        const T highest = top - static_cast<T>(k);
         if (!(pos >= lowest))
             pos = lowest; // also catches NaN
         else if (pos > highest)
             pos = highest;
         const unsigned int i = static_cast<unsigned int>(pos);
-        const T x = pos - static_cast<T>(i);
-        out[k] = Kernel(source + i + k - anchor, x);
+        x = pos - static_cast<T>(i);
+        window = source + i + k - anchor;
+    };
+    unsigned int k = 0;
+#if defined(__SSE2__)
+    // Two output samples per step, one in each lane.
+    for (; k + 1 < n; k += 2)
+    {
+        const T* w0;
+        const T* w1;
+        T x0, x1;
+        locate(k, w0, x0);
+        locate(k + 1, w1, x1);
+        Lanes2 y[K::kLength];
+        for (unsigned int j = 0; j < K::kLength; ++j)
+            y[j] = Lanes2(_mm_loadh_pd(_mm_load_sd(w0 + j), w1 + j));
+        const Lanes2 r = K::eval(y, Lanes2(_mm_set_pd(x1, x0)));
+        _mm_storeu_pd(out + k, r.v);
+    }
+#endif
+    for (; k < n; ++k)
+    {
+        const T* w;
+        T x;
+        locate(k, w, x);
+        out[k] = K::template eval<T>(w, x);
     }
 }
 
@@ -123,12 +198,12 @@ void DVNInterpolatedDelay<T>::readVariable(const T* source, const T* delays, T* 
         return;
     switch (mInterpolator.kind)
     {
-    case DVNInterpolatorOS<T>::kEightPoint: readWith<&interpolate8Point>(source, delays, out, n, history); break;
+    case DVNInterpolatorOS<T>::kEightPoint: readWith<0>(source, delays, out, n, history); break;
     case DVNInterpolatorOS<T>::kSixPointOptimal:
-        readWith<&interpolate6PointOptimal2x>(source, delays, out, n, history);
+        readWith<1>(source, delays, out, n, history);
         break;
     case DVNInterpolatorOS<T>::kSixPointFifth:
-        readWith<&interpolate6Point5thOrder>(source, delays, out, n, history);
+        readWith<2>(source, delays, out, n, history);
         break;
     }
 }

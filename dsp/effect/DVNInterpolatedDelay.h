@@ -80,7 +80,8 @@ public:
     unsigned int capacityFor(double maxDelay, unsigned int blockSize) const;
 
 private:
-    template <double (*Kernel)(const double*, double)>
+    // Kind: 0 8-point, 1 optimal 2x, 2 6-point 5th order.
+    template <unsigned int Kind>
     void readWith(const T* source, const T* delays, T* out, unsigned int n, T history);
 
     unsigned int mLookAhead = 4;
