@@ -296,8 +296,10 @@ void DVNPublicDSP::swapInUpcomingDSP (bool waitForSilence, bool cleanupOnWorker)
     activeDSP = upcomingDSP;
     activeLatency.store (hostLatencyOf (*activeDSP));
 
+    inSwapSignals = true;
     latencyChanged.emit();
     activeDSPChanged.emit();
+    inSwapSignals = false;
 
     if (processedSinceReset.load())
         outputFade.setTargetValue (1.0f, 0.25f);
@@ -319,7 +321,18 @@ void DVNPublicDSP::cleanupJob()
 {
     upcomingDSP.reset();
     inactiveDSP.reset();
+    for (unsigned int i = 0; i < releasedAfterSwapCount; ++i)
+        releasedAfterSwap[i].reset();
+    releasedAfterSwapCount = 0;
     swapPending.store (false);
+}
+
+bool DVNPublicDSP::releaseAfterSwap (std::weak_ptr<void>&& reference) noexcept
+{
+    if (! inSwapSignals || releasedAfterSwapCount >= kReleaseRoom)
+        return false;
+    releasedAfterSwap[releasedAfterSwapCount++] = std::move (reference);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

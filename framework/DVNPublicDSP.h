@@ -36,6 +36,7 @@
 #include "dsp/DVNSRC.h"
 #include "framework/KVLSignals.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -71,6 +72,15 @@ public:
     // resetting one): first latencyChanged, then activeDSPChanged.
     KVLSignals::Signal<void()> latencyChanged;
     KVLSignals::Signal<void()> activeDSPChanged;
+
+    // For the slots of latencyChanged and activeDSPChanged: a reference that
+    // the slot would otherwise drop (for instance one to the swapped-out
+    // instance's meters, whose last release frees memory) is kept here and
+    // released by the clean-up that follows the swap, on the job thread.
+    // Returns false, leaving the reference with the caller, outside those
+    // slots or when the room (kReleaseRoom) is taken.
+    bool releaseAfterSwap (std::weak_ptr<void>&& reference) noexcept;
+    static constexpr unsigned int kReleaseRoom = 8;
 
     // ---- Block processing (audio thread) ----
     // numSamples is limited to the configured block size (larger requests are
@@ -205,6 +215,13 @@ private:
     std::atomic<bool> requestedHQ { false };
     std::atomic<bool> buildFailed { false };
     std::atomic<bool> outputFadeBackPending { false };
+
+    // References handed over by the swap's slots, released by the clean-up.
+    // Written only by the swapping thread while its signals run (before the
+    // clean-up is posted), read by the clean-up.
+    std::array<std::weak_ptr<void>, kReleaseRoom> releasedAfterSwap;
+    unsigned int releasedAfterSwapCount = 0;
+    bool inSwapSignals = false;
 
     // Last member: destroyed first, so a running job finishes before the
     // rest goes.

@@ -409,8 +409,18 @@ void KVLAudioProcessor::updateAudioParamsForUI()
         record.inputLayout = c.inputLayout;
         record.outputLayout = c.outputLayout;
     }
-    audioParamsForTimer.publish (record);
-    audioParamsForRender.publish (record);
+    // The slots that the publishes hand back may hold the last references to
+    // an earlier instance's meters. After a swap on the audio thread they go
+    // to the DSP host's clean-up (job thread) rather than being released here.
+    AudioParamsForUI forTimer = record;
+    AudioParamsForUI forRender = record;
+    audioParamsForTimer.publishExchange (forTimer);
+    audioParamsForRender.publishExchange (forRender);
+    if (auto* host = dspHost.get())
+    {
+        host->releaseAfterSwap (std::move (forTimer.meters));
+        host->releaseAfterSwap (std::move (forRender.meters));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 template <typename T>
 class KVLPublication
@@ -24,6 +25,18 @@ public:
     void publish (const T& record)
     {
         slots[writeSlot] = record;
+        const uint32_t old = middle.exchange (writeSlot | kFresh, std::memory_order_acq_rel);
+        writeSlot = old & kIndexMask;
+    }
+
+    // Writer: publishes record by exchanging it with the writer's own slot, so
+    // that nothing the slot held is released here: record comes back holding
+    // the slot's earlier content (a record the reader handed back), for the
+    // caller to release where it chooses.
+    void publishExchange (T& record)
+    {
+        using std::swap;
+        swap (slots[writeSlot], record);
         const uint32_t old = middle.exchange (writeSlot | kFresh, std::memory_order_acq_rel);
         writeSlot = old & kIndexMask;
     }

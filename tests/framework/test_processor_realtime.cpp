@@ -1,11 +1,11 @@
-// The audio callback allocates nothing and takes no lock: many blocks of the
+// The audio callback allocates nothing, releases nothing and takes no lock: many blocks of the
 // product's effect with every parameter automated and HQ Mode toggled, and
 // with dense MIDI on mapped parameters, MIDI learn, transport changes and a
 // message thread that takes the audio thread's results at the same time.
 //
 // Locks are counted by wrapping pthread_mutex_lock (and trylock) in this
-// executable (LockCounter.h); allocations by the test support library. Both
-// count only the calling thread.
+// executable (LockCounter.h); allocations and releases by the test support
+// library. All count only the calling thread.
 
 #include "LockCounter.h"
 #include "support/AllocationCounter.h"
@@ -30,7 +30,7 @@ namespace
 {
 struct Counts
 {
-    std::size_t allocations = 0, locks = 0;
+    std::size_t allocations = 0, frees = 0, locks = 0;
 };
 
 // Runs f on this thread with both counters on and adds what they saw.
@@ -41,6 +41,7 @@ void counted (Counts& counts, F&& f)
     AllocationCounter allocationCounter;
     f();
     counts.allocations += allocationCounter.stop();
+    counts.frees += allocationCounter.freeCount();
     counts.locks += lockCounter.stop();
 }
 
@@ -84,6 +85,7 @@ TEST (ProcessorRealtime, NoAllocationNoLockWithAutomationAndHQToggles)
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     double phase = 0.0;
 
+    KVLAudioProcessor::AudioParamsForUI timerParams, renderParams;
     Counts counts;
     int swaps = 0;
     bool wasHQ = processor.dspHost->isHQ();
@@ -105,6 +107,14 @@ TEST (ProcessorRealtime, NoAllocationNoLockWithAutomationAndHQToggles)
         // (outside the counted region), as it would while real audio plays.
         if (block % 60 == 32)
             processor.dspHost->waitForJobs();
+        // The editor's timer and render callback take the snapshots now and
+        // then, so the audio thread's publishes find the slots they handed
+        // back, holding references to earlier instances' meters.
+        if (block % 20 == 5)
+        {
+            processor.audioParamsForTimer.take (timerParams);
+            processor.audioParamsForRender.take (renderParams);
+        }
         if (processor.dspHost->isHQ() != wasHQ)
         {
             ++swaps;
@@ -114,6 +124,7 @@ TEST (ProcessorRealtime, NoAllocationNoLockWithAutomationAndHQToggles)
             ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
     }
     EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
     EXPECT_EQ (counts.locks, 0u);
     EXPECT_GE (swaps, 2);
 }
@@ -267,6 +278,7 @@ TEST (ProcessorRealtime, DenseMidiLearnTransportAndAutomation)
     processor.parameters[2]->removeListener (&speedEvents);
 
     EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
     EXPECT_EQ (counts.locks, 0u);
     EXPECT_GE (swaps, 2);
 
@@ -324,6 +336,7 @@ TEST (ProcessorRealtime, MidiFloodKeepsTheLatestValuePerParameter)
     Counts counts;
     counted (counts, [&] { processor.processBlock (buffer, midi); });
     EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
     EXPECT_EQ (counts.locks, 0u);
     EXPECT_EQ (processor.pendingChanges.size(), KVLMidi::PendingChanges::kCapacity);
     EXPECT_GT (processor.pendingChanges.mergedCount(), 0);
@@ -348,6 +361,7 @@ TEST (ProcessorRealtime, AsyncQueuePostNeitherLocksNorAllocates)
         queue.handleAsyncUpdate();
     }
     EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
     EXPECT_EQ (counts.locks, 0u);
     EXPECT_EQ (ran, 50 * 20);
 }
