@@ -43,17 +43,21 @@ std::unique_ptr<AudioPluginInstance> loadVST3 (const File& bundle, double sample
     return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
 }
 
-std::unique_ptr<AudioPluginInstance> loadLV2 (LV2PluginFormat& format, const File& folder, const String& uri,
-                                              double sampleRate, int blockSize, String& error)
+void addLV2Folder (LV2PluginFormat& format, const File& folder)
 {
-    // Loads the bundles of this folder into the format's world as well as the
-    // standard folders; the user's own folders are not touched.
+    // Loads the bundles of this folder into the format's world; the user's
+    // own folders are only read.
     format.searchPathsForPlugins (FileSearchPath (folder.getFullPathName()), false);
+}
+
+std::unique_ptr<AudioPluginInstance> loadLV2 (LV2PluginFormat& format, const String& uri, double sampleRate,
+                                              int blockSize, String& error)
+{
     OwnedArray<PluginDescription> types;
     format.findAllTypesForFile (types, uri);
     if (types.isEmpty())
     {
-        error = "no LV2 plug-in " + uri + " in " + folder.getFullPathName();
+        error = "no LV2 plug-in " + uri;
         return nullptr;
     }
     return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);

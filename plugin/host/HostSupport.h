@@ -15,10 +15,14 @@ namespace lumeris_host
 std::unique_ptr<juce::AudioPluginInstance> loadVST3 (const juce::File& bundle, double sampleRate,
                                                      int blockSize, juce::String& error);
 
-// Loads the LV2 plug-in with the given URI from the bundles in the given
-// folder (the folder that contains Lumeris.lv2). The format object must
-// outlive the instance.
-std::unique_ptr<juce::AudioPluginInstance> loadLV2 (juce::LV2PluginFormat& format, const juce::File& folder,
+// Adds the bundles in the given folder (the folder that contains
+// Lumeris.lv2) to the format's plug-ins, besides the standard folders. Once
+// per format object: loading the folders again reloads the plug-ins.
+void addLV2Folder (juce::LV2PluginFormat& format, const juce::File& folder);
+
+// Loads the LV2 plug-in with the given URI. The format object must outlive
+// the instance.
+std::unique_ptr<juce::AudioPluginInstance> loadLV2 (juce::LV2PluginFormat& format,
                                                     const juce::String& uri, double sampleRate,
                                                     int blockSize, juce::String& error);
 

@@ -1,0 +1,410 @@
+// The LV2 in a real external host: jalv on a JACK dummy server, both started
+// and stopped here (unique server name, bounded waits), with a signal played
+// into the plug-in and recorded from it by two JACK clients of ours.
+//
+// jalv finds plug-ins only in the standard LV2 folders: the built bundle is
+// linked into a temporary HOME's .lv2 folder, and HOME is set for the child
+// processes only.
+
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = 48000;
+constexpr int kPeriod = 512;
+constexpr int kLatency = 4; // the plug-in's latency at the host rate, HQ off
+
+std::string findProgram (const std::string& name)
+{
+    const char* path = std::getenv ("PATH");
+    std::stringstream dirs (path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline (dirs, dir, ':'))
+        if (! dir.empty() && ::access ((dir + "/" + name).c_str(), X_OK) == 0)
+            return dir + "/" + name;
+    return {};
+}
+
+std::string readFile (const fs::path& p)
+{
+    std::ifstream in (p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A child process with its output in a log file and, optionally, a stdin
+// pipe kept open (jalv quits when its stdin closes).
+class Child
+{
+public:
+    bool start (const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                const fs::path& log, bool keepStdinOpen)
+    {
+        logPath = log;
+        std::vector<std::string> env = extraEnv;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            const auto key = entry.substr (0, entry.find ('=') + 1);
+            if (std::none_of (extraEnv.begin(), extraEnv.end(), [&] (const std::string& x) { return x.rfind (key, 0) == 0; }))
+                env.push_back (entry);
+        }
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back (const_cast<char*> (a.c_str()));
+        argv.push_back (nullptr);
+        for (auto& e : env)
+            envp.push_back (const_cast<char*> (e.c_str()));
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        int pipeFds[2] = { -1, -1 };
+        if (keepStdinOpen && ::pipe (pipeFds) == 0)
+        {
+            posix_spawn_file_actions_adddup2 (&actions, pipeFds[0], 0);
+            posix_spawn_file_actions_addclose (&actions, pipeFds[1]);
+            posix_spawn_file_actions_addclose (&actions, pipeFds[0]);
+        }
+        else
+        {
+            posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_addopen (&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        const int rc = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy (&actions);
+        if (pipeFds[0] >= 0)
+            ::close (pipeFds[0]);
+        stdinWrite = pipeFds[1];
+        if (rc != 0)
+            pid = -1;
+        return pid > 0;
+    }
+
+    bool running()
+    {
+        if (pid <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+        {
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+
+    // SIGTERM, then SIGKILL after the timeout.
+    void stop (std::chrono::milliseconds timeout = std::chrono::milliseconds (3000))
+    {
+        if (stdinWrite >= 0)
+        {
+            ::close (stdinWrite);
+            stdinWrite = -1;
+        }
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGTERM);
+        const auto deadline = Clock::now() + timeout;
+        int status = 0;
+        while (Clock::now() < deadline)
+        {
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
+        pid = -1;
+    }
+
+    ~Child() { stop(); }
+
+    std::string log() const { return readFile (logPath); }
+
+private:
+    pid_t pid = -1;
+    int stdinWrite = -1;
+    fs::path logPath;
+};
+
+template <typename Predicate>
+bool waitFor (Predicate p, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline)
+    {
+        if (p())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return p();
+}
+
+// Plays `signal` (stereo, interleaved by channel) from frame `start` on.
+struct Player
+{
+    jack_client_t* client = nullptr;
+    jack_port_t* ports[2] {};
+    const std::vector<float>* signal[2] {};
+    std::atomic<jack_nframes_t> start { 0 };
+    std::atomic<bool> armed { false };
+
+    static int process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<Player*> (arg);
+        const jack_nframes_t now = jack_last_frame_time (self.client);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* out = static_cast<float*> (jack_port_get_buffer (self.ports[ch], n));
+            for (jack_nframes_t i = 0; i < n; ++i)
+            {
+                const auto pos = static_cast<int64_t> (static_cast<int32_t> (now + i - self.start.load()));
+                const auto& s = *self.signal[ch];
+                out[i] = (self.armed.load() && pos >= 0 && pos < static_cast<int64_t> (s.size()))
+                             ? s[static_cast<size_t> (pos)] : 0.0f;
+            }
+        }
+        return 0;
+    }
+};
+
+// Records from frame `start` on into preallocated buffers.
+struct Recorder
+{
+    jack_client_t* client = nullptr;
+    jack_port_t* ports[2] {};
+    std::vector<float> recorded[2];
+    std::vector<uint8_t> written; // how often each frame was recorded
+    std::atomic<jack_nframes_t> start { 0 };
+    std::atomic<bool> armed { false };
+    std::atomic<int64_t> lastFrame { -1 };
+
+    static int process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<Recorder*> (arg);
+        if (! self.armed.load())
+            return 0;
+        const jack_nframes_t now = jack_last_frame_time (self.client);
+        const float* in[2] = { static_cast<const float*> (jack_port_get_buffer (self.ports[0], n)),
+                               static_cast<const float*> (jack_port_get_buffer (self.ports[1], n)) };
+        for (jack_nframes_t i = 0; i < n; ++i)
+        {
+            const auto pos = static_cast<int64_t> (static_cast<int32_t> (now + i - self.start.load()));
+            if (pos < 0 || pos >= static_cast<int64_t> (self.written.size()))
+                continue;
+            for (int ch = 0; ch < 2; ++ch)
+                self.recorded[ch][static_cast<size_t> (pos)] = in[ch][i];
+            if (self.written[static_cast<size_t> (pos)] < 255)
+                ++self.written[static_cast<size_t> (pos)];
+            self.lastFrame.store (pos);
+        }
+        return 0;
+    }
+};
+
+jack_client_t* openClient (const char* name, const std::string& server)
+{
+    jack_status_t status {};
+    return jack_client_open (name, static_cast<jack_options_t> (JackNoStartServer | JackServerName), &status,
+                             server.c_str());
+}
+
+double rmsDb (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return 10.0 * std::log10 (std::max (1e-30, sum / static_cast<double> (to - from)));
+}
+
+// The first frame from `from` on whose magnitude reaches `threshold`.
+size_t onset (const std::vector<float>& x, size_t from, float threshold)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::abs (x[i]) >= threshold)
+            return i;
+    return x.size();
+}
+
+TEST (JalvHost, PassesASignalThroughTheLV2OnAJackDummyServer)
+{
+    const std::string jackd = findProgram ("jackd"), jalv = findProgram ("jalv"), stdbuf = findProgram ("stdbuf");
+    if (jackd.empty() || jalv.empty() || stdbuf.empty())
+        GTEST_SKIP() << "jackd or jalv is not installed (scripts/install-deps installs jackd2 and jalv)";
+
+    // The client library reports every refused connection while the server starts.
+    jack_set_error_function ([] (const char*) {});
+    jack_set_info_function ([] (const char*) {});
+
+    // A private HOME whose .lv2 folder holds the built bundle.
+    std::string tmpl = (fs::temp_directory_path() / "lumeris-jalv-XXXXXX").string();
+    ASSERT_NE (::mkdtemp (tmpl.data()), nullptr);
+    const fs::path tmp (tmpl);
+    struct Cleanup
+    {
+        fs::path dir;
+        ~Cleanup() { std::error_code ec; fs::remove_all (dir, ec); }
+    } cleanup { tmp };
+    fs::create_directories (tmp / "home" / ".lv2");
+    fs::create_directory_symlink (fs::path (LUMERIS_LV2_BUNDLE), tmp / "home" / ".lv2" / "Lumeris.lv2");
+
+    const std::string server = "lumeris-test-" + std::to_string (::getpid()) + "-"
+                               + std::to_string (Clock::now().time_since_epoch().count() % 1000000007);
+    const std::vector<std::string> env = { "HOME=" + (tmp / "home").string(), "JACK_DEFAULT_SERVER=" + server,
+                                           "JACK_NO_AUDIO_RESERVATION=1" };
+
+    Child jackServer;
+    ASSERT_TRUE (jackServer.start ({ jackd, "--no-realtime", "-n", server, "-d", "dummy", "-r", std::to_string (kRate),
+                                     "-p", std::to_string (kPeriod) },
+                                   env, tmp / "jackd.log", false));
+    jack_client_t* playerClient = nullptr;
+    waitFor ([&] { return jackServer.running() && (playerClient = openClient ("lumeris_play", server)) != nullptr; },
+             std::chrono::seconds (10));
+    if (playerClient == nullptr)
+    {
+        const bool died = ! jackServer.running();
+        jackServer.stop();
+        if (died)
+            GTEST_SKIP() << "this environment cannot run a JACK server: " << readFile (tmp / "jackd.log");
+        FAIL() << "the JACK server did not accept clients within 10 s: " << readFile (tmp / "jackd.log");
+    }
+
+    Child host;
+    // Line-buffered, so its printout reaches the log even when it is stopped.
+    ASSERT_TRUE (host.start ({ stdbuf, "-oL", jalv, "-n", "lumeris_inst", LUMERIS_LV2_URI }, env, tmp / "jalv.log", true));
+    const bool portsUp = waitFor ([&] {
+        return ! host.running() || jack_port_by_name (playerClient, "lumeris_inst:audio_out_2") != nullptr;
+    }, std::chrono::seconds (15));
+    if (! portsUp || ! host.running())
+    {
+        jack_client_close (playerClient);
+        FAIL() << "jalv did not bring up the plug-in's ports: " << host.log();
+    }
+
+    // The signal: 0.1 s of silence, 0.8 s of tone (500 Hz left, 700 Hz right), 0.1 s of silence.
+    const size_t length = kRate, toneStart = kRate / 10, toneEnd = kRate * 9 / 10;
+    std::vector<float> signal[2] = { std::vector<float> (length, 0.0f), std::vector<float> (length, 0.0f) };
+    for (size_t i = toneStart; i < toneEnd; ++i)
+    {
+        const double t = static_cast<double> (i - toneStart) / kRate;
+        signal[0][i] = static_cast<float> (0.3 * std::sin (2.0 * M_PI * 500.0 * t));
+        signal[1][i] = static_cast<float> (0.3 * std::sin (2.0 * M_PI * 700.0 * t));
+    }
+    const size_t recordLength = length + kPeriod;
+
+    Player player;
+    player.client = playerClient;
+    Recorder recorder;
+    recorder.client = openClient ("lumeris_record", server);
+    ASSERT_NE (recorder.client, nullptr);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        player.signal[ch] = &signal[ch];
+        player.ports[ch] = jack_port_register (player.client, ("out_" + std::to_string (ch + 1)).c_str(),
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        recorder.ports[ch] = jack_port_register (recorder.client, ("in_" + std::to_string (ch + 1)).c_str(),
+                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        recorder.recorded[ch].assign (recordLength, 0.0f);
+    }
+    recorder.written.assign (recordLength, 0);
+    jack_set_process_callback (player.client, &Player::process, &player);
+    jack_set_process_callback (recorder.client, &Recorder::process, &recorder);
+    ASSERT_EQ (jack_activate (player.client), 0);
+    ASSERT_EQ (jack_activate (recorder.client), 0);
+    for (int ch = 1; ch <= 2; ++ch)
+    {
+        const auto n = std::to_string (ch);
+        EXPECT_EQ (jack_connect (player.client, ("lumeris_play:out_" + n).c_str(), ("lumeris_inst:audio_in_" + n).c_str()), 0);
+        EXPECT_EQ (jack_connect (player.client, ("lumeris_inst:audio_out_" + n).c_str(), ("lumeris_record:in_" + n).c_str()), 0);
+    }
+
+    // Start half a second from now, on the same frame for both clients. A
+    // loaded machine can make the dummy driver skip a cycle (an xrun), which
+    // leaves a gap in the recording: such a pass is run again, at most three times.
+    bool finished = false, complete = false;
+    for (int attempt = 0; attempt < 3 && ! complete; ++attempt)
+    {
+        player.armed = false;
+        recorder.armed = false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // let running callbacks see it
+        std::fill (recorder.written.begin(), recorder.written.end(), uint8_t { 0 });
+        recorder.lastFrame = -1;
+        const jack_nframes_t start = jack_frame_time (player.client) + kRate / 2;
+        player.start = start;
+        recorder.start = start;
+        player.armed = true;
+        recorder.armed = true;
+        finished = waitFor ([&] { return recorder.lastFrame.load() == static_cast<int64_t> (recordLength) - 1; },
+                            std::chrono::seconds (15));
+        recorder.armed = false;
+        complete = finished && std::all_of (recorder.written.begin(), recorder.written.end(),
+                                            [] (uint8_t w) { return w == 1; });
+    }
+
+    jack_deactivate (recorder.client);
+    jack_deactivate (player.client);
+    jack_client_close (recorder.client);
+    jack_client_close (player.client);
+    const std::string hostLog = host.log();
+    host.stop();
+    jackServer.stop();
+
+    ASSERT_TRUE (finished) << "the recording did not complete; jalv: " << hostLog;
+    // The right length: every frame recorded exactly once.
+    ASSERT_TRUE (complete) << "every pass had frames missing or repeated (xruns)";
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        const auto& in = signal[ch];
+        const auto& out = recorder.recorded[ch];
+        // Not silent, and no louder than a few dB above the input.
+        const double inRms = rmsDb (in, toneStart, toneEnd), outRms = rmsDb (out, toneStart + kRate / 10, toneEnd);
+        EXPECT_GT (outRms, inRms - 6.0);
+        EXPECT_LT (outRms, inRms + 6.0);
+        // Nothing comes out before the latency: the silence before the tone
+        // stays far below it, up to the first latency-shifted frame.
+        EXPECT_LT (rmsDb (out, 0, toneStart + kLatency), inRms - 40.0);
+        // The tone comes back shifted by at least the latency (the wow's own
+        // delay adds a little more), and not by more than a few milliseconds.
+        const int lag = static_cast<int> (onset (out, 0, 0.01f)) - static_cast<int> (onset (in, 0, 0.01f));
+        std::printf ("channel %d: output RMS %.1f dBFS (input %.1f), tone shifted by %d frames\n", ch, outRms, inRms, lag);
+        EXPECT_GE (lag, kLatency);
+        EXPECT_LE (lag, kRate / 50);
+        // The tone ends: the tail after it dies away.
+        EXPECT_LT (rmsDb (out, toneEnd + kRate / 20, length), inRms - 40.0);
+    }
+}
+} // namespace
