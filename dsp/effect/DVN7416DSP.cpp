@@ -13,6 +13,10 @@
 #include <limits>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr double kTwoPi = 6.283185307179586;
@@ -752,6 +756,57 @@ void DVN7416DSP::wetPass(const RateSettings& rate, double& wowPhase, double& flu
 // triangle (1), and is scaled into samples of delay. The swing is inversely
 // proportional to the rate, so the pitch deviation does not depend on it.
 
+#if defined(__SSE2__)
+namespace
+{
+// The waveform loop of generateModulation for a constant Shape, two samples
+// per step in two lanes. Every lane rounds exactly like the scalar loop:
+// std::min(a, b) is _mm_min_pd(b, a) and std::max(a, b) is _mm_max_pd(b, a)
+// (equal operands and NaN pick the same one), and the selections are masks.
+// Pairs with a phase outside (-1, 1) are left to the scalar loop (returns the
+// first sample not written).
+unsigned int waveformPairs(const double* ph, const double* cosTable, const double* dep,
+                           const double* mult, const double* speed, double wP, double wH, double wT,
+                           double swing, double invSync, double* out, unsigned int n)
+{
+    const __m128d signMask = _mm_set1_pd(-0.0);
+    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), quarter = _mm_set1_pd(0.25);
+    const __m128d two = _mm_set1_pd(2.0), eight = _mm_set1_pd(8.0), floorSpeed = _mm_set1_pd(0.001);
+    const __m128d vwP = _mm_set1_pd(wP), vwH = _mm_set1_pd(wH), vwT = _mm_set1_pd(wT);
+    const __m128d vSwing = _mm_set1_pd(swing), vInvSync = _mm_set1_pd(invSync);
+    auto select = [](__m128d mask, __m128d a, __m128d b) {
+        return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+    };
+    unsigned int k = 0;
+    for (; k + 1 < n; k += 2)
+    {
+        const __m128d p = _mm_loadu_pd(ph + k);
+        const __m128d a = _mm_andnot_pd(signMask, p);
+        if (_mm_movemask_pd(_mm_cmplt_pd(a, one)) != 3)
+            break;
+        const __m128d d = select(_mm_cmpgt_pd(a, half), _mm_sub_pd(one, a), a);
+        const __m128d tri = _mm_mul_pd(two, d);
+        const __m128d u = _mm_min_pd(_mm_sub_pd(half, d), d);
+        const __m128d pp = _mm_mul_pd(_mm_mul_pd(eight, u), u);
+        const __m128d parabolic = select(_mm_cmpgt_pd(d, quarter), _mm_sub_pd(one, pp), pp);
+        const __m128d cosine =
+            cosTable ? _mm_sub_pd(half, _mm_mul_pd(half, _mm_loadu_pd(cosTable + k))) : _mm_setzero_pd();
+        const __m128d w =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(vwP, parabolic), _mm_mul_pd(vwH, cosine)), _mm_mul_pd(vwT, tri));
+        __m128d v = _mm_mul_pd(w, _mm_loadu_pd(dep + k));
+        v = _mm_mul_pd(v, vSwing);
+        v = _mm_mul_pd(v, _mm_loadu_pd(mult + k));
+        if (speed)
+            v = _mm_div_pd(v, _mm_max_pd(floorSpeed, _mm_loadu_pd(speed + k)));
+        else
+            v = _mm_mul_pd(v, vInvSync);
+        _mm_storeu_pd(out + k, v);
+    }
+    return k;
+}
+} // namespace
+#endif
+
 void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, const RateSettings& rate,
                                     const DVNEasingFloat<double>& depth, unsigned int n)
 {
@@ -857,13 +912,37 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
                          !(mStereoPhase && mStereoPhase->isRamping());
     const double step = kTwoPi * (freeRate ? speed[0] * rm / R : syncInc);
     const double cosStep = std::cos(step), sinStep = std::sin(step);
-    for (unsigned int c = 0; c < channels; ++c)
+    if (needCosine)
     {
-        const double* ph = mModPhase.getChannel(c);
-        double* out = mDelayTimes.getChannel(c);
-        double* cosTable = mModCosine.getChannel(c);
-        if (needCosine)
+        unsigned int c = 0;
+        if (uniform)
         {
+            // Two channels' rotations in one loop: two independent chains.
+            for (; c + 1 < channels; c += 2)
+            {
+                const double* ph0 = mModPhase.getChannel(c);
+                const double* ph1 = mModPhase.getChannel(c + 1);
+                double* table0 = mModCosine.getChannel(c);
+                double* table1 = mModCosine.getChannel(c + 1);
+                double cs0 = std::cos(kTwoPi * ph0[0]), sn0 = std::sin(kTwoPi * ph0[0]);
+                double cs1 = std::cos(kTwoPi * ph1[0]), sn1 = std::sin(kTwoPi * ph1[0]);
+                for (unsigned int k = 0; k < n; ++k)
+                {
+                    table0[k] = cs0;
+                    table1[k] = cs1;
+                    const double next0 = cs0 * cosStep - sn0 * sinStep;
+                    sn0 = sn0 * cosStep + cs0 * sinStep;
+                    cs0 = next0;
+                    const double next1 = cs1 * cosStep - sn1 * sinStep;
+                    sn1 = sn1 * cosStep + cs1 * sinStep;
+                    cs1 = next1;
+                }
+            }
+        }
+        for (; c < channels; ++c)
+        {
+            const double* ph = mModPhase.getChannel(c);
+            double* cosTable = mModCosine.getChannel(c);
             if (uniform)
             {
                 double cs = std::cos(kTwoPi * ph[0]), sn = std::sin(kTwoPi * ph[0]);
@@ -881,14 +960,20 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
                     cosTable[k] = std::cos(kTwoPi * ph[k]);
             }
         }
-        // The shape weights are one set for the sub-block unless Shape ramps.
-        const bool shapeRamping = mShape.isRamping();
-        const double s0 = shape[0];
-        const double wP0 = std::min(std::max(1.0 - 2.0 * s0, 0.0), 1.0);
-        const double wH0 = 2.0 * distanceToInteger(s0);
-        const double wT0 = std::min(std::max(2.0 * s0 - 1.0, 0.0), 1.0);
-        for (unsigned int k = 0; k < n; ++k)
-        {
+    }
+
+    // The shape weights are one set for the sub-block unless Shape ramps.
+    const bool shapeRamping = mShape.isRamping();
+    const double s0 = shape[0];
+    const double wP0 = std::min(std::max(1.0 - 2.0 * s0, 0.0), 1.0);
+    const double wH0 = 2.0 * distanceToInteger(s0);
+    const double wT0 = std::min(std::max(2.0 * s0 - 1.0, 0.0), 1.0);
+    for (unsigned int c = 0; c < channels; ++c)
+    {
+        const double* ph = mModPhase.getChannel(c);
+        double* out = mDelayTimes.getChannel(c);
+        const double* cosTable = mModCosine.getChannel(c);
+        auto sample = [&](unsigned int k) {
             const double p = ph[k];
             const double d = distanceToInteger(p);
             const double tri = 2.0 * d;
@@ -913,9 +998,18 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
             else
                 v *= invSync;
             out[k] = v;
-        }
+        };
+        unsigned int k = 0;
+#if defined(__SSE2__)
+        if (!shapeRamping)
+            k = waveformPairs(ph, wH0 != 0.0 ? cosTable : nullptr, dep, mult, freeRate ? speed : nullptr, wP0, wH0,
+                              wT0, swing, invSync, out, n);
+#endif
+        for (; k < n; ++k)
+            sample(k);
     }
 }
+
 
 // ---------------------------------------------------------------------------
 // Hiss and hum
