@@ -171,8 +171,10 @@ public:
     KVLSignals::Signal<void()> midiMapChanged;
     LockFreeFunctionQueue<KVLAudioProcessorEditor> uiTimerQueue { true };
     LockFreeFunctionQueue<KVLAudioProcessorEditor> uiRenderQueue { true };
-    LockFreeFunctionQueue<KVLAudioProcessor> audioQueue { false };
-    LockFreeFunctionQueue<KVLAudioProcessor> audioQueue2 { false };
+    // Drained on the audio thread: what a function captured is released by
+    // the message thread's later push into its slot.
+    LockFreeFunctionQueue<KVLAudioProcessor> audioQueue { false, KVLReleaseBy::Producer };
+    LockFreeFunctionQueue<KVLAudioProcessor> audioQueue2 { false, KVLReleaseBy::Producer };
     KVLPublication<AudioParamsForUI> audioParamsForTimer;
     KVLPublication<AudioParamsForUI> audioParamsForRender;
     DVNAudioBuffer<float> inputStaging;

@@ -7,8 +7,11 @@
 // allocates nothing beyond what copying the std::function allocates, which is
 // nothing for callables of up to two pointers.
 //
-// The consumer empties each slot after running it, so what a function
-// captured is released on the consumer's thread.
+// What a function captured is released off the audio thread: a queue whose
+// consumer is the audio thread (ReleaseBy::Producer) leaves each function in
+// its slot after running it, and the producer's later push into that slot
+// releases it; the other queues (ReleaseBy::Consumer) empty each slot after
+// running it, on the consumer's thread.
 
 #include <atomic>
 #include <chrono>
@@ -19,13 +22,23 @@ namespace juce
 {
 
 // The ring shared by LockFreeFunctionQueue and LockFreeAsyncUpdateQueue.
+// Which side of a ring releases a function once it has run.
+enum class KVLReleaseBy
+{
+    Consumer, // the consumer empties the slot after running it
+    Producer  // the function stays in its slot until a later push replaces it
+};
+
 template <typename Fn>
 class KVLFunctionRing
 {
 public:
     static constexpr int capacity = 100;
 
-    KVLFunctionRing() : slots (static_cast<size_t> (capacity)) {}
+    explicit KVLFunctionRing (KVLReleaseBy release = KVLReleaseBy::Consumer)
+        : slots (static_cast<size_t> (capacity)), releaseByConsumer (release == KVLReleaseBy::Consumer)
+    {
+    }
 
     KVLFunctionRing (const KVLFunctionRing&) = delete;
     KVLFunctionRing& operator= (const KVLFunctionRing&) = delete;
@@ -60,7 +73,8 @@ public:
                 int r;
                 ~Advance()
                 {
-                    ring.slots[static_cast<size_t> (r)] = nullptr;
+                    if (ring.releaseByConsumer)
+                        ring.slots[static_cast<size_t> (r)] = nullptr;
                     ring.readIndex.store (next (r), std::memory_order_release);
                 }
             } advance { *this, r };
@@ -96,6 +110,7 @@ private:
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
     std::vector<Fn> slots;
+    const bool releaseByConsumer;
 
 protected:
     std::atomic<std::chrono::steady_clock::rep> lastDrain {
@@ -111,7 +126,10 @@ class LockFreeFunctionQueue : public KVLFunctionRing<std::function<void (T*)>>
 public:
     using Function = std::function<void (T*)>;
 
-    explicit LockFreeFunctionQueue (bool consumerRequired = false) : requiresConsumer (consumerRequired) {}
+    explicit LockFreeFunctionQueue (bool consumerRequired = false, KVLReleaseBy release = KVLReleaseBy::Consumer)
+        : KVLFunctionRing<Function> (release), requiresConsumer (consumerRequired)
+    {
+    }
 
     bool push (const Function& fn)
     {

@@ -365,3 +365,38 @@ TEST (ProcessorRealtime, AsyncQueuePostNeitherLocksNorAllocates)
     EXPECT_EQ (counts.locks, 0u);
     EXPECT_EQ (ran, 50 * 20);
 }
+
+// A function the message thread queues for the audio thread may carry heap
+// storage (a large capture): running it on the audio thread releases nothing;
+// its storage goes when the message thread reuses the slot.
+TEST (ProcessorRealtime, QueuedFunctionsAreReleasedOnTheMessageThread)
+{
+    KVLAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.dspHost->waitForJobs();
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    auto payload = std::make_shared<std::array<double, 4>>();
+    std::weak_ptr<std::array<double, 4>> watch = payload;
+    std::array<double, 4> big { 1.0, 2.0, 3.0, 4.0 }; // too large for the function's own storage
+    int ran = 0;
+    ASSERT_TRUE (processor.audioQueue.push ([payload, big, &ran] (KVLAudioProcessor*) { ran += static_cast<int> (big[3]); }));
+    payload.reset();
+
+    Counts counts;
+    counted (counts, [&] { processor.processBlock (buffer, midi); });
+    EXPECT_EQ (ran, 4);
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
+    EXPECT_EQ (counts.locks, 0u);
+
+    // The message thread's next pushes reuse the slot and release the capture.
+    for (int i = 0; i < juce::KVLFunctionRing<int>::capacity; ++i)
+    {
+        processor.audioQueue.push ([] (KVLAudioProcessor*) {});
+        processor.audioQueue.drain (&processor);
+    }
+    EXPECT_TRUE (watch.expired());
+}
