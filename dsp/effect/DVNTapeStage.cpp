@@ -225,10 +225,32 @@ void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const D
     const double floor = std::numeric_limits<double>::min();
     for (unsigned int i = 0; i < n; ++i)
         comp[i] = drive[i] > floor ? drive[i] : floor;
-    const int count = static_cast<int>(n);
-    vvlog(comp, comp, &count);
-    vDVN_simd->vsMul(comp, 0.8, comp, n);
-    vvexp(comp, comp, &count);
+    // A drive that holds one value through the sub-block (the usual case)
+    // needs one power, computed the same way, and only when the value moves.
+    bool constant = n > 0;
+    for (unsigned int i = 1; i < n && constant; ++i)
+        constant = comp[i] == comp[0];
+    if (constant)
+    {
+        if (!(comp[0] == mConstantDrive))
+        {
+            double value = comp[0];
+            const int one = 1;
+            vvlog(&value, &value, &one);
+            vDVN_simd->vsMul(&value, 0.8, &value, 1);
+            vvexp(&value, &value, &one);
+            mConstantDrive = comp[0];
+            mConstantCompensation = value;
+        }
+        std::fill(comp, comp + n, mConstantCompensation);
+    }
+    else
+    {
+        const int count = static_cast<int>(n);
+        vvlog(comp, comp, &count);
+        vDVN_simd->vsMul(comp, 0.8, comp, n);
+        vvexp(comp, comp, &count);
+    }
 
     for (unsigned int ch = 0; ch < mNumChannels; ++ch)
         mAnalogFade->apply(mShaperBuffer[ch], n);

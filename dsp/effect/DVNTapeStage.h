@@ -33,6 +33,7 @@
 #include "vector/DVNArray.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,10 @@ private:
     DVNArray<double> mEqBinFrequencies;
     DVNArray<double> mEqResponse;
     DVNArray<double> mDriveCompensation;
+    // The last constant drive (floored) and its drive^0.8, reused while the
+    // drive holds still (NaN: none yet).
+    double mConstantDrive = std::numeric_limits<double>::quiet_NaN();
+    double mConstantCompensation = 1.0;
     DVNFAMEQ<float, double> mTapeEQ;
     bool mFirstCall = true;
     bool mEqIsFlat = true; // the equaliser holds (or fades to) a flat response
