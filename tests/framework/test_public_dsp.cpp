@@ -209,6 +209,11 @@ TEST (PublicDSPRebuild, SwapFadesOutAndInWithoutAGapAndIgnoresChangesWhilePendin
         silent += std::fabs (x) < 1.0e-6f ? 1 : 0;
     EXPECT_LE (silent, kBlock + h.dsp->reportedLatency() + 2);
     EXPECT_NEAR (trace.back(), 1.0f, 1.0e-3f);
+    // The fade back in takes 50 ms as well (on the input, and on the output).
+    const unsigned swapStart = swapBlock * kBlock;
+    EXPECT_LT (trace[swapStart + kFadeSamples / 2], 0.6f);
+    EXPECT_LT (trace[swapStart + kFadeSamples - kBlock], 0.95f);
+    EXPECT_NEAR (trace[swapStart + kFadeSamples + h.dsp->reportedLatency() + 64], 1.0f, 1.0e-3f);
 
     // Clean-up done: the next hand-over finds HQ Mode off and rebuilds back.
     h.dsp->waitForJobs();
