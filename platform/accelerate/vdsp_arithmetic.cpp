@@ -105,6 +105,21 @@ void vfrac(const T* a, vDSP_Stride sa, T* c, vDSP_Stride sc, vDSP_Length n)
     map1(a, sa, c, sc, n, [](T x) { return x - std::trunc(x); });
 }
 
+// The contiguous double form, chosen at run time: with SSE4.1 the truncation
+// is one rounding instruction for two elements; both variants compute
+// x - trunc(x) exactly, so they give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define DVN_VFRAC_CLONES __attribute__((target_clones("sse4.1", "default")))
+#else
+#define DVN_VFRAC_CLONES
+#endif
+
+DVN_VFRAC_CLONES void vfracDContiguous(const double* a, double* c, vDSP_Length n)
+{
+    for (vDSP_Length i = 0; i < n; ++i)
+        c[i] = a[i] - std::trunc(a[i]);
+}
+
 template <typename T>
 void vclip(const T* a, vDSP_Stride sa, const T* lo, const T* hi, T* d, vDSP_Stride sd, vDSP_Length n)
 {
@@ -171,7 +186,13 @@ void vDSP_vnegD(const double* a, vDSP_Stride sa, double* c, vDSP_Stride sc, vDSP
 void vDSP_vabs(const float* a, vDSP_Stride sa, float* c, vDSP_Stride sc, vDSP_Length n) { vabs(a, sa, c, sc, n); }
 void vDSP_vabsD(const double* a, vDSP_Stride sa, double* c, vDSP_Stride sc, vDSP_Length n) { vabs(a, sa, c, sc, n); }
 void vDSP_vfrac(const float* a, vDSP_Stride sa, float* c, vDSP_Stride sc, vDSP_Length n) { vfrac(a, sa, c, sc, n); }
-void vDSP_vfracD(const double* a, vDSP_Stride sa, double* c, vDSP_Stride sc, vDSP_Length n) { vfrac(a, sa, c, sc, n); }
+void vDSP_vfracD(const double* a, vDSP_Stride sa, double* c, vDSP_Stride sc, vDSP_Length n)
+{
+    if (sa == 1 && sc == 1)
+        vfracDContiguous(a, c, n);
+    else
+        vfrac(a, sa, c, sc, n);
+}
 void vDSP_vclip(const float* a, vDSP_Stride sa, const float* lo, const float* hi, float* d, vDSP_Stride sd, vDSP_Length n) { vclip(a, sa, lo, hi, d, sd, n); }
 void vDSP_vclipD(const double* a, vDSP_Stride sa, const double* lo, const double* hi, double* d, vDSP_Stride sd, vDSP_Length n) { vclip(a, sa, lo, hi, d, sd, n); }
 void vDSP_vthr(const float* a, vDSP_Stride sa, const float* t, float* c, vDSP_Stride sc, vDSP_Length n) { vthr(a, sa, t, c, sc, n); }
