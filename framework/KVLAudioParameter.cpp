@@ -28,7 +28,8 @@ float toNormalised (int index, float plain)
 } // namespace
 
 KVLAudioParameter::KVLAudioParameter (int index, const String& name, int versionHint, float plainDefault)
-    : AudioProcessorParameterWithID (ParameterID (String (index), versionHint), name),
+    : AudioProcessorParameterWithID (ParameterID (identifierFor (index, PluginHostType::getPluginLoadedAs()), versionHint),
+                                     name),
       paramIndex (index),
       numberOfSteps (1),
       excludedIndices (specAt (index).excludedIntegers),
@@ -53,6 +54,11 @@ KVLAudioParameter::KVLAudioParameter (int index, const String& name, int version
     snappedCache.store ({ plainDefault, snapParamValue (static_cast<unsigned> (index), plainDefault) });
     normalisedCache.store ({ plainDefault, n });
     linkSnapshot.store ({ n, n });
+}
+
+String KVLAudioParameter::identifierFor (int index, AudioProcessor::WrapperType format)
+{
+    return format == AudioProcessor::wrapperType_LV2 ? "p" + String (index).paddedLeft ('0', 2) : String (index);
 }
 
 KVLAudioParameter::KVLAudioParameter (int index)

@@ -1,5 +1,6 @@
 #pragma once
-// One automatable parameter of the plug-in (identifiers "0" to "28").
+// One automatable parameter of the plug-in (identifiers "0" to "28"; in the
+// LV2 build "p00" to "p28", see identifierFor).
 //
 // The value is stored in plain units (hertz, percent, decibels, a choice
 // index); the host sees normalised values 0..1 through the parameter's fixed
@@ -106,7 +107,8 @@ public:
         Normalised = 2
     };
 
-    // index 0..28; the identifier is the decimal index. defaultValue is plain.
+    // index 0..28; the identifier is identifierFor (index, the format this
+    // plug-in binary was loaded as). defaultValue is plain.
     // Throws std::out_of_range for an index of 29 or more.
     KVLAudioParameter (int index, const String& name, int versionHint, float defaultValue);
     // Name, version hint and default from the parameter table.
@@ -151,6 +153,16 @@ public:
     float convertPlainValue (int form, float plainValue) const;
 
     int getIndex() const noexcept { return paramIndex; }
+
+    // The identifier hosts and their saved sessions know: the decimal index.
+    // The LV2 wrapper writes the identifier into the plug-in's Turtle files as
+    // a name and replaces a leading digit with '_' (so "0" to "9" would all be
+    // "_"), so in LV2 it is "p" and the index in two digits ("p00" to "p28":
+    // hosts that order parameters by URI list them in index order). The saved
+    // state names values by index, not by identifier, and is the same in
+    // every format.
+    static String identifierFor (int index, AudioProcessor::WrapperType format);
+
     float getPlainValue() const noexcept { return value.load (std::memory_order_relaxed); }
     float getPreviousPlainValue() const noexcept { return previousValue.load (std::memory_order_relaxed); }
 

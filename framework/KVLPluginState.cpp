@@ -1,5 +1,6 @@
 #include "framework/KVLPluginState.h"
 
+#include "framework/KVLAudioParameter.h"
 #include "product/ProductIdentity.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,15 @@ KVLMidi::MidiMap readAndNormaliseMidiMap (XmlElement& element)
     if (element.getStringAttribute (kMidiMapAttribute) != normalised)
         element.setAttribute (kMidiMapAttribute, normalised);
     return map;
+}
+
+// A value's attribute in the document: "_" and the parameter's index, the
+// same in every format (the identifier differs in LV2).
+String valueAttributeName (const AudioProcessorParameterWithID& parameter)
+{
+    if (const auto* own = dynamic_cast<const KVLAudioParameter*> (&parameter))
+        return "_" + String (own->getIndex());
+    return "_" + parameter.paramID;
 }
 } // namespace
 
@@ -157,7 +167,7 @@ std::unique_ptr<XmlElement> KVLPluginState::createStateDocument (const Array<Aud
     root->addChildElement (createElementCopy().release());
     for (auto* parameter : parameters)
         if (auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter))
-            root->setAttribute ("_" + withId->paramID, static_cast<double> (withId->getValue()));
+            root->setAttribute (valueAttributeName (*withId), static_cast<double> (withId->getValue()));
     return root;
 }
 
@@ -208,7 +218,7 @@ bool KVLPluginState::restoreFromDocument (const XmlElement& document,
         auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter);
         if (withId == nullptr)
             continue;
-        const String name = "_" + withId->paramID;
+        const String name = valueAttributeName (*withId);
         float x = withId->getValue();
         if (document.hasAttribute (name))
         {
