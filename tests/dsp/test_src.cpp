@@ -231,3 +231,41 @@ TEST(DVNSRC, FloatConverterOutputsExactZerosForSilence)
     src.process(in, 64, out, produced);
     EXPECT_FALSE(src.isSilent());
 }
+
+// The latency the converter reports is the delay an impulse really takes:
+// up by 2 in output samples, down by 2 in input samples (the response is
+// symmetric, so its energy centre is the delay).
+TEST(DVNSRC, LatencyIsTheImpulseDelay)
+{
+    const auto centre = [](const std::vector<float>& y) {
+        double s = 0.0, w = 0.0;
+        for (std::size_t i = 0; i < y.size(); ++i)
+        {
+            s += static_cast<double>(y[i]) * y[i] * static_cast<double>(i);
+            w += static_cast<double>(y[i]) * y[i];
+        }
+        return s / w;
+    };
+    struct Case
+    {
+        double rate;
+        unsigned int up, down;
+    };
+    for (const Case c : {Case{44100.0, 132, 129}, Case{48000.0, 86, 83}, Case{96000.0, 68, 65}})
+    {
+        SCOPED_TRACE(c.rate);
+        auto up = makeSRC<double>(c.rate, 2.0 * c.rate, 64, 1);
+        std::vector<float> x(64 * 40, 0.0f);
+        x[0] = 1.0f;
+        EXPECT_EQ(up->getLatency(), c.up);
+        EXPECT_NEAR(centre(run(*up, x, 64)), c.up, 1e-3);
+
+        auto down = makeSRC<double>(2.0 * c.rate, c.rate, 128, 1);
+        std::vector<float> x2(128 * 40, 0.0f);
+        x2[1] = 1.0f;
+        EXPECT_EQ(down->getLatency(), c.down);
+        EXPECT_NEAR(2.0 * centre(run(*down, x2, 128)) - 1.0, c.down, 1e-3);
+    }
+    EXPECT_EQ(makeSRC<double>(48000, 48000, 64)->getLatency(), 0u);
+    EXPECT_EQ(makeSRC<float>(44100, 48000, 512)->getLatency(), 0u); // not reported for fractional ratios
+}

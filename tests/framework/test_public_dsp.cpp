@@ -104,6 +104,14 @@ TEST (PublicDSPLatency, HQIsHalvedPlusTheConverters)
     const unsigned peak = peakIndex (all);
     EXPECT_NEAR (static_cast<double> (peak), 2.0 + conv, 1.0);
     EXPECT_GT (all[peak], 0.5f);
+    // At 48 kHz the converters take 86 samples at the doubled rate up and 83
+    // down, the effect 4: 173 doubled-rate samples, 86.5 at the host rate. The
+    // impulse lands half-way between samples 86 and 87, and the whole-sample
+    // report is 86.
+    EXPECT_DOUBLE_EQ (conv, 84.5);
+    EXPECT_EQ (h.dsp->reportedLatency(), 86u);
+    EXPECT_NEAR (all[86], all[87], 1.0e-4f);
+    EXPECT_GT (all[86], 0.6f);
 }
 
 TEST (PublicDSPConstruction, WithHQTheHostRateInstanceIsGoneAtOnce)
