@@ -128,8 +128,12 @@ TEST_F(BiquadFixture, CrossfadeContinuesTheNewCascadeSeamlessly)
         ref.process(expected.data(), kBlock);
         block.process(in.data(), kBlock);
         if (b >= 16) // after the fade only the new cascade is heard, state carried over
+        {
             for (unsigned int i = 0; i < kBlock; ++i)
+            {
                 ASSERT_EQ(in[i], expected[i]) << b << " " << i;
+            }
+        }
     }
 }
 

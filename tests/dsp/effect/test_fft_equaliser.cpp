@@ -130,7 +130,9 @@ TEST(DVNFAMEQ, ResponseBeforeFirstProcessIsSwitchedInAtOnce)
         EXPECT_FALSE(eq.mCrossfading);
         EXPECT_LT(maxError(y, convolve(x, kernel.data(), kernel.size())), 2e-5) << fftSize;
         if (fftSize > 256)
+        {
             EXPECT_FALSE(eq.mConvolverB->mBypass);
+        }
     }
 }
 
@@ -339,7 +341,9 @@ TEST(DVNFAMEQ, LongCallsAreCutAtPartitionBoundaries)
         pos += n;
         // Pieces never cross a partition boundary: 100 + 300 leaves 16.
         if (pos == 400)
+        {
             EXPECT_EQ(eq.mConvolverB->getInputFill(), 16u);
+        }
     }
     EXPECT_LT(maxError(y, convolve(x, kernel.data(), kernel.size())), 2e-5);
 }

@@ -353,7 +353,9 @@ TEST(HissHum, HumRunsOnAcrossSubBlocksAtTheMixLevel)
         work.clear(256);
         hh.mix(work, noise, colour, level, 256);
         if (b < 4)
+        {
             EXPECT_EQ(hh.getHumPosition(), positions[b]);
+        }
         for (unsigned int i = 0; i < 256; ++i)
         {
             ASSERT_EQ(work[0][i], work[1][i]);
