@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -104,7 +105,8 @@ String expectedParameterId (Format format, int index)
 {
     if (format == Format::vst3) // the VST3 wrapper's parameter ID: the ID's hash, top bit clear
         return String (static_cast<uint32> (String (index).hashCode()) & 0x7fffffffu);
-    return String ("des:") + LUMERIS_LV2_URI + ":" + String (index);
+    // The LV2 build's identifiers are "p00"…"p28" (a Turtle name may not start with a digit).
+    return String ("des:") + LUMERIS_LV2_URI + ":" + String::formatted ("p%02d", index);
 }
 
 TEST_P (HostedPlugin, ExposesTheParametersByIdAndName)
@@ -113,21 +115,9 @@ TEST_P (HostedPlugin, ExposesTheParametersByIdAndName)
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "Lumeris");
 
-    if (GetParam() == Format::lv2)
-    {
-        // The LV2 wrapper writes each parameter's URI as a Turtle name and
-        // replaces a leading digit with '_': IDs "0"…"9" all become "_",
-        // "10"…"19" and "20"…"28" share "_0"…"_9".
-        std::set<String> ids;
-        for (auto* p : plugin->getParameters())
-            ids.insert (dynamic_cast<HostedAudioProcessorParameter*> (p)->getParameterID());
-        if (ids.count (String ("des:") + LUMERIS_LV2_URI + ":_") != 0)
-            GTEST_SKIP() << "LV2 parameter URIs collide (IDs starting with a digit are written as '_'): "
-                         << plugin->getParameters().size() << " parameters visible instead of 29";
-    }
-
     const auto params = ownParameters (*plugin);
     ASSERT_EQ (params.size(), static_cast<size_t> (kNumParameters));
+    std::set<String> ids;
     for (int i = 0; i < kNumParameters; ++i)
     {
         SCOPED_TRACE (i);
@@ -135,12 +125,28 @@ TEST_P (HostedPlugin, ExposesTheParametersByIdAndName)
         ASSERT_NE (hosted, nullptr);
         EXPECT_EQ (hosted->getParameterID(), expectedParameterId (GetParam(), i));
         EXPECT_EQ (hosted->getName (1024), kParameterNames[i]);
+        ids.insert (hosted->getParameterID());
     }
-    // Text round trips through the format: value for text, then text.
-    auto* speed = params[2];
-    EXPECT_EQ (lumeris_host::setParameterText (*speed, "2.00 Hz"), "2.00 Hz");
-    auto* amount = params[6];
-    EXPECT_EQ (lumeris_host::setParameterText (*amount, "42"), "42 %");
+    EXPECT_EQ (ids.size(), static_cast<size_t> (kNumParameters));
+    if (GetParam() == Format::vst3)
+    {
+        // Text round trips through the format: value for text, then text.
+        auto* speed = params[2];
+        EXPECT_EQ (lumeris_host::setParameterText (*speed, "2.00 Hz"), "2.00 Hz");
+        auto* amount = params[6];
+        EXPECT_EQ (lumeris_host::setParameterText (*amount, "42"), "42 %");
+    }
+    else
+    {
+        // LV2 has no value texts; a choice lists the plug-in's texts as its
+        // scale points, and the range is the normalised one.
+        auto* hq = params[20];
+        EXPECT_TRUE (hq->isDiscrete());
+        EXPECT_EQ (hq->getNumSteps(), 2);
+        EXPECT_EQ (hq->getText (0.0f, 64), "Off");
+        EXPECT_EQ (hq->getText (1.0f, 64), "On");
+        EXPECT_FLOAT_EQ (params[6]->getValueForText ("0.25"), 0.25f);
+    }
 }
 
 TEST_P (HostedPlugin, ReportsFourSamplesOfLatencyAtEachRate)
@@ -239,4 +245,156 @@ TEST_P (HostedPlugin, StateReadBackGivesTheSameBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
+
+// The LV2 through its host's parameter messages, observed in the plug-in's own
+// state document. The LV2 host saves the plug-in's state as Turtle, in which
+// the wrapper's "StateString" property holds the document's bytes (JUCE's
+// base64 form).
+class LV2Parameters : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lumeris_host::addLV2Folder (format, File (LUMERIS_LV2_BUNDLE).getParentDirectory());
+        String error;
+        plugin = lumeris_host::loadLV2 (format, LUMERIS_LV2_URI, 48000.0, kBlock, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        ASSERT_TRUE (lumeris_host::setChannels (*plugin, 2, 2));
+        plugin->prepareToPlay (48000.0, kBlock);
+        for (int i = 0; i < kNumParameters; ++i)
+        {
+            for (auto* p : plugin->getParameters())
+                if (dynamic_cast<HostedAudioProcessorParameter&> (*p).getParameterID() == expectedParameterId (Format::lv2, i))
+                    params[static_cast<size_t> (i)] = p;
+            ASSERT_NE (params[static_cast<size_t> (i)], nullptr) << i;
+        }
+    }
+
+    void processABlock()
+    {
+        AudioBuffer<float> silence (2, kBlock);
+        silence.clear();
+        MidiBuffer midi;
+        plugin->processBlock (silence, midi);
+    }
+
+    // The saved Turtle text and the place of the document's base64 text in it.
+    struct Saved
+    {
+        std::string text;
+        size_t begin = 0, end = 0;
+    };
+
+    Saved save()
+    {
+        MemoryBlock block;
+        plugin->getStateInformation (block);
+        Saved saved { std::string (static_cast<const char*> (block.getData()), block.getSize()) };
+        const auto key = saved.text.find ("StateString>");
+        const auto open = key == std::string::npos ? key : saved.text.find ('"', key);
+        if (open != std::string::npos)
+        {
+            const std::string quote = saved.text.compare (open, 3, "\"\"\"") == 0 ? "\"\"\"" : "\"";
+            saved.begin = open + quote.size();
+            saved.end = saved.text.find (quote, saved.begin);
+        }
+        return saved;
+    }
+
+    static std::unique_ptr<XmlElement> documentIn (const Saved& saved)
+    {
+        if (saved.begin == 0 || saved.end == std::string::npos)
+            return nullptr;
+        MemoryBlock bytes;
+        if (! bytes.fromBase64Encoding (saved.text.substr (saved.begin, saved.end - saved.begin)))
+            return nullptr;
+        return AudioProcessor::getXmlFromBinary (bytes.getData(), static_cast<int> (bytes.getSize()));
+    }
+
+    static std::string withDocument (Saved saved, const XmlElement& document)
+    {
+        MemoryBlock bytes;
+        AudioProcessor::copyXmlToBinary (document, bytes);
+        saved.text.replace (saved.begin, saved.end - saved.begin, bytes.toBase64Encoding().toStdString());
+        return saved.text;
+    }
+
+    static double valueIn (const XmlElement& document, int index)
+    {
+        return document.getDoubleAttribute ("_" + String (index), -1.0);
+    }
+
+    static constexpr int kBlock = 256;
+    ScopedJuceInitialiser_GUI juceInitialiser;
+    LV2PluginFormat format;
+    std::unique_ptr<AudioPluginInstance> plugin;
+    std::array<AudioProcessorParameter*, kNumParameters> params {};
+};
+
+// Each parameter in turn is moved to the end of its range away from its
+// default through the host; the plug-in's document shows that parameter
+// moved, and every other one where it was.
+TEST_F (LV2Parameters, SettingAParameterMovesThatParameterOnly)
+{
+    const auto initial = documentIn (save());
+    ASSERT_NE (initial, nullptr) << save().text;
+    std::vector<double> expected;
+    for (int i = 0; i < kNumParameters; ++i)
+        expected.push_back (valueIn (*initial, i));
+
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE (kParameterNames[i]);
+        auto* p = params[static_cast<size_t> (i)];
+        // The host's default and range come from the plug-in's description.
+        EXPECT_NEAR (p->getDefaultValue(), expected[static_cast<size_t> (i)], 1.0e-5);
+        const float target = p->getDefaultValue() < 0.5f ? 1.0f : 0.0f;
+        p->setValue (target);
+        processABlock();
+        const auto document = documentIn (save());
+        ASSERT_NE (document, nullptr);
+        EXPECT_NEAR (valueIn (*document, i), target, 1.0e-6);
+        expected[static_cast<size_t> (i)] = valueIn (*document, i);
+        for (int j = 0; j < kNumParameters; ++j)
+        {
+            if (j != i)
+            {
+                EXPECT_EQ (valueIn (*document, j), expected[static_cast<size_t> (j)]) << kParameterNames[j];
+            }
+        }
+    }
+}
+
+// A restored state reaches the host parameter by parameter: each host
+// parameter reports the plug-in's value of the same parameter.
+TEST_F (LV2Parameters, RestoredValuesReachTheMatchingHostParameters)
+{
+    const auto saved = save();
+    auto document = documentIn (saved);
+    ASSERT_NE (document, nullptr) << saved.text;
+    for (int i = 0; i < kNumParameters; ++i)
+        document->setAttribute ("_" + String (i), std::fmod (0.37 * (i + 1), 1.0));
+    const auto text = withDocument (saved, *document);
+    plugin->setStateInformation (text.data(), static_cast<int> (text.size()));
+    processABlock();
+
+    const auto restored = documentIn (save());
+    ASSERT_NE (restored, nullptr);
+    const auto hostAgrees = [&]
+    {
+        for (int i = 0; i < kNumParameters; ++i)
+            if (std::abs (params[static_cast<size_t> (i)]->getValue() - valueIn (*restored, i)) > 1.0e-5)
+                return false;
+        return true;
+    };
+    lumeris_host::pumpMessagesUntil ([&] { processABlock(); return hostAgrees(); }, 2000);
+    int moved = 0;
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE (kParameterNames[i]);
+        EXPECT_NEAR (params[static_cast<size_t> (i)]->getValue(), valueIn (*restored, i), 1.0e-5);
+        moved += valueIn (*restored, i) != valueIn (*documentIn (saved), i) ? 1 : 0;
+    }
+    EXPECT_GT (moved, kNumParameters / 2); // the restore took effect
+}
 } // namespace
