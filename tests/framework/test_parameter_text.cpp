@@ -57,6 +57,122 @@ TEST_F (ParameterText, HostTextsOfTheProduct)
         EXPECT_EQ (textOf (c.index, c.plain), juce::String::fromUTF8 (c.text)) << "index " << c.index << " value " << c.plain;
 }
 
+// Every parameter at its characteristic values (range ends, default, labels,
+// the decimals rule): the host's text and the controls' value-and-unit text.
+struct EveryParameterCase
+{
+    int index;
+    float plain;
+    const char* hostText;     // getText; UTF-8
+    const char* controlText;  // valueAndUnitText: value, one space, unit
+    bool specialLabel;        // valueToText's flag
+};
+
+TEST_F (ParameterText, EveryParameterAtItsCharacteristicValues)
+{
+    const EveryParameterCase cases[] = {
+        { 0, 0.0f, "Off", "Off ", false },
+        { 0, 1.0f, "On", "On ", false },
+        { 1, 0.0f, "Hz", "Hz ", false },
+        { 1, 1.0f, "BPM", "BPM ", false },
+        { 2, 0.1f, "0.10 Hz", "0.10 Hz", false },
+        { 2, 0.55f, "0.55 Hz", "0.55 Hz", false },
+        { 2, 20.0f, "20.00 Hz", "20.00 Hz", false },
+        { 3, 0.0f, "1", "1 ", false },
+        { 3, 6.0f, "1/4", "1/4 ", false },
+        { 3, 15.0f, "1/32", "1/32 ", false },
+        { 4, 30.0f, "30.0", "30.0 ", false },
+        { 4, 120.0f, "120.0", "120.0 ", false },
+        { 4, 300.0f, "300.0", "300.0 ", false },
+        { 5, 0.0f, "Manual", "Manual ", false },
+        { 5, 1.0f, "Synced", "Synced ", false },
+        { 6, 0.0f, "0 %", "0 %", false },
+        { 6, 0.1f, "0.1 %", "0.1 %", false },
+        { 6, 7.3f, "7.3 %", "7.3 %", false },
+        { 6, 10.0f, "10 %", "10 %", false },
+        { 6, 100.0f, "100 %", "100 %", false },
+        { 7, 0.0f, "1 x", "1 x", false },
+        { 7, 4.0f, "16 x", "16 x", false },
+        { 7, 8.0f, "256 x", "256 x", false },
+        { 8, 0.0f, "0 %", "0 %", false },
+        { 8, 100.0f, "100 %", "100 %", false },
+        { 9, 0.0f, "0 %", "0 %", false },
+        { 9, 100.0f, "100 %", "100 %", false },
+        { 10, 0.0f, "Off", "Off ", false },
+        { 10, 1.0f, "On", "On ", false },
+        { 11, 0.0f, "0 %", "0 %", false },
+        { 11, 200.0f, "200 %", "200 %", false },
+        { 12, 100.0f, "100 %", "100 %", false },
+        { 13, 0.0f, "15 IPS", "15 IPS ", false },
+        { 13, 1.0f, "7.5 IPS", "7.5 IPS ", false },
+        { 13, 2.0f, "Cassette", "Cassette ", false },
+        { 14, -24.0f, "-24.0 dB", "-24.0 dB", false },
+        { 14, 0.0f, "0.0 dB", "0.0 dB", false },
+        { 14, 12.0f, "12.0 dB", "12.0 dB", false },
+        { 15, -3.5f, "-3.5 dB", "-3.5 dB", false },
+        { 16, 0.0f, "0 \xc2\xb0", "0 \xc2\xb0", false },
+        { 16, 360.0f, "360 \xc2\xb0", "360 \xc2\xb0", false },
+        { 17, 45.0f, "45 \xc2\xb0", "45 \xc2\xb0", false },
+        { 18, 0.0f, "0 %", "0 %", false },
+        { 18, 2.5f, "2.5 %", "2.5 %", false },
+        { 18, 50.0f, "50 %", "50 %", false },
+        { 19, -96.0f, "Off", "Off ", true },
+        { 19, -95.9f, "-95.9 dB", "-95.9 dB", false },
+        { 19, -6.0f, "-6.0 dB", "-6.0 dB", false },
+        { 19, 24.0f, "24.0 dB", "24.0 dB", false },
+        { 20, 0.0f, "Off", "Off ", false },
+        { 20, 1.0f, "On", "On ", false },
+        { 21, 0.0f, "Off", "Off ", false },
+        { 21, 6.0f, "Amount + Speed", "Amount + Speed ", false },
+        { 21, 7.0f, "Wet Delay", "Wet Delay ", false },
+        { 22, 0.1f, "0.10 Hz", "0.10 Hz", false },
+        { 22, 1.0f, "1.00 Hz", "1.00 Hz", false },
+        { 22, 10.0f, "10.00 Hz", "10.00 Hz", false },
+        { 23, 0.0f, "0 %", "0 %", false },
+        { 23, 200.0f, "200 %", "200 %", false },
+        { 24, 25.0f, "25 %", "25 %", false },
+        { 24, 200.0f, "200 %", "200 %", false },
+        { 25, 0.0f, "Off", "Off ", true },
+        { 25, 1.0f, "1 ms", "1 ms", false },
+        { 25, 250.0f, "250 ms", "250 ms", false },
+        { 25, 500.0f, "500 ms", "500 ms", false },
+        { 26, 0.0f, "None", "None ", true },
+        { 26, 1.0f, "1", "1 ", false },
+        { 26, 9999.0f, "9999", "9999 ", false },
+        { 27, -30.0f, "-30.0", "-30.0 ", false },
+        { 27, 0.0f, "0.0", "0.0 ", false },
+        { 27, 30.0f, "+30.0", "+30.0 ", false },
+        { 28, -0.1f, "-0.1", "-0.1 ", false },
+        { 28, 2.5f, "+2.5", "+2.5 ", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto i = static_cast<unsigned> (c.index);
+        EXPECT_EQ (textOf (c.index, c.plain), juce::String::fromUTF8 (c.hostText)) << "index " << c.index << " value " << c.plain;
+        EXPECT_EQ (KVLAudioParameter::valueAndUnitText (p (c.index), KVLLanguage::English, c.plain),
+                   juce::String::fromUTF8 (c.controlText))
+            << "index " << c.index << " value " << c.plain;
+        EXPECT_EQ (KVLAudioParameter::valueToText (i, false, KVLLanguage::English, true, c.plain).second, c.specialLabel)
+            << "index " << c.index << " value " << c.plain;
+    }
+}
+
+// The controls' form (keep zero format off, unit only when asked): the same
+// texts for the product, whose records use no style that drops the unit.
+TEST_F (ParameterText, ControlFormMatchesTheHostForm)
+{
+    for (unsigned i = 0; i < kNumParameters; ++i)
+        for (float n : { 0.0f, 0.5f, 1.0f })
+        {
+            const float v = paramValueFrom0to1 (i, n);
+            EXPECT_EQ (KVLAudioParameter::valueToText (i, false, KVLLanguage::English, false, v).first,
+                       KVLAudioParameter::valueToText (i, false, KVLLanguage::English, true, v).first)
+                << "index " << i;
+            EXPECT_EQ (KVLAudioParameter::unitText (i, false, v), KVLAudioParameter::unitText (i, true, v))
+                << "index " << i;
+        }
+}
+
 TEST_F (ParameterText, NegativeZeroShowsNoSign)
 {
     EXPECT_EQ (p (27).getText (0.5f, 100), "0.0");
