@@ -216,4 +216,99 @@ TEST_F (AudioParameter, GateAndSourceLinks)
     EXPECT_TRUE (target.enabledByLink.load());
     EXPECT_FLOAT_EQ (target.getPlainValue(), 60.0f);
 }
+
+TEST_F (AudioParameter, InvertedGatedTargetAndTheHostNotificationOnRelease)
+{
+    auto& source = p (8);
+    auto& gate = p (10);
+    auto& target = p (9);
+    target.inverted = true;
+    source.linkKind = KVLMetaParameter::LinkSource;
+    gate.linkKind = KVLMetaParameter::LinkGate;
+    source.listeners[9] = &target;
+    gate.listeners[9] = &target;
+    source.registerLinks();
+    gate.registerLinks();
+    gate.setValue (0.0f);
+    source.setValue (0.3f);
+
+    ParameterEvents events;
+    target.addListener (&events);
+    gate.setValue (1.0f);
+    EXPECT_FLOAT_EQ (target.getPlainValue(), 70.0f); // 1 - 0.3
+    EXPECT_EQ (events.valueChanges, 0);               // taken without host notification
+    EXPECT_EQ (events.gestureBegins, 0);
+    target.setValue (0.1f);                            // held by the gate: ignored
+    EXPECT_FLOAT_EQ (target.getPlainValue(), 70.0f);
+
+    gate.setValue (1.0f); // no change of the gate: nothing happens
+    EXPECT_EQ (events.valueChanges, 0);
+    gate.setValue (0.0f); // released: the host learns the mirrored value
+    EXPECT_EQ (events.valueChanges, 1);
+    EXPECT_FLOAT_EQ (events.lastValue, 0.7f);
+    EXPECT_TRUE (target.enabledByLink.load());
+    EXPECT_FLOAT_EQ (target.getPlainValue(), 70.0f);
+    target.removeListener (&events);
+}
+
+struct RecordingLinkHandler : KVLLinkHandler
+{
+    void resolveLink (KVLMetaParameter& t, KVLMetaParameter& d) override
+    {
+        target = &t;
+        driver = &d;
+        ++calls;
+    }
+    KVLMetaParameter* target = nullptr;
+    KVLMetaParameter* driver = nullptr;
+    int calls = 0;
+};
+
+TEST_F (AudioParameter, ResolvedLinksGoToTheHandlerWhileItLives)
+{
+    auto& driver = p (11);
+    auto& target = p (12);
+    driver.linkKind = KVLMetaParameter::LinkResolved;
+    driver.listeners[12] = &target;
+    driver.registerLinks();
+    auto handler = std::make_shared<RecordingLinkHandler>();
+    target.linkHandler = handler;
+
+    driver.setValue (0.25f);
+    EXPECT_EQ (handler->calls, 1);
+    EXPECT_EQ (handler->target, static_cast<KVLMetaParameter*> (&target));
+    EXPECT_EQ (handler->driver, static_cast<KVLMetaParameter*> (&driver));
+    EXPECT_FLOAT_EQ (target.getPlainValue(), 100.0f); // the handler decides; nothing else changes
+
+    std::weak_ptr<RecordingLinkHandler> gone = handler;
+    handler.reset();
+    driver.setValue (0.5f); // handler gone: ignored
+    EXPECT_TRUE (gone.expired());
+    // A changed index that is no driver of the target is ignored.
+    target.linkedParameterChanged (3);
+    EXPECT_FLOAT_EQ (target.getPlainValue(), 100.0f);
+}
+
+TEST_F (AudioParameter, SetValueFromLinkWrapsAProgrammaticGesture)
+{
+    ParameterEvents events;
+    p (6).addListener (&events);
+    p (6).setValueFromLink (true, 0.4f);
+    EXPECT_FLOAT_EQ (p (6).getPlainValue(), 40.0f);
+    EXPECT_EQ (events.gestureBegins, 1);
+    EXPECT_EQ (events.gestureEnds, 1);
+    EXPECT_EQ (events.valueChanges, 1);
+    p (6).setValueFromLink (false, 0.5f);
+    EXPECT_EQ (events.valueChanges, 1);
+    EXPECT_EQ (events.gestureBegins, 2);
+
+    // Disabled: the value is ignored, no gesture, but the host is still told.
+    p (6).enabled = false;
+    p (6).setValueFromLink (true, 0.9f);
+    EXPECT_FLOAT_EQ (p (6).getPlainValue(), 50.0f);
+    EXPECT_EQ (events.gestureBegins, 2);
+    EXPECT_EQ (events.valueChanges, 2);
+    p (6).enabled = true;
+    p (6).removeListener (&events);
+}
 } // namespace
