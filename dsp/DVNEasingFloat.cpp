@@ -110,6 +110,14 @@ void DVNEasingFloat<T>::reset()
 template <typename T>
 void DVNEasingFloat<T>::jump(T x)
 {
+    // A non-finite value is ignored: the value keeps its course.
+    if (!std::isfinite(x))
+        return;
+    // A jump lands inside the clip bounds like the end of a ramp does.
+    if (mMinBound)
+        x = std::max(x, *mMinBound);
+    if (mMaxBound)
+        x = std::min(x, *mMaxBound);
     mCurrent = x;
     mTarget = x;
     mOutput = x;
@@ -122,6 +130,14 @@ void DVNEasingFloat<T>::jump(T x)
 template <typename T>
 void DVNEasingFloat<T>::setTargetValue(T x, T k)
 {
+    // A non-finite target is ignored: the value keeps its course (a NaN or an
+    // infinity would otherwise reach every sample of the ramp).
+    if (!std::isfinite(x))
+        return;
+    // A non-finite minimum-time fraction sets no minimum time (an infinite one
+    // would hold the ramp for 2^31 samples).
+    if (!std::isfinite(k))
+        k = 0;
     if (mJumpNext || mRate >= std::numeric_limits<T>::infinity())
     {
         jump(x);
@@ -167,7 +183,9 @@ void DVNEasingFloat<T>::startRamp(T x, unsigned int minLength)
     const T distance = x - s0;
     const T step = std::min(std::max(distance, -r), r);
     const unsigned int distanceLength = toCount(std::ceil(static_cast<double>(distance / step)));
-    mRampLength = std::max(minLength, distanceLength);
+    // At least one sample: a negative rate gives no length at all, and a ramp
+    // of length 0 would stop without ever reaching its target.
+    mRampLength = std::max({1u, minLength, distanceLength});
     mRampPosition = 0;
 
     T slope = 0;

@@ -59,6 +59,7 @@ public:
     // resets the child registry. Current value, target and buffer stay.
     void reset() override;
 
+    // A non-finite target is ignored; a non-finite fraction sets no minimum time.
     void setTargetValue(T target, T minTimeFraction);
     // Produces n <= block size samples; returns the output.
     T process(unsigned int n);
@@ -70,8 +71,9 @@ public:
     void addLink(int kind, DVNEasingFloat& other);
     void applyLinksAndMappings(unsigned int n);
 
-    // Jumps to x at once: current, target and output x, not ramping, links and
-    // mappings applied for one sample, ramp floor and ceiling cleared.
+    // Jumps to x at once: current, target and output x (limited to the clip
+    // bounds), not ramping, links and mappings applied for one sample, ramp
+    // floor and ceiling cleared. A non-finite x is ignored.
     void jump(T x);
 
     // out = x * sin(v pi/2) + y * cos(v pi/2), v this value's buffer (processed
