@@ -204,4 +204,32 @@ TEST (Signals, TrackableCopyHasNoConnections)
     signal.emit();
     EXPECT_EQ (log, (Log { "o:none" }));
 }
+
+// A value argument reaches every slot as its own copy (a slot that moves from
+// it leaves the next slot's copy whole); a reference argument is one object.
+TEST (Signals, ValueArgumentsAreCopiedPerSlotReferencesShared)
+{
+    struct Taker : KVLSignals::Trackable
+    {
+        void take (std::string s) { taken.push_back (std::move (s)); }
+        void see (const std::string& s) { seen.push_back (&s); }
+        std::vector<std::string> taken;
+        std::vector<const std::string*> seen;
+    } a, b;
+    KVLSignals::Signal<void (std::string)> byValue;
+    byValue.connect (&a, &Taker::take);
+    byValue.connect (&b, &Taker::take);
+    byValue.emit (std::string (40, 'x'));
+    EXPECT_EQ (a.taken, (std::vector<std::string> { std::string (40, 'x') }));
+    EXPECT_EQ (b.taken, (std::vector<std::string> { std::string (40, 'x') }));
+
+    KVLSignals::Signal<void (const std::string&)> byReference;
+    byReference.connect (&a, &Taker::see);
+    byReference.connect (&b, &Taker::see);
+    const std::string text = "same";
+    byReference.emit (text);
+    ASSERT_EQ (a.seen.size(), 1u);
+    EXPECT_EQ (a.seen[0], &text);
+    EXPECT_EQ (b.seen[0], &text);
+}
 } // namespace
