@@ -18,6 +18,9 @@ public:
     static SkMatrix Translate(SkScalar dx, SkScalar dy) { SkMatrix m; m.setTranslate(dx, dy); return m; }
     static SkMatrix Translate(SkVector t) { return Translate(t.fX, t.fY); }
     static SkMatrix Scale(SkScalar sx, SkScalar sy) { SkMatrix m; m.setScale(sx, sy); return m; }
+    static SkMatrix ScaleTranslate(SkScalar sx, SkScalar sy, SkScalar tx, SkScalar ty) {
+        return MakeAll(sx, 0, tx, 0, sy, ty, 0, 0, 1);
+    }
     static SkMatrix RotateDeg(SkScalar deg) { SkMatrix m; m.setRotate(deg); return m; }
     static SkMatrix RotateDeg(SkScalar deg, SkPoint pt) { SkMatrix m; m.setRotate(deg, pt.fX, pt.fY); return m; }
     static SkMatrix RotateRad(SkScalar rad) { return RotateDeg(rad * 180.0f / SK_ScalarPI); }
@@ -66,10 +69,23 @@ public:
     SkMatrix& preTranslate(SkScalar dx, SkScalar dy) { return preConcat(Translate(dx, dy)); }
     SkMatrix& preScale(SkScalar sx, SkScalar sy) { return preConcat(Scale(sx, sy)); }
     SkMatrix& preRotate(SkScalar deg) { return preConcat(RotateDeg(deg)); }
+    // About a pivot point (px, py), which stays where it is.
+    SkMatrix& preScale(SkScalar sx, SkScalar sy, SkScalar px, SkScalar py) {
+        SkMatrix m; m.setScale(sx, sy, px, py); return preConcat(m);
+    }
+    SkMatrix& preRotate(SkScalar deg, SkScalar px, SkScalar py) {
+        SkMatrix m; m.setRotate(deg, px, py); return preConcat(m);
+    }
     SkMatrix& preConcat(const SkMatrix& other) { return setConcat(*this, other); }
     SkMatrix& postTranslate(SkScalar dx, SkScalar dy) { return postConcat(Translate(dx, dy)); }
     SkMatrix& postScale(SkScalar sx, SkScalar sy) { return postConcat(Scale(sx, sy)); }
     SkMatrix& postRotate(SkScalar deg) { return postConcat(RotateDeg(deg)); }
+    SkMatrix& postScale(SkScalar sx, SkScalar sy, SkScalar px, SkScalar py) {
+        SkMatrix m; m.setScale(sx, sy, px, py); return postConcat(m);
+    }
+    SkMatrix& postRotate(SkScalar deg, SkScalar px, SkScalar py) {
+        SkMatrix m; m.setRotate(deg, px, py); return postConcat(m);
+    }
     SkMatrix& postConcat(const SkMatrix& other) { return setConcat(other, *this); }
 
     // False (and *inverse untouched) when the matrix is singular or not finite.

@@ -13,7 +13,10 @@ class GrBackendTexture;
 
 enum GrSurfaceOrigin : int { kTopLeft_GrSurfaceOrigin, kBottomLeft_GrSurfaceOrigin };
 enum class GrMipmapped : bool { kNo = false, kYes = true };
-namespace skgpu { using Mipmapped = GrMipmapped; }
+namespace skgpu {
+using Mipmapped = GrMipmapped;
+using Budgeted = SkBudgeted;
+}  // namespace skgpu
 
 class SkSurfaceProps {
 public:
