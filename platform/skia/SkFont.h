@@ -85,6 +85,9 @@ class SkTypeface : public SkRefCnt {
 public:
     static sk_sp<SkTypeface> MakeFromFile(const char path[], int index = 0);
     static sk_sp<SkTypeface> MakeFromData(sk_sp<SkData> data, int index = 0);
+    // The system's default face (fontconfig's best match for no family); made once per process.
+    // Null only when the system has no fonts at all.
+    static sk_sp<SkTypeface> MakeDefault();
     // A new instance of the same file at the given variation coordinates (axes the font lacks
     // are ignored; values are clamped to the axis range).
     sk_sp<SkTypeface> makeClone(const SkFontArguments& args) const;
@@ -145,6 +148,10 @@ public:
 
     SkTypeface* getTypeface() const { return fTypeface.get(); }
     sk_sp<SkTypeface> refTypeface() const { return fTypeface; }
+    // The face text is shaped, measured and drawn with: the one set, or the default typeface
+    // when none is set.
+    SkTypeface* getTypefaceOrDefault() const { return fTypeface ? fTypeface.get() : DefaultFace(); }
+    sk_sp<SkTypeface> refTypefaceOrDefault() const { return sk_ref_sp(getTypefaceOrDefault()); }
     void setTypeface(sk_sp<SkTypeface> tf) { fTypeface = std::move(tf); }
     SkScalar getSize() const { return fSize; }
     void setSize(SkScalar s) { if (s >= 0 && std::isfinite(s)) fSize = s; }
@@ -173,7 +180,10 @@ public:
     int countText(const void* text, size_t byteLength, SkTextEncoding encoding) const {
         return textToGlyphs(text, byteLength, encoding, nullptr, 0);
     }
-    SkGlyphID unicharToGlyph(SkUnichar uni) const { return fTypeface ? fTypeface->unicharToGlyph(uni) : 0; }
+    SkGlyphID unicharToGlyph(SkUnichar uni) const {
+        const SkTypeface* tf = getTypefaceOrDefault();
+        return tf ? tf->unicharToGlyph(uni) : 0;
+    }
     // Sum of the advances (no shaping); bounds of the outlines when asked.
     SkScalar measureText(const void* text, size_t byteLength, SkTextEncoding encoding, SkRect* bounds = nullptr,
                          const SkPaint* paint = nullptr) const;
@@ -188,6 +198,7 @@ public:
     SkMatrix unitsToSize() const;
 
 private:
+    static SkTypeface* DefaultFace();
     sk_sp<SkTypeface> fTypeface;
     SkScalar fSize = 12, fScaleX = 1, fSkewX = 0;
     SkFontHinting fHinting = SkFontHinting::kNormal;

@@ -314,7 +314,7 @@ struct Paragraph::Impl {
         run.block = block;
         run.level = level;
         metricsFor(font, ts, &run.ascent, &run.descent);
-        const SkTypeface* tf = font.getTypeface();
+        const SkTypeface* tf = font.getTypefaceOrDefault();
         std::vector<hb_glyph_info_t> infos;
         std::vector<hb_glyph_position_t> pos;
         if (tf) {
@@ -465,7 +465,7 @@ struct Paragraph::Impl {
             ellipsisRun.level = 0;
             metricsFor(f, blocks.empty() ? style.getTextStyle() : blocks[ellipsisRun.block].style, &ellipsisRun.ascent,
                        &ellipsisRun.descent);
-            if (const SkTypeface* tf = f.getTypeface()) {
+            if (const SkTypeface* tf = f.getTypefaceOrDefault()) {
                 hb_buffer_t* eb = hb_buffer_create();
                 const SkString& e = style.getEllipsis();
                 hb_buffer_add_utf8(eb, e.c_str(), int(e.size()), 0, int(e.size()));

@@ -225,7 +225,7 @@ void SkShaper::shape(const char* utf8, size_t bytes, FontRunIterator& fontIt, Bi
         for (auto* it : its) end = std::min(end, it->endOfCurrentRun());
         if (end <= begin) end = bytes;  // defensive: iterators that do not advance
         Run r{fontIt.currentFont(), bidiIt.currentLevel(), begin, end, {}, {}, {}};
-        const SkTypeface* tf = r.font.getTypeface();
+        const SkTypeface* tf = r.font.getTypefaceOrDefault();
         if (tf) {
             hb_buffer_clear_contents(buf);
             hb_buffer_add_utf8(buf, utf8, int(bytes), unsigned(begin), int(end - begin));
@@ -270,7 +270,7 @@ void SkShaper::shape(const char* utf8, size_t bytes, FontRunIterator& fontIt, Bi
         const Run& r = runs[size_t(order[k])];
         const RunHandler::RunInfo& info = infos[k];
         RunHandler::Buffer b = handler->runBuffer(info);
-        const SkTypeface* tf = r.font.getTypeface();
+        const SkTypeface* tf = r.font.getTypefaceOrDefault();
         float scale = tf ? r.font.getSize() / float(tf->getUnitsPerEm()) : 0.0f;
         float sx = scale * r.font.getScaleX();
         float x = 0;

@@ -274,6 +274,15 @@ float SkTypeface::glyphAdvance(SkGlyphID glyph) const {
 // ---- fonts ----
 
 SkFont::SkFont() = default;
+
+sk_sp<SkTypeface> SkTypeface::MakeDefault() {
+    static const sk_sp<SkTypeface> face = SkFontMgr::RefDefault()->legacyMakeTypeface(nullptr, SkFontStyle());
+    return face;
+}
+SkTypeface* SkFont::DefaultFace() {
+    static SkTypeface* const face = SkTypeface::MakeDefault().get();
+    return face;
+}
 SkFont::SkFont(sk_sp<SkTypeface> typeface, SkScalar size) : fTypeface(std::move(typeface)) { setSize(size); }
 SkFont::SkFont(sk_sp<SkTypeface> typeface, SkScalar size, SkScalar scaleX, SkScalar skewX)
     : fTypeface(std::move(typeface)), fScaleX(scaleX), fSkewX(skewX) {
@@ -281,15 +290,17 @@ SkFont::SkFont(sk_sp<SkTypeface> typeface, SkScalar size, SkScalar scaleX, SkSca
 }
 
 SkMatrix SkFont::unitsToSize() const {
-    float s = fTypeface ? fSize / float(fTypeface->getUnitsPerEm()) : 0.0f;
+    SkTypeface* const face = getTypefaceOrDefault();
+    float s = face ? fSize / float(face->getUnitsPerEm()) : 0.0f;
     return SkMatrix::MakeAll(s * fScaleX, fSkewX * s, 0, 0, s, 0, 0, 0, 1);
 }
 
 SkScalar SkFont::getMetrics(SkFontMetrics* metrics) const {
+    SkTypeface* const face = getTypefaceOrDefault();
     SkFontMetrics m;
-    if (fTypeface) {
-        const auto& u = fTypeface->unitMetrics();
-        float s = fSize / float(fTypeface->getUnitsPerEm());
+    if (face) {
+        const auto& u = face->unitMetrics();
+        float s = fSize / float(face->getUnitsPerEm());
         m.fAscent = -u.ascender * s;
         m.fDescent = -u.descender * s;
         m.fLeading = u.lineGap * s;
@@ -310,24 +321,26 @@ SkScalar SkFont::getMetrics(SkFontMetrics* metrics) const {
 
 int SkFont::textToGlyphs(const void* text, size_t byteLength, SkTextEncoding encoding, SkGlyphID glyphs[],
                          int maxGlyphCount) const {
+    SkTypeface* const face = getTypefaceOrDefault();
     if (encoding == SkTextEncoding::kGlyphID) {
         int n = int(byteLength / 2);
         if (glyphs && text) std::memcpy(glyphs, text, size_t(std::min(n, maxGlyphCount)) * 2);
         return n;
     }
     auto uni = decodeText(text, byteLength, encoding);
-    if (glyphs && fTypeface) {
+    if (glyphs && face) {
         int n = std::min(int(uni.size()), maxGlyphCount);
-        fTypeface->unicharsToGlyphs(uni.data(), n, glyphs);
+        face->unicharsToGlyphs(uni.data(), n, glyphs);
     }
     return int(uni.size());
 }
 
 void SkFont::getWidths(const SkGlyphID glyphs[], int count, SkScalar widths[], SkRect bounds[]) const {
+    SkTypeface* const face = getTypefaceOrDefault();
     SkMatrix m = unitsToSize();
     for (int i = 0; i < count; ++i) {
-        if (widths) widths[i] = fTypeface ? fTypeface->glyphAdvance(glyphs[i]) * m.getScaleX() : 0;
-        if (bounds) bounds[i] = fTypeface ? m.mapRect(fTypeface->glyphPath(glyphs[i]).getBounds()) : SkRect();
+        if (widths) widths[i] = face ? face->glyphAdvance(glyphs[i]) * m.getScaleX() : 0;
+        if (bounds) bounds[i] = face ? m.mapRect(face->glyphPath(glyphs[i]).getBounds()) : SkRect();
     }
 }
 
@@ -356,16 +369,18 @@ SkScalar SkFont::measureText(const void* text, size_t byteLength, SkTextEncoding
 }
 
 bool SkFont::getPath(SkGlyphID glyph, SkPath* path) const {
-    if (!fTypeface || !path) return false;
-    fTypeface->glyphPath(glyph).transform(unitsToSize(), path);
+    SkTypeface* const face = getTypefaceOrDefault();
+    if (!face || !path) return false;
+    face->glyphPath(glyph).transform(unitsToSize(), path);
     return true;
 }
 
 void SkFont::getPaths(const SkGlyphID glyphs[], int count,
                       void (*proc)(const SkPath*, const SkMatrix&, void*), void* ctx) const {
+    SkTypeface* const face = getTypefaceOrDefault();
     SkMatrix m = unitsToSize();
     for (int i = 0; i < count; ++i) {
-        const SkPath* p = fTypeface ? &fTypeface->glyphPath(glyphs[i]) : nullptr;
+        const SkPath* p = face ? &face->glyphPath(glyphs[i]) : nullptr;
         proc(p && !p->isEmpty() ? p : nullptr, m, ctx);
     }
 }
@@ -615,7 +630,7 @@ bool SkCanvas::drawGlyphMasks(const SkTextBlob* blob, SkScalar x, SkScalar y, co
     if (!m.isFinite() || !m.isScaleTranslate() || !(m.getScaleX() > 0) || m.getScaleX() != m.getScaleY()) return false;
     const float scale = m.getScaleX();
     for (const auto& run : blob->runs())
-        if (run.font.getTypeface() && run.font.getSize() * scale > kMaxMaskTextSize) return false;
+        if (run.font.getTypefaceOrDefault() && run.font.getSize() * scale > kMaxMaskTextSize) return false;
 
     const SkIRect clip = getDeviceClipBounds();
     if (clip.isEmpty()) return true;
@@ -624,7 +639,7 @@ bool SkCanvas::drawGlyphMasks(const SkTextBlob* blob, SkScalar x, SkScalar y, co
     placed.clear();
     SkIRect area = SkIRect::MakeEmpty();
     for (const auto& run : blob->runs()) {
-        const SkTypeface* tf = run.font.getTypeface();
+        const SkTypeface* tf = run.font.getTypefaceOrDefault();
         const float deviceSize = run.font.getSize() * scale;
         if (!tf || !(deviceSize > 0)) continue;
         const SkMatrix unitsToDevice = SkMatrix::Concat(SkMatrix::Scale(scale, scale), run.font.unitsToSize());
@@ -703,7 +718,7 @@ void SkCanvas::drawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, cons
     // One path for the whole blob: overlapping glyphs are filled once and strokes outline all.
     SkPath all;
     for (const auto& run : blob->runs()) {
-        const SkTypeface* tf = run.font.getTypeface();
+        const SkTypeface* tf = run.font.getTypefaceOrDefault();
         if (!tf) continue;
         SkMatrix units = run.font.unitsToSize();
         for (size_t i = 0; i < run.glyphs.size(); ++i) {

@@ -552,6 +552,43 @@ TEST(SkiaSurfaceCompile, TypefacesFontsAndShaping) {
     SkGraphics::PurgeFontCache();
 }
 
+// A font file that cannot be loaded leaves a style's font without a typeface; such a font
+// measures, shapes and draws with the default typeface, and still reports no typeface of its own.
+TEST(SkiaSurfaceCompile, FontWithoutTypefaceUsesTheDefaultFace) {
+    SkFont font = styleFont(SkTypeface::MakeFromFile("/nonexistent/.textv.1", 0), 16);
+    EXPECT_EQ(font.getTypeface(), nullptr);
+    ASSERT_NE(font.getTypefaceOrDefault(), nullptr);
+    EXPECT_EQ(font.getTypefaceOrDefault(), SkTypeface::MakeDefault().get());
+    SkFontMetrics metrics;
+    EXPECT_GT(font.getMetrics(&metrics), 0.0f);
+    EXPECT_GT(metrics.fCapHeight, 0.0f);
+    EXPECT_GT(font.measureText("Hz", 2, SkTextEncoding::kUTF8), 0.0f);
+    EXPECT_NE(font.unicharToGlyph('H'), 0);
+
+    const char* utf8 = "Hz";
+    BlobRunHandler handler(utf8);
+    SkShaper::Make()->shape(utf8, 2, font, true, 5000, &handler);
+    sk_sp<SkTextBlob> blob = handler.builder.make();
+    ASSERT_TRUE(blob);
+    EXPECT_GT(handler.currentPosition.fX, 0.0f);
+    EXPECT_GT(handler.maxCapHeight, 0.0f);
+
+    for (bool simple : {false, true}) {
+        Pixels px(60, 30);
+        sk_sp<SkSurface> surface = wrap(px);
+        SkPaint paint;
+        paint.setColor(SK_ColorWHITE);
+        if (simple)
+            surface->getCanvas()->drawSimpleText(utf8, 2, SkTextEncoding::kUTF8, 4, 22, font, paint);
+        else
+            surface->getCanvas()->drawTextBlob(blob, 4, 22, paint);
+        int lit = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 60; ++x) lit += pixelAt(px, x, y) != 0;
+        EXPECT_GT(lit, 20) << (simple ? "drawSimpleText" : "drawTextBlob");
+    }
+}
+
 TEST(SkiaSurfaceCompile, ParagraphsThroughTheFontCollection) {
     using namespace skia::textlayout;
     static const SkString kFamilies[] = {SkString("KVLTextRegular"), SkString("KVLNumbers")};
