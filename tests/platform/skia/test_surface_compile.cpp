@@ -552,6 +552,44 @@ TEST(SkiaSurfaceCompile, TypefacesFontsAndShaping) {
     SkGraphics::PurgeFontCache();
 }
 
+// Shaping as the toolkit does it, for the empty text and for right-to-left text.
+TEST(SkiaSurfaceCompile, ShapingEmptyAndRightToLeftText) {
+    SkFont font = styleFont(variable(600, 90, 0), 14);
+    auto shapeAll = [&](const char* utf8, BlobRunHandler& handler) {
+        const size_t bytes = std::strlen(utf8);
+        SkShaper::PurgeCaches();
+        auto shaper = SkShaper::Make();
+        auto bidi = SkShaper::MakeBiDiRunIterator(utf8, bytes, 0xFE);
+        auto language = SkShaper::MakeStdLanguageRunIterator(utf8, bytes);
+        auto script = SkShaper::MakeScriptRunIterator(utf8, bytes, SkSetFourByteTag('Z', 'y', 'y', 'y'));
+        auto fonts = SkShaper::MakeFontMgrRunIterator(utf8, bytes, font, SkFontMgr::RefDefault(), "Times",
+                                                      SkFontStyle(700, SkFontStyle::kNormal_Width,
+                                                                  SkFontStyle::kUpright_Slant),
+                                                      language.get());
+        ASSERT_TRUE(shaper && bidi && language && script && fonts);
+        const SkShaper::Feature ss01[] = {{SkSetFourByteTag('s', 's', '0', '1'), 1, 0, 100}};
+        shaper->shape(utf8, bytes, *fonts, *bidi, *script, *language, ss01, 1, 5000, &handler);
+    };
+    BlobRunHandler empty("");
+    shapeAll("", empty);
+    EXPECT_EQ(empty.currentPosition.fX, 0.0f);
+    EXPECT_EQ(empty.maxCapHeight, 0.0f);
+    sk_sp<SkTextBlob> none = empty.builder.make();
+    Pixels px(40, 20);
+    wrap(px)->getCanvas()->drawTextBlob(none, 0, 10, SkPaint());  // a null blob draws nothing
+
+    // Hebrew then Latin: the Hebrew run comes first in the text but its glyphs run right to left.
+    const char* mixed = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc";
+    BlobRunHandler handler(mixed);
+    shapeAll(mixed, handler);
+    sk_sp<SkTextBlob> blob = handler.builder.make();
+    ASSERT_TRUE(blob);
+    EXPECT_GT(handler.currentPosition.fX, 0.0f);
+    size_t glyphs = 0;
+    for (const auto& run : blob->runs()) glyphs += run.glyphs.size();
+    EXPECT_GE(glyphs, 7u);
+}
+
 // A font file that cannot be loaded leaves a style's font without a typeface; such a font
 // measures, shapes and draws with the default typeface, and still reports no typeface of its own.
 TEST(SkiaSurfaceCompile, FontWithoutTypefaceUsesTheDefaultFace) {
