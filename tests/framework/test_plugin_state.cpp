@@ -227,4 +227,66 @@ TEST_F (PluginState, RestoreOnAnotherThreadAnnouncesOnTheMessageThread)
     EXPECT_EQ (counter.loads, 1);
     EXPECT_EQ (counter.thread, std::this_thread::get_id());
 }
+
+TEST_F (PluginState, LockStatesTextHasEveryMemberInNameOrder)
+{
+    std::array<bool, kNumParameters> locks {};
+    locks[3] = true;
+    locks[28] = true;
+    state().setParameterLockStates (locks);
+    juce::String expected = "{";
+    const char* order[] = { "0", "1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "2", "20",
+                            "21", "22", "23", "24", "25", "26", "27", "28", "3", "4", "5", "6", "7", "8", "9" };
+    for (const char* name : order)
+    {
+        const int i = juce::String (name).getIntValue();
+        expected << (expected.length() > 1 ? "," : "") << "\"" << name << "\":" << (locks[static_cast<size_t> (i)] ? "true" : "false");
+    }
+    expected << "}";
+    EXPECT_EQ (state().getAttribute ("ParameterLockStates"), expected);
+}
+
+TEST_F (PluginState, EmptyVersionBecomesTheLegacyOneAndOthersStay)
+{
+    auto xml = document();
+    xml->getChildByName ("PluginState")->setAttribute ("InstantiationVersion", "");
+    restore (*xml);
+    EXPECT_EQ (state().getAttribute ("InstantiationVersion"), "3.6.4");
+    xml->getChildByName ("PluginState")->setAttribute ("InstantiationVersion", "3.10.1");
+    restore (*xml);
+    EXPECT_EQ (state().getAttribute ("InstantiationVersion"), "3.10.1");
+}
+
+// The named settings (and stateLoaded) come first, then the values; a value
+// that a disabled parameter refuses is still announced to the host.
+struct ValueAtLoad : KVLSignals::Trackable
+{
+    juce::KVLAudioParameter* parameter = nullptr;
+    float seen = -1.0f;
+    void loaded() { seen = parameter->getPlainValue(); }
+};
+
+TEST_F (PluginState, SettingsBeforeValuesAndRefusedValuesStillAnnounced)
+{
+    processor.parameter (6).setValue (0.2f);
+    auto xml = document();
+    xml->setAttribute ("_6", 0.8);
+    xml->setAttribute ("_16", 0.5);
+    processor.parameter (16).enabled = false; // fixed by the host configuration
+
+    ValueAtLoad probe;
+    probe.parameter = &processor.parameter (6);
+    state().stateLoaded.connect (&probe, &ValueAtLoad::loaded);
+    ParameterEvents events;
+    processor.parameter (16).addListener (&events);
+    restore (*xml);
+    processor.parameter (16).removeListener (&events);
+
+    EXPECT_FLOAT_EQ (probe.seen, 20.0f);
+    EXPECT_FLOAT_EQ (processor.parameter (6).getPlainValue(), 80.0f);
+    EXPECT_FLOAT_EQ (processor.parameter (16).getPlainValue(), 0.0f);
+    EXPECT_EQ (events.valueChanges, 1);
+    EXPECT_FLOAT_EQ (events.lastValue, 0.5f);
+    processor.parameter (16).enabled = true;
+}
 } // namespace
