@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -268,4 +269,231 @@ TEST(DVNSRC, LatencyIsTheImpulseDelay)
     }
     EXPECT_EQ(makeSRC<double>(48000, 48000, 64)->getLatency(), 0u);
     EXPECT_EQ(makeSRC<float>(44100, 48000, 512)->getLatency(), 0u); // not reported for fractional ratios
+}
+
+namespace
+{
+// Runs one signal per channel through the converter in blocks of `block` source
+// samples; returns what each channel produced.
+template <typename T>
+std::vector<std::vector<double>> runChannels(DVNSRC<T>& src, const std::vector<std::vector<float>>& x, unsigned int block)
+{
+    const unsigned int channels = src.getNumChannels();
+    DVNAudioBuffer<float> in(channels, block);
+    DVNAudioBuffer<float> out(channels, src.getMaxDestLength() + 8);
+    std::vector<std::vector<double>> y(channels);
+    for (std::size_t pos = 0; pos + block <= x[0].size(); pos += block)
+    {
+        for (unsigned int c = 0; c < channels; ++c)
+            std::copy(x[c].begin() + pos, x[c].begin() + pos + block, in.getChannel(c));
+        unsigned int produced = 0;
+        src.process(in, block, out, produced);
+        EXPECT_LE(produced, src.getMaxDestLength());
+        for (unsigned int c = 0; c < channels; ++c)
+            y[c].insert(y[c].end(), out.getChannel(c), out.getChannel(c) + produced);
+    }
+    return y;
+}
+
+std::vector<float> sine(double amplitude, double frequency, double rate, std::size_t length)
+{
+    std::vector<float> x(length);
+    for (std::size_t i = 0; i < length; ++i)
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * frequency * static_cast<double>(i) / rate));
+    return x;
+}
+
+// A fractional L/M converter's output m shows the source at m M/L minus this
+// many source samples: its history of N/L zeros, less the linear-phase filter's
+// centre (N - 1)/2 at the L-fold rate.
+double fractionalDelay(const DVNSRC<double>& src)
+{
+    const unsigned int n = src.getFilterLength(), l = src.getUpFactor();
+    return static_cast<double>(n / l) - (n - 1) / 2.0 / l;
+}
+
+// Largest difference from the sine after the start-up, over the middle of the output.
+double worstError(const std::vector<double>& y, double amplitude, double frequency, double rate, double delaySeconds,
+                  std::size_t skip)
+{
+    double worst = 0.0;
+    for (std::size_t m = skip; m < y.size(); ++m)
+    {
+        const double expected = amplitude * std::sin(2.0 * kPi * frequency * (m / rate - delaySeconds));
+        worst = std::max(worst, std::abs(y[m] - expected));
+    }
+    return worst;
+}
+
+double rms(const std::vector<double>& y, std::size_t skip)
+{
+    double s = 0.0;
+    for (std::size_t m = skip; m < y.size(); ++m)
+        s += y[m] * y[m];
+    return std::sqrt(s / static_cast<double>(y.size() - skip));
+}
+
+// Amplitude of the component at `cycles` per sample (Blackman-Harris window).
+double amplitudeAt(const std::vector<double>& y, std::size_t skip, double cycles)
+{
+    const std::size_t n = y.size() - skip;
+    double re = 0.0, im = 0.0, wsum = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double x = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n - 1);
+        const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        const double phase = 2.0 * kPi * cycles * static_cast<double>(i);
+        re += w * y[skip + i] * std::cos(phase);
+        im += w * y[skip + i] * std::sin(phase);
+        wsum += w;
+    }
+    return 2.0 * std::hypot(re, im) / wsum;
+}
+
+// Kaiser's design keeps passband ripple and stopband leakage at about 10^(-A/20)
+// of the signal; float samples in and out add a few units of 2^-24.
+double rippleBound(double attenuationDb, double amplitude)
+{
+    return 4.0 * amplitude * std::pow(10.0, -attenuationDb / 20.0) + 4.0 * amplitude * std::ldexp(1.0, -24);
+}
+
+struct Fractional
+{
+    double from, to;
+    unsigned int up, down;
+};
+constexpr Fractional kFractional[] = {{44100.0, 48000.0, 160, 147}, {48000.0, 44100.0, 147, 160}};
+} // namespace
+
+// Sines well inside the passband come out as the same sines at the new rate,
+// delayed by the converter's delay, within the ripple of the filter design.
+TEST(DVNSRC, FractionalConversionReproducesPassbandSines)
+{
+    const double amplitude = 0.5;
+    for (const Fractional& c : kFractional)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        // Pairs of frequencies, one per channel; the passband ends near 19.5 kHz.
+        const double frequencies[][2] = {{100.0, 997.0}, {5000.0, 12345.0}, {17000.0, 19000.0}};
+        for (const auto& f : frequencies)
+        {
+            auto src = makeSRC<double>(c.from, c.to, 512, 2);
+            ASSERT_TRUE(src->isFractional());
+            ASSERT_EQ(src->getUpFactor(), c.up);
+            ASSERT_EQ(src->getDownFactor(), c.down);
+            const double delay = fractionalDelay(*src) / c.from;
+            const std::size_t length = 512 * 40;
+            auto y = runChannels(*src, {sine(amplitude, f[0], c.from, length), sine(amplitude, f[1], c.from, length)}, 512);
+            ASSERT_GT(y[0].size(), length * c.to / c.from - 400.0);
+            // Skip the output until the filter has seen no more zeros of its history.
+            const std::size_t skip = static_cast<std::size_t>(2.0 * src->getHistory() * c.to / c.from) + 1;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                SCOPED_TRACE(f[ch]);
+                EXPECT_LT(worstError(y[ch], amplitude, f[ch], c.to, delay, skip), rippleBound(src->getAttenuation(), amplitude));
+            }
+        }
+    }
+}
+
+// The float form computes in single precision: the same sines, within the
+// accumulated rounding of its (about N/L)-term dot products.
+TEST(DVNSRC, FloatFractionalConversionReproducesPassbandSines)
+{
+    for (const Fractional& c : kFractional)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        auto reference = makeSRC<double>(c.from, c.to, 512, 1);
+        auto src = makeSRC<float>(c.from, c.to, 512, 1);
+        const std::size_t length = 512 * 24;
+        const auto x = sine(0.5, 3000.0, c.from, length);
+        auto y = runChannels(*src, {x}, 512);
+        auto expected = runChannels(*reference, {x}, 512);
+        ASSERT_EQ(y[0].size(), expected[0].size());
+        double worst = 0.0;
+        for (std::size_t m = 0; m < y[0].size(); ++m)
+            worst = std::max(worst, std::abs(y[0][m] - expected[0][m]));
+        EXPECT_LT(worst, 1e-6);
+    }
+}
+
+// What the destination rate cannot carry is removed, not folded back: the
+// leakage stays below the attenuation the design promises (the stopband starts
+// at 1.02 times the Nyquist frequency of 44.1 kHz, 22491 Hz).
+TEST(DVNSRC, FractionalConversionRejectsWhatWouldAlias)
+{
+    const double amplitude = 0.5;
+    struct Case
+    {
+        double from, to, frequency;
+        bool passes; // the tone itself lies in the passband
+    };
+    const Case cases[] = {
+        // 48 -> 44.1 kHz: tones above 22.05 kHz would fold to 20.2 and 21.5 kHz.
+        {48000.0, 44100.0, 22600.0, false},
+        {48000.0, 44100.0, 23900.0, false},
+        // 44.1 -> 48 kHz: the images at 44.1 kHz minus the tone (25.1 and
+        // 29.1 kHz) would fold to 22.9 and 18.9 kHz; the tones pass.
+        {44100.0, 48000.0, 19000.0, true},
+        {44100.0, 48000.0, 15000.0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " at " << c.frequency);
+        auto src = makeSRC<double>(c.from, c.to, 512, 1);
+        const std::size_t length = 512 * 40;
+        std::vector<double> residue = runChannels(*src, {sine(amplitude, c.frequency, c.from, length)}, 512)[0];
+        ASSERT_GT(residue.size(), 10000u);
+        if (c.passes)
+        {
+            const double delay = fractionalDelay(*src) / c.from;
+            for (std::size_t m = 0; m < residue.size(); ++m)
+                residue[m] -= amplitude * std::sin(2.0 * kPi * c.frequency * (m / c.to - delay));
+        }
+        const std::size_t skip = static_cast<std::size_t>(2.0 * src->getHistory() * c.to / c.from) + 1;
+        // Where the tone (going down) or its image at the source rate minus the
+        // tone (going up) would land at the destination rate.
+        const double image = c.to < c.from ? c.frequency : c.from - c.frequency;
+        const double alias = image > c.to / 2 ? c.to - image : image;
+        const double aliasDb = 20.0 * std::log10(amplitudeAt(residue, skip, alias / c.to) / amplitude + 1e-300);
+        // Kaiser's length formula is an estimate: the design's worst stopband
+        // lobe may fall short of A by a fraction of a decibel.
+        EXPECT_LT(aliasDb, -(src->getAttenuation() - 1.0));
+        // All that is left (the tone's own stopband residue and every image,
+        // power-summed), relative to the tone.
+        const double leakDb = 20.0 * std::log10(rms(residue, skip) * std::sqrt(2.0) / amplitude + 1e-300);
+        EXPECT_LT(leakDb, -(src->getAttenuation() - 3.0));
+    }
+}
+
+// 44.1 -> 48 -> 44.1 kHz and 48 -> 44.1 -> 48 kHz: the passband comes back as
+// it went in, delayed by the two converters' delays.
+TEST(DVNSRC, FractionalRoundTripRecoversPassbandSines)
+{
+    const double amplitude = 0.5;
+    for (const Fractional& c : kFractional)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " -> " << c.from);
+        auto there = makeSRC<double>(c.from, c.to, 512, 2);
+        // Blocks of the intermediate rate vary in length: take them in fixed
+        // blocks that the second converter accepts.
+        auto back = makeSRC<double>(c.to, c.from, 480, 2);
+        const double delay = fractionalDelay(*there) / c.from + fractionalDelay(*back) / c.to;
+        const std::size_t length = 512 * 40;
+        const double frequencies[2] = {1000.0, 15000.0};
+        auto mid = runChannels(*there, {sine(amplitude, frequencies[0], c.from, length),
+                                        sine(amplitude, frequencies[1], c.from, length)}, 512);
+        std::vector<std::vector<float>> midFloat(2);
+        for (int ch = 0; ch < 2; ++ch)
+            midFloat[ch].assign(mid[ch].begin(), mid[ch].end());
+        auto y = runChannels(*back, midFloat, 480);
+        ASSERT_GT(y[0].size(), length - 2000u);
+        const std::size_t skip = static_cast<std::size_t>(2.0 * (there->getHistory() + back->getHistory() * c.from / c.to)) + 1;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE(frequencies[ch]);
+            EXPECT_LT(worstError(y[ch], amplitude, frequencies[ch], c.from, delay, skip),
+                      2.0 * rippleBound(there->getAttenuation(), amplitude));
+        }
+    }
 }
