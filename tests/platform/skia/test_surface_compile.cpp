@@ -552,6 +552,33 @@ TEST(SkiaSurfaceCompile, TypefacesFontsAndShaping) {
     SkGraphics::PurgeFontCache();
 }
 
+// A style's extra variation coordinates re-instance a kind's typeface that is itself a clone:
+// axes the extra list does not name keep the instance's values.
+TEST(SkiaSurfaceCompile, CloneOfACloneKeepsTheOtherAxes) {
+    sk_sp<SkTypeface> narrow = variable(600, 50, 0);
+    sk_sp<SkTypeface> wideBold = variable(800, 100, 0);
+    sk_sp<SkTypeface> narrowBold = variable(800, 50, 0);
+    ASSERT_TRUE(narrow && wideBold && narrowBold);
+    const SkFontArguments::VariationPosition::Coordinate extra[] = {{SkSetFourByteTag('w', 'g', 'h', 't'), 800}};
+    sk_sp<SkTypeface> reinstanced =
+        narrow->makeClone(SkFontArguments().setCollectionIndex(0).setVariationDesignPosition({extra, 1}));
+    ASSERT_TRUE(reinstanced);
+    const char* text = "Wow and Flutter";
+    auto width = [&](sk_sp<SkTypeface> tf) { return SkFont(tf, 20).measureText(text, std::strlen(text), SkTextEncoding::kUTF8); };
+    EXPECT_FLOAT_EQ(width(reinstanced), width(narrowBold));
+    EXPECT_LT(width(reinstanced), width(wideBold));
+    SkFontArguments::VariationPosition::Coordinate got[3];
+    ASSERT_EQ(reinstanced->getVariationDesignPosition(got, 3), 3);
+    for (const auto& c : got) {
+        if (c.axis == SkSetFourByteTag('w', 'd', 't', 'h')) {
+            EXPECT_FLOAT_EQ(c.value, 50);
+        }
+        if (c.axis == SkSetFourByteTag('w', 'g', 'h', 't')) {
+            EXPECT_FLOAT_EQ(c.value, 800);
+        }
+    }
+}
+
 // Shaping as the toolkit does it, for the empty text and for right-to-left text.
 TEST(SkiaSurfaceCompile, ShapingEmptyAndRightToLeftText) {
     SkFont font = styleFont(variable(600, 90, 0), 14);
