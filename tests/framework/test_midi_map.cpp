@@ -125,6 +125,26 @@ TEST_F (MidiApply, NotesOnOnOffParametersAndOthers)
     EXPECT_EQ (onlyPending (6), 0.0f);
 }
 
+// Note on and pressure on a parameter with more than two steps, and pitch
+// bend: the curve value of the event's value, snapped.
+TEST_F (MidiApply, VelocityPressureAndBendFollowTheCurveSnapped)
+{
+    map.set (KVLMidi::Note, 62, 6);    // Amount
+    map.set (KVLMidi::PitchBend, -1, 14); // Input Gain
+    EXPECT_TRUE (apply (event ({ 0x90, 62, 127 })));
+    EXPECT_EQ (onlyPending (6), 1.0f);
+    pending.clear();
+    EXPECT_TRUE (apply (event ({ 0xa0, 62, 64 }))); // pressure: 64/127 of 100 %, snapped to 50 %
+    EXPECT_FLOAT_EQ (paramValueFrom0to1 (6, onlyPending (6)), 50.0f);
+    EXPECT_FLOAT_EQ (onlyPending (6), paramValueTo0to1 (6, 50.0f));
+    pending.clear();
+    EXPECT_TRUE (apply (event ({ 0xe0, 0x00, 0x40 }))); // centre: 36 * 8192/16383 - 24 = -5.998, snapped to -6.0 dB
+    EXPECT_EQ (onlyPending (14), paramValueTo0to1 (14, -6.0f));
+    pending.clear();
+    EXPECT_TRUE (apply (event ({ 0xe0, 0x7f, 0x7f })));
+    EXPECT_EQ (onlyPending (14), 1.0f);
+}
+
 TEST_F (MidiApply, ExcludedValuesAndDamagedMapsNeverReachAParameter)
 {
     map.set (KVLMidi::Controller, 1, 21);
