@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -124,10 +129,121 @@ void loadCascade(vDVN_biquad::Vectorized<T>& cascade, unsigned int numSections, 
 }
 } // namespace
 
-template <typename T>
-void DVNBiquad<T>::process(T* buffer, unsigned int n)
+namespace
 {
-    n = std::min(n, mBlockSize);
+// Two channels through one cascade's coefficients, channel 0 in the low lane
+// and channel 1 in the high lane of each SSE2 register. Every lane computes
+// the transposed direct form II of the block kernel in its order: y = b0*x +
+// s1, s1 = (b1*x + s2) - a1*y, s2 = b2*x - a2*y, each product rounded on its
+// own. Coefficients: 6 per section (b0, b1, b2, a0, a1, a2); states: 2 per
+// section and channel.
+#if defined(__SSE2__)
+template <unsigned int N>
+void biquadPairFixed(double* x0, double* x1, unsigned int n, const double* c, double* d0, double* d1)
+{
+    __m128d b0[N], b1[N], b2[N], a1[N], a2[N], s1[N], s2[N];
+    for (unsigned int k = 0; k < N; ++k)
+    {
+        b0[k] = _mm_set1_pd(c[6 * k]);
+        b1[k] = _mm_set1_pd(c[6 * k + 1]);
+        b2[k] = _mm_set1_pd(c[6 * k + 2]);
+        a1[k] = _mm_set1_pd(c[6 * k + 4]);
+        a2[k] = _mm_set1_pd(c[6 * k + 5]);
+        s1[k] = _mm_set_pd(d1[2 * k], d0[2 * k]);
+        s2[k] = _mm_set_pd(d1[2 * k + 1], d0[2 * k + 1]);
+    }
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        __m128d x = _mm_loadh_pd(_mm_load_sd(x0 + i), x1 + i);
+        for (unsigned int k = 0; k < N; ++k)
+        {
+            const __m128d y = _mm_add_pd(_mm_mul_pd(b0[k], x), s1[k]);
+            s1[k] = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1[k], x), s2[k]), _mm_mul_pd(a1[k], y));
+            s2[k] = _mm_sub_pd(_mm_mul_pd(b2[k], x), _mm_mul_pd(a2[k], y));
+            x = y;
+        }
+        _mm_storel_pd(x0 + i, x);
+        _mm_storeh_pd(x1 + i, x);
+    }
+    for (unsigned int k = 0; k < N; ++k)
+    {
+        _mm_storel_pd(d0 + 2 * k, s1[k]);
+        _mm_storeh_pd(d1 + 2 * k, s1[k]);
+        _mm_storel_pd(d0 + 2 * k + 1, s2[k]);
+        _mm_storeh_pd(d1 + 2 * k + 1, s2[k]);
+    }
+}
+
+void biquadPairGeneric(double* x0, double* x1, unsigned int n, const double* c, double* d0, double* d1,
+                       unsigned int numSections)
+{
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        __m128d x = _mm_loadh_pd(_mm_load_sd(x0 + i), x1 + i);
+        for (unsigned int k = 0; k < numSections; ++k)
+        {
+            const double* ck = c + 6 * k;
+            __m128d s1 = _mm_set_pd(d1[2 * k], d0[2 * k]);
+            __m128d s2 = _mm_set_pd(d1[2 * k + 1], d0[2 * k + 1]);
+            const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(ck[0]), x), s1);
+            s1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(ck[1]), x), s2), _mm_mul_pd(_mm_set1_pd(ck[4]), y));
+            s2 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(ck[2]), x), _mm_mul_pd(_mm_set1_pd(ck[5]), y));
+            _mm_storel_pd(d0 + 2 * k, s1);
+            _mm_storeh_pd(d1 + 2 * k, s1);
+            _mm_storel_pd(d0 + 2 * k + 1, s2);
+            _mm_storeh_pd(d1 + 2 * k + 1, s2);
+            x = y;
+        }
+        _mm_storel_pd(x0 + i, x);
+        _mm_storeh_pd(x1 + i, x);
+    }
+}
+
+void biquadPair(double* x0, double* x1, unsigned int n, const double* c, double* d0, double* d1,
+                unsigned int numSections)
+{
+    switch (numSections)
+    {
+    case 1: biquadPairFixed<1>(x0, x1, n, c, d0, d1); break;
+    case 2: biquadPairFixed<2>(x0, x1, n, c, d0, d1); break;
+    case 3: biquadPairFixed<3>(x0, x1, n, c, d0, d1); break;
+    case 4: biquadPairFixed<4>(x0, x1, n, c, d0, d1); break;
+    case 5: biquadPairFixed<5>(x0, x1, n, c, d0, d1); break;
+    case 6: biquadPairFixed<6>(x0, x1, n, c, d0, d1); break;
+    default: biquadPairGeneric(x0, x1, n, c, d0, d1, numSections); break;
+    }
+}
+#endif
+
+// a.process(xa, n) and b.process(xb, n); in two lanes when both cascades run
+// bit-identical coefficients.
+template <typename T>
+void filterPair(vDVN_biquad::Vectorized<T>& a, T* xa, vDVN_biquad::Vectorized<T>& b, T* xb, unsigned int n)
+{
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<T, double>)
+    {
+        const unsigned int sections = a.getNumSections();
+        if (sections > 0 && sections == b.getNumSections() &&
+            std::memcmp(a.getCoefficientData(), b.getCoefficientData(), sizeof(T) * 6 * sections) == 0)
+        {
+            // The states are the cascades' own (non-const) storage.
+            biquadPair(xa, xb, n, a.getCoefficientData(), const_cast<T*>(a.getDelayData()),
+                       const_cast<T*>(b.getDelayData()), sections);
+            return;
+        }
+    }
+#endif
+    if (a.getNumSections() > 0)
+        a.process(xa, n);
+    if (b.getNumSections() > 0)
+        b.process(xb, n);
+}
+} // namespace
+
+template <typename T>
+typename DVNBiquad<T>::Step DVNBiquad<T>::beginBlock()
+{
     if (!mCrossfade)
     {
         if (mChanged)
@@ -136,9 +252,7 @@ void DVNBiquad<T>::process(T* buffer, unsigned int n)
             loadCascade(mCurrent, mNumSections, mCoefficients.data(), mPending);
             mChanged = false;
         }
-        if (mCurrent.getNumSections() > 0)
-            mCurrent.process(buffer, n);
-        return;
+        return Step::Current;
     }
 
     DVNEasingFloat<T>& fade = *mFade;
@@ -149,22 +263,25 @@ void DVNBiquad<T>::process(T* buffer, unsigned int n)
         fade.jump(T(0));
         fade.setTargetValue(T(1), T(0.25));
         mChanged = false;
+        return Step::Fade;
     }
-    else if (!fade.isRamping())
+    if (!fade.isRamping())
     {
-        if (mCurrent.getNumSections() > 0)
-            mCurrent.process(buffer, n);
         fade.mOutput = fade.mCurrent;
         fade.mJumpNext = false;
-        return;
+        return Step::Current;
     }
+    return Step::Fade;
+}
 
+// After both cascades have run (the current one on buffer, the next one on
+// the scratch copy): crossfade, and take over the next cascade once the fade
+// has ended.
+template <typename T>
+void DVNBiquad<T>::endFade(T* buffer, unsigned int n)
+{
+    DVNEasingFloat<T>& fade = *mFade;
     T* scratch = mScratch.data();
-    std::memcpy(scratch, buffer, static_cast<std::size_t>(n) * sizeof(T));
-    if (mCurrent.getNumSections() > 0)
-        mCurrent.process(buffer, n);
-    if (mNext.getNumSections() > 0)
-        mNext.process(scratch, n);
     fade.process(n);
 
     if (fade.isRamping())
@@ -178,6 +295,70 @@ void DVNBiquad<T>::process(T* buffer, unsigned int n)
     else if (v != T(0))
         vDSP_vintbD(buffer, 1, scratch, 1, &v, buffer, 1, n);
     mCurrent = mNext;
+}
+
+template <typename T>
+void DVNBiquad<T>::process(T* buffer, unsigned int n)
+{
+    n = std::min(n, mBlockSize);
+    if (beginBlock() == Step::Current)
+    {
+        if (mCurrent.getNumSections() > 0)
+            mCurrent.process(buffer, n);
+        return;
+    }
+    T* scratch = mScratch.data();
+    std::memcpy(scratch, buffer, static_cast<std::size_t>(n) * sizeof(T));
+    if (mCurrent.getNumSections() > 0)
+        mCurrent.process(buffer, n);
+    if (mNext.getNumSections() > 0)
+        mNext.process(scratch, n);
+    endFade(buffer, n);
+}
+
+template <typename T>
+void DVNBiquad<T>::processChannels(DVNBiquad* const* channels, T* const* buffers, unsigned int numChannels,
+                                   unsigned int n)
+{
+    unsigned int c = 0;
+    for (; c + 1 < numChannels; c += 2)
+    {
+        DVNBiquad& a = *channels[c];
+        DVNBiquad& b = *channels[c + 1];
+        const unsigned int na = std::min(n, a.mBlockSize);
+        if (na != std::min(n, b.mBlockSize))
+        {
+            a.process(buffers[c], n);
+            b.process(buffers[c + 1], n);
+            continue;
+        }
+        const Step sa = a.beginBlock();
+        const Step sb = b.beginBlock();
+        T* xa = buffers[c];
+        T* xb = buffers[c + 1];
+        if (sa == Step::Current && sb == Step::Current)
+        {
+            filterPair(a.mCurrent, xa, b.mCurrent, xb, na);
+            continue;
+        }
+        if (sa == Step::Fade)
+            std::memcpy(a.mScratch.data(), xa, static_cast<std::size_t>(na) * sizeof(T));
+        if (sb == Step::Fade)
+            std::memcpy(b.mScratch.data(), xb, static_cast<std::size_t>(na) * sizeof(T));
+        filterPair(a.mCurrent, xa, b.mCurrent, xb, na);
+        if (sa == Step::Fade && sb == Step::Fade)
+            filterPair(a.mNext, a.mScratch.data(), b.mNext, b.mScratch.data(), na);
+        else if (sa == Step::Fade && a.mNext.getNumSections() > 0)
+            a.mNext.process(a.mScratch.data(), na);
+        else if (sb == Step::Fade && b.mNext.getNumSections() > 0)
+            b.mNext.process(b.mScratch.data(), na);
+        if (sa == Step::Fade)
+            a.endFade(xa, na);
+        if (sb == Step::Fade)
+            b.endFade(xb, na);
+    }
+    if (c < numChannels)
+        channels[c]->process(buffers[c], n);
 }
 
 template class DVNBiquad<double>;

@@ -38,6 +38,12 @@ public:
     void copyCoefficientsFrom(const DVNBiquad& other);
     // Filters n <= block size samples in place.
     void process(T* buffer, unsigned int n);
+    // channels[c]->process(buffers[c], n) for every c, with the same results
+    // and state changes. Neighbouring channels (0 and 1, 2 and 3, ...) whose
+    // cascades hold bit-identical coefficients and take the same step (plain
+    // or crossfading) run together, one channel per SIMD lane.
+    static void processChannels(DVNBiquad* const* channels, T* const* buffers, unsigned int numChannels,
+                                unsigned int n);
     void reset() override;
 
     unsigned int getNumSections() const { return mNumSections; }
@@ -50,6 +56,15 @@ public:
     const vDVN_biquad::Vectorized<T>& getCurrent() const { return mCurrent; }
 
 private:
+    // What a block needs after the coefficient bookkeeping.
+    enum class Step
+    {
+        Current, // filter through the current cascade only
+        Fade     // filter through both cascades and crossfade
+    };
+    Step beginBlock();
+    void endFade(T* buffer, unsigned int n);
+
     unsigned int mBlockSize;
     double mSampleRate;
     unsigned int mMaxSections;

@@ -32,8 +32,7 @@ void DVNHissHum::mix(DVNAudioBuffer<double>& work, DVNAudioBuffer<double>& noise
                      DVNEasingFloat<double>& level, unsigned int n)
 {
     const unsigned int channels = noise.getNumChannels();
-    for (unsigned int c = 0; c < channels; ++c)
-        colour[c]->process(noise[c], n);
+    DVNBiquad<double>::processChannels(colour, noise.getChannels(), channels, n);
 
     // Hum: the same table section on every channel, in pieces across wraps.
     unsigned int done = 0;

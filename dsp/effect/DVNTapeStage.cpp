@@ -193,13 +193,11 @@ void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const D
     // Modulation noise: shelved side chain times band-passed, reordered noise.
     DVNAudioBuffer<double>::copyChannels(work.getChannels(), work.getNumChannels(), mSideChainBuffer.getChannels(),
                                          mNumChannels, n);
-    for (unsigned int ch = 0; ch < mNumChannels; ++ch)
-        mSideChainShelf.pointers[ch]->process(mSideChainBuffer[ch], n);
+    DVNBiquad<double>::processChannels(mSideChainShelf.channels(), mSideChainBuffer.getChannels(), mNumChannels, n);
     mNoiseSource->fillNoise(*mNoiseBuffer, n, false);
     for (unsigned int ch = 0; ch < mNumChannels; ++ch)
         tapeReorderNoise((*mNoiseBuffer)[ch], mModNoiseBuffer[ch], n, mNoiseBuffer->getNumSamples());
-    for (unsigned int ch = 0; ch < mNumChannels; ++ch)
-        mModNoiseBandPass.pointers[ch]->process(mModNoiseBuffer[ch], n);
+    DVNBiquad<double>::processChannels(mModNoiseBandPass.channels(), mModNoiseBuffer.getChannels(), mNumChannels, n);
     mModNoiseLevel->process(n);
     for (unsigned int ch = 0; ch < mNumChannels; ++ch)
         applyGain(*mModNoiseLevel, mModNoiseBuffer[ch], n);
@@ -215,8 +213,7 @@ void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const D
     // Saturation path: pre-emphasised copy, fader, residual.
     DVNAudioBuffer<double>::copyChannels(work.getChannels(), work.getNumChannels(), mShaperBuffer.getChannels(),
                                          mNumChannels, n);
-    for (unsigned int ch = 0; ch < mNumChannels; ++ch)
-        mPreEmphasis.pointers[ch]->process(mShaperBuffer[ch], n);
+    DVNBiquad<double>::processChannels(mPreEmphasis.channels(), mShaperBuffer.getChannels(), mNumChannels, n);
 
     // drive^0.8; a drive of 0 (a ramp starting from silence) is floored so
     // that the compensation never divides by zero.
@@ -271,12 +268,13 @@ void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const D
         {
             std::fill(copy, copy + n, 0.0);
         }
+    }
+    DVNBiquad<double>::processChannels(mOutputHighPass.channels(), work.getChannels(), channels, n);
+    for (unsigned int ch = 0; ch < mNumChannels; ++ch)
+    {
         if (ch < channels)
-        {
-            mOutputHighPass.pointers[ch]->process(work[ch], n);
             vDSP_vdivD(comp, 1, work[ch], 1, work[ch], 1, n);
-        }
-        vDSP_vdivD(comp, 1, copy, 1, copy, 1, n);
+        vDSP_vdivD(comp, 1, mShaperBuffer[ch], 1, mShaperBuffer[ch], 1, n);
     }
 }
 
@@ -290,6 +288,5 @@ void DVNTapeStage::colourHiss(unsigned int n)
 {
     n = std::min(n, mBlockSize);
     const unsigned int channels = std::min(mNumChannels, mNoiseBuffer->getNumChannels());
-    for (unsigned int ch = 0; ch < channels; ++ch)
-        mHissColour.pointers[ch]->process((*mNoiseBuffer)[ch], n);
+    DVNBiquad<double>::processChannels(mHissColour.channels(), mNoiseBuffer->getChannels(), channels, n);
 }
