@@ -146,6 +146,19 @@ TEST_F (ProcessorFixture, PreparingTwiceWithTheSameConfigurationKeepsTheHost)
     EXPECT_NE (processor.dspHost, first);
 }
 
+TEST_F (ProcessorFixture, PreparingAgainWithTheSameConfigurationReportsNoLatency)
+{
+    prepare();
+    const auto host = processor.dspHost;
+    processor.setLatencySamples (999); // a report that preparing again must not overwrite
+    prepare();
+    EXPECT_EQ (processor.dspHost, host);
+    EXPECT_EQ (processor.getLatencySamples(), 999);
+    prepare (512, 44100.0); // another rate: a new host, reported again
+    EXPECT_NE (processor.dspHost, host);
+    EXPECT_EQ (processor.getLatencySamples(), static_cast<int> (processor.dspHost->reportedLatency()));
+}
+
 TEST_F (ProcessorFixture, PreparedWithHQReportsTheHQLatency)
 {
     setPlain (20, 1.0f);
@@ -273,6 +286,32 @@ TEST_F (ProcessorFixture, MonoToMonoFixesStereoPhaseAndExcludesItsRandomMode)
     prepare();
     EXPECT_TRUE (phase->enabled.load());
     EXPECT_TRUE (processor.parameters[21]->isValueAllowed (4.0f));
+}
+
+TEST_F (ProcessorFixture, FixedStereoPhaseIgnoresChangesAndReturnsAtItsDefault)
+{
+    setPlain (16, 90.0f);
+    ASSERT_TRUE (setLayout (AudioChannelSet::mono(), AudioChannelSet::mono()));
+    lumeris::test::ParameterEvents events;
+    processor.parameters[16]->addListener (&events);
+    prepare();
+    auto* phase = processor.parameters[16];
+    EXPECT_EQ (phase->getPlainValue(), 0.0f);
+    EXPECT_EQ (events.valueChanges, 1); // the host learns the fixed value
+    EXPECT_FALSE (phase->overriddenByHost.load());
+    setPlain (16, 180.0f);
+    EXPECT_EQ (phase->getPlainValue(), 0.0f);
+
+    // Stereo again: enabled at its default value, the host told again.
+    ASSERT_TRUE (setLayout (AudioChannelSet::stereo(), AudioChannelSet::stereo()));
+    prepare();
+    EXPECT_TRUE (phase->enabled.load());
+    EXPECT_EQ (phase->getPlainValue(), 0.0f);
+    EXPECT_EQ (events.valueChanges, 2);
+    setPlain (16, 180.0f);
+    EXPECT_EQ (phase->getPlainValue(), 180.0f);
+    EXPECT_TRUE (processor.parameters[21]->isValueAllowed (4.0f));
+    processor.parameters[16]->removeListener (&events);
 }
 
 TEST_F (ProcessorFixture, ResetHandsValuesExceptMasterAndSyncedBpm)
