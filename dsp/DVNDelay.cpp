@@ -29,6 +29,7 @@ bool DVNDelay<T>::allocate(unsigned int numChannels, unsigned int blockSize, uns
     mWork = work;
     mRing = std::move(ring);
     mAllocated = true;
+    mWroteWholeCapacity = false;
     return true;
 }
 
@@ -37,13 +38,16 @@ void DVNDelay<T>::clear()
 {
     if (mRing)
         mRing->reset();
+    mWroteWholeCapacity = false;
 }
 
 template <typename T>
 void DVNDelay<T>::fill(T value)
 {
+    // Every stored sample is the value, so where reads start makes no difference.
     if (mRing)
         mRing->writeValue(mRing->getCapacity(), value);
+    mWroteWholeCapacity = false;
 }
 
 template <typename T>
@@ -51,7 +55,10 @@ bool DVNDelay<T>::write(const DVNAudioBuffer<T>& in, unsigned int n)
 {
     if (!mRing || in.getNumChannels() < mRing->getNumChannels())
         return false;
-    return mRing->write(in.getChannels(), 0, n);
+    const bool ok = mRing->write(in.getChannels(), 0, n);
+    if (ok)
+        mWroteWholeCapacity = n > 0 && n == mRing->getCapacity();
+    return ok;
 }
 
 template <typename T>
@@ -60,7 +67,10 @@ bool DVNDelay<T>::write(const DVNArray<T>& in, unsigned int n)
     if (!mRing || mRing->getNumChannels() != 1 || n > in.size())
         return false;
     const T* channels[1] = {in.data()};
-    return mRing->write(channels, 0, n);
+    const bool ok = mRing->write(channels, 0, n);
+    if (ok)
+        mWroteWholeCapacity = n > 0 && n == mRing->getCapacity();
+    return ok;
 }
 
 template <typename T>

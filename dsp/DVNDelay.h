@@ -69,8 +69,18 @@ public:
 
     // Channel c's oldest stored sample; the stored samples follow contiguously.
     const T* getChannelStart(unsigned int c) const { return mRing->getReadPointer(c); }
-    // Stored samples before the first sample of the most recent write.
-    unsigned int getHistory() const { return mRing->getHistory(); }
+    // Stored samples before the first sample of the most recent write: capacity
+    // minus that write's length, the whole capacity after clear. The ring's
+    // indices are the same after clear and after a write of the whole capacity
+    // (which leaves no history); the line remembers which of the two it was.
+    // The ring's own writes (as a derived line may make) move its indices
+    // apart again, so the remembered write never outlives them.
+    unsigned int getHistory() const
+    {
+        if (mWroteWholeCapacity && mRing->getLastWritePos() == mRing->getReadPos())
+            return 0;
+        return mRing->getHistory();
+    }
     DVNRingBuffer<T>* getRing() { return mRing.get(); }
 
 protected:
@@ -81,6 +91,8 @@ protected:
     std::unique_ptr<DVNRingBuffer<T>> mRing;
     DVNArray<T> mWork;
     bool mAllocated = false;
+    // The most recent write through this line filled its whole capacity.
+    bool mWroteWholeCapacity = false;
 };
 
 extern template class DVNDelay<float>;

@@ -127,6 +127,88 @@ TYPED_TEST(DelayTest, ReadVariableGathersWholeSamplePositions)
     EXPECT_EQ(result[7], T(0));  // far beyond the line: the oldest stored sample
 }
 
+// A write of the line's whole capacity leaves no history before it: reads
+// start at its first sample, also when they are shorter than the write.
+TYPED_TEST(DelayTest, ReadsAfterAWriteOfTheWholeCapacityStartAtItsFirstSample)
+{
+    using T = TypeParam;
+    // Maximum delay 0: the capacity is one block.
+    this->delay.allocate(2, 8, 0);
+    this->writeNext();
+    EXPECT_EQ(this->delay.getHistory(), 0u);
+    this->delay.read(0u, this->out, 4);
+    EXPECT_EQ(this->channel(0, 4), (std::vector<T>{1, 2, 3, 4}));
+    EXPECT_EQ(this->channel(1, 4), (std::vector<T>{-1, -2, -3, -4}));
+    std::vector<T> single(3);
+    this->delay.read(0u, single.data(), 3);
+    EXPECT_EQ(single, (std::vector<T>{1, 2, 3}));
+    // Nothing older is stored: a longer delay reads the oldest samples.
+    this->delay.read(std::vector<unsigned int>{5, 0}, this->out, 4);
+    EXPECT_EQ(this->channel(0, 4), (std::vector<T>{1, 2, 3, 4}));
+    // The per-sample read uses the same history.
+    std::vector<T> delays(8, T(0)), gathered(8);
+    this->delay.readVariable(this->delay.getChannelStart(0), delays.data(), gathered.data(), 8,
+                             static_cast<T>(this->delay.getHistory()));
+    EXPECT_EQ(gathered, (std::vector<T>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    // A shorter write afterwards has the usual history (capacity minus its length).
+    this->writeNext(5);
+    EXPECT_EQ(this->delay.getHistory(), 3u);
+    this->delay.read(0u, this->out, 5);
+    EXPECT_EQ(this->channel(0, 5), (std::vector<T>{9, 10, 11, 12, 13}));
+    this->delay.read(2u, this->out, 2);
+    EXPECT_EQ(this->channel(0, 2), (std::vector<T>{7, 8}));
+
+    // Also for a whole capacity written in one call into a line with a delay,
+    // at any position of the ring, and after clear (nothing written: all history).
+    DVNDelay<T> line;
+    line.allocate(1, 8, 8);
+    DVNArray<T> big(16, true);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        DVNArray<T> three(3, true);
+        ASSERT_TRUE(line.write(three, 3)); // move the ring's write position
+        for (unsigned int i = 0; i < 16; ++i)
+            big[i] = static_cast<T>(100 * round + i + 1);
+        ASSERT_TRUE(line.write(big, 16));
+        EXPECT_EQ(line.getHistory(), 0u);
+        std::vector<T> got(8);
+        line.read(0u, got.data(), 8);
+        EXPECT_EQ(got[0], T(100 * round + 1));
+        EXPECT_EQ(got[7], T(100 * round + 8));
+        line.read(0u, got.data(), 1);
+        EXPECT_EQ(got[0], T(100 * round + 1));
+    }
+    line.clear();
+    EXPECT_EQ(line.getHistory(), 16u);
+    // Writes made on the ring directly (as a derived line may) are followed too.
+    ASSERT_TRUE(line.write(big, 16));
+    const T* two[1] = {big.data()};
+    ASSERT_TRUE(line.getRing()->write(two, 0, 2));
+    EXPECT_EQ(line.getHistory(), 14u);
+}
+
+// fill leaves the same value everywhere: every read, of any length and delay
+// within the line, returns it.
+TYPED_TEST(DelayTest, ReadsRightAfterFillReturnTheValue)
+{
+    using T = TypeParam;
+    for (const unsigned int maxDelay : {0u, 5u})
+    {
+        DVNDelay<T> line;
+        line.allocate(1, 8, maxDelay);
+        line.fill(T(-0.5));
+        for (unsigned int n = 1; n <= 8; ++n)
+            for (unsigned int d = 0; d <= maxDelay; ++d)
+            {
+                std::vector<T> got(n, T(7));
+                line.read(d, got.data(), n);
+                ASSERT_EQ(got, std::vector<T>(n, T(-0.5))) << "n " << n << " delay " << d;
+            }
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(DVNCrossfaded, FadeTakesTheFadeTimeAndHeldRequestFollows)
