@@ -62,8 +62,10 @@ void LockFreeAsyncUpdateQueue::runTriggers()
 void LockFreeAsyncUpdateQueue::handleAsyncUpdate()
 {
     // Cleared first: a function posted during the drain either runs in this
-    // drain or triggers one more update.
-    updatePending.store (false);
+    // drain or triggers one more update. The clear is a read-modify-write so
+    // that it synchronises with every producer's exchange before it: a push
+    // whose post found the flag still set is visible to the drain below.
+    updatePending.exchange (false, std::memory_order_acq_rel);
     stampDrain();
     drainRing (this);
 }
