@@ -1,10 +1,13 @@
 #include "dsp/effect/DVNInterpolatedDelay.h"
 
 #include "dsp/DVNIIRDesign.h"
+#include "dsp/effect/DVNInterpolatedDelayAVX.h"
+#include "vector/DVNDispatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,6 +47,9 @@ DVNInterpolatedDelay<T>::DVNInterpolatedDelay(unsigned int factor, unsigned int 
 {
     mInterpolator.configure(factor);
     mLookAhead = mInterpolator.getLookAhead();
+#if defined(__x86_64__) || defined(__i386__)
+    mUseAVX = DVNCPUDetect::instrset_detect() >= 7;
+#endif
     if (mInterpolator.oversampled)
     {
         // Two peaking sections at the host's Nyquist frequency (a quarter of
@@ -166,6 +172,12 @@ void DVNInterpolatedDelay<T>::readWith(const T* source, const T* delays, T* out,
         window = source + i + k - anchor;
     };
     unsigned int k = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    // Four output samples per step where the processor has AVX.
+    if constexpr (std::is_same_v<T, double>)
+        if (mUseAVX)
+            k = dvnReadInterpolatedAVX(Kind, source, delays, out, n, base, lowest, top, anchor);
+#endif
 #if defined(__SSE2__)
     // Two output samples per step, one in each lane.
     for (; k + 1 < n; k += 2)

@@ -85,6 +85,7 @@ private:
     void readWith(const T* source, const T* delays, T* out, unsigned int n, T history);
 
     unsigned int mLookAhead = 4;
+    bool mUseAVX = false; // the processor runs the four-lane read
     DVNAudioBuffer<T> mFiltered;
     DVNInterpolatorOS<T> mInterpolator;
     std::vector<std::unique_ptr<DVNBiquad<T>>> mFilters;

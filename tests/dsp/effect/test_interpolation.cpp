@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -176,3 +178,61 @@ TEST(InterpolatedDelay, HigherFactorUsesFifthOrderKernel)
         EXPECT_NEAR(f.out[0][k], 32.0 + k + 1 - 4.5, 1e-9);
 }
 } // namespace
+
+// Variable reads of every length (several samples per step in SIMD lanes,
+// the rest one by one) give, for every sample, the bits of the scalar kernel
+// on the sample's own window: pos = history - offset - lookAhead - delay,
+// limited to [anchor, capacity - (length - anchor) - k] (NaN to the lowest).
+TEST(InterpolatedDelay, VariableReadsMatchTheScalarKernelBitForBit)
+{
+    for (unsigned int factor : {0u, 2u, 4u})
+    {
+        LineFixture f(factor);
+        unsigned int s = 7;
+        for (int b = 0; b < 9; ++b)
+        {
+            for (unsigned int i = 0; i < 16; ++i)
+            {
+                s = s * 1664525u + 1013904223u;
+                f.in[0][i] = static_cast<double>(s >> 8) / 8388608.0 - 1.0;
+            }
+            f.line.write(f.in, 16);
+        }
+        const DVNInterpolatorOS<double>& interp = f.line.getInterpolator();
+        const double history = static_cast<double>(f.line.getHistory());
+        const double* source = f.line.getChannelStart(0);
+        std::vector<double> delays(16);
+        for (unsigned int i = 0; i < 16; ++i)
+        {
+            s = s * 1664525u + 1013904223u;
+            delays[i] = 3.0 + 90.0 * static_cast<double>(s >> 8) / 16777216.0;
+        }
+        delays[5] = std::nan("");
+        delays[9] = -1.0e6; // beyond the newest sample
+        delays[10] = 1.0e9; // beyond the oldest
+        delays[14] = 0.0;
+        for (unsigned int n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 11u, 16u})
+        {
+            std::vector<double> out(16, -7.0);
+            f.line.readVariable(source, delays.data(), out.data(), n, history);
+            const double lowest = static_cast<double>(interp.anchor);
+            const double top = static_cast<double>(f.line.getCapacity()) -
+                               static_cast<double>(interp.getKernelLength() - interp.anchor);
+            for (unsigned int k = 0; k < n; ++k)
+            {
+                double pos = history - static_cast<double>(f.line.getReadOffset()) -
+                             static_cast<double>(f.line.getLookAhead()) - delays[k];
+                if (!(pos >= lowest))
+                    pos = lowest;
+                else if (pos > top - static_cast<double>(k))
+                    pos = top - static_cast<double>(k);
+                const unsigned int i = static_cast<unsigned int>(pos);
+                const double expected = interp.kernelFunction(source + i + k - interp.anchor, pos - i);
+                EXPECT_EQ(0, std::memcmp(&expected, &out[k], sizeof(double)))
+                    << "factor " << factor << ", n " << n << ", sample " << k << ": " << expected << " vs " << out[k];
+            }
+            for (unsigned int k = n; k < 16; ++k)
+                EXPECT_EQ(out[k], -7.0);
+        }
+    }
+}
