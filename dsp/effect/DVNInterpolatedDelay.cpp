@@ -58,12 +58,14 @@ DVNInterpolatedDelay<T>::DVNInterpolatedDelay(unsigned int factor, unsigned int 
         const DVNAudioConfig config{blockSize, sampleRate, nullptr, 0};
         const double frequency = sampleRate * 0.5 / static_cast<double>(factor);
         mFilters.reserve(numChannels);
+        mFilterPointers.reserve(numChannels);
         for (unsigned int c = 0; c < numChannels; ++c)
         {
             auto filter = std::make_unique<DVNBiquad<T>>(config, 2u, false);
             filter->clear();
             filter->addFilter(kDVNIIRPeaking, frequency, 2.34791100035342, 1.664017406337155, 2.0);
             filter->addFilter(kDVNIIRPeaking, frequency, 4.060574776062683, 0.637700187985685, 2.0);
+            mFilterPointers.push_back(filter.get());
             mFilters.push_back(std::move(filter));
         }
         mFiltered = DVNAudioBuffer<T>(numChannels, blockSize);
@@ -96,8 +98,9 @@ bool DVNInterpolatedDelay<T>::write(const DVNAudioBuffer<T>& in, unsigned int n)
         return false;
     n = std::min(n, mFiltered.getNumSamples());
     mFiltered.copyFrom(in, n);
-    for (unsigned int c = 0; c < mFiltered.getNumChannels() && c < mFilters.size(); ++c)
-        mFilters[c]->process(mFiltered.getChannel(c), n);
+    const unsigned int channels =
+        std::min(mFiltered.getNumChannels(), static_cast<unsigned int>(mFilterPointers.size()));
+    DVNBiquad<T>::processChannels(mFilterPointers.data(), mFiltered.getChannels(), channels, n);
     return this->mRing->write(mFiltered.getChannels(), 0, n);
 }
 

@@ -89,6 +89,7 @@ private:
     DVNAudioBuffer<T> mFiltered;
     DVNInterpolatorOS<T> mInterpolator;
     std::vector<std::unique_ptr<DVNBiquad<T>>> mFilters;
+    std::vector<DVNBiquad<T>*> mFilterPointers; // mFilters' blocks, for processChannels
 };
 
 extern template class DVNInterpolatorOS<double>;
