@@ -252,11 +252,15 @@ struct Paragraph::Impl {
         size_t run;
         size_t c0, c1;  // logical clusters
         bool ellipsis;
+        uint8_t level;  // bidi level on this line (trailing whitespace takes the paragraph's)
     };
     struct Line {
         size_t c0 = 0, c1 = 0, visibleEnd = 0;
         bool hard = false;
+        // width: without trailing whitespace, which hangs past the line's visual end (left of
+        // `left` in a right-to-left paragraph, right of left + width otherwise).
         float width = 0, left = 0, top = 0, ascent = 0, descent = 0;
+        float ellipsisX = 0;
         bool ellipsis = false;
         std::vector<Piece> pieces;  // visual order
     };
@@ -264,6 +268,9 @@ struct Paragraph::Impl {
     ParagraphStyle style;
     sk_sp<FontCollection> fonts;
     std::string text;
+    // What is shaped: the text, with each tab as a space when the style replaces tabs (same
+    // bytes otherwise, so clusters and indices stay the text's).
+    std::string shapedText;
     std::vector<StyleBlock> blocks;
     std::vector<size_t> u8to16, u16to8;
     std::u16string u16;
@@ -323,7 +330,7 @@ struct Paragraph::Impl {
                 features.push_back({hb_tag_from_string(f.fName.c_str(), int(f.fName.size())), uint32_t(f.fValue),
                                     HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
             hb_buffer_clear_contents(buf);
-            hb_buffer_add_utf8(buf, text.data(), int(text.size()), unsigned(begin), int(end - begin));
+            hb_buffer_add_utf8(buf, shapedText.data(), int(shapedText.size()), unsigned(begin), int(end - begin));
             hb_buffer_set_direction(buf, (level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
             hb_buffer_set_script(buf, script);
             if (!ts.getLocale().isEmpty())
@@ -428,6 +435,11 @@ struct Paragraph::Impl {
             } while (!script->atEnd());
         }
 
+        // Without replacement a tab shapes as whatever the font maps it to (usually nothing, so
+        // the missing-glyph box); it is whitespace for breaking and line widths either way.
+        shapedText = text;
+        if (style.getReplaceTabCharacters()) std::replace(shapedText.begin(), shapedText.end(), '\t', ' ');
+
         defaultFont = fontFor(style.getTextStyle());
         metricsFor(defaultFont, style.getTextStyle(), &defaultAscent, &defaultDescent);
 
@@ -437,7 +449,7 @@ struct Paragraph::Impl {
         for (size_t b = 0; b < blocks.size(); ++b) {
             const StyleBlock& blk = blocks[b];
             SkFont font = fontFor(blk.style);
-            auto fontIt = SkShaper::MakeFontMgrRunIterator(text.data() + blk.start, blk.end - blk.start, font, fallback);
+            auto fontIt = SkShaper::MakeFontMgrRunIterator(shapedText.data() + blk.start, blk.end - blk.start, font, fallback);
             size_t fontStart = blk.start;
             do {
                 fontIt->consume();
@@ -586,13 +598,24 @@ struct Paragraph::Impl {
             l.pieces.clear();
             l.ascent = 0;
             l.descent = 0;
-            // Pieces: consecutive clusters of one run, without the line-break character.
+            // Pieces: consecutive clusters of one run, without the line-break character. Trailing
+            // whitespace takes the paragraph's level and goes to the line's visual end.
             size_t end = l.c1;
             while (end > l.c0 && clusters[end - 1].hardBreak) --end;
-            for (size_t c = l.c0; c < end; ++c) {
-                if (l.pieces.empty() || l.pieces.back().run != clusters[c].run) l.pieces.push_back({clusters[c].run, c, c, false});
-                l.pieces.back().c1 = c + 1;
-            }
+            const size_t visible = std::min(visibleEnd(l.c0, end), end);
+            const bool rtlPara = style.getTextDirection() == TextDirection::kRtl;
+            auto collect = [&](size_t from, size_t to, bool paragraphLevel) {
+                std::vector<Piece> out;
+                for (size_t c = from; c < to; ++c) {
+                    if (out.empty() || out.back().run != clusters[c].run)
+                        out.push_back({clusters[c].run, c, c, false,
+                                       paragraphLevel ? uint8_t(rtlPara ? 1 : 0) : runs[clusters[c].run].level});
+                    out.back().c1 = c + 1;
+                }
+                return out;
+            };
+            l.pieces = collect(l.c0, visible, false);
+            std::vector<Piece> trailing = collect(visible, end, true);
             for (size_t c = l.c0; c < l.c1; ++c) {
                 l.ascent = std::max(l.ascent, runs[clusters[c].run].ascent);
                 l.descent = std::max(l.descent, runs[clusters[c].run].descent);
@@ -607,7 +630,7 @@ struct Paragraph::Impl {
             }
             if (!l.pieces.empty()) {
                 std::vector<UBiDiLevel> lv;
-                for (const auto& p : l.pieces) lv.push_back(runs[p.run].level);
+                for (const auto& p : l.pieces) lv.push_back(p.level);
                 std::vector<int32_t> order(lv.size());
                 ubidi_reorderVisual(lv.data(), int32_t(lv.size()), order.data());
                 std::vector<Piece> visual;
@@ -615,19 +638,28 @@ struct Paragraph::Impl {
                 l.pieces = std::move(visual);
             }
             if (l.ellipsis) {
-                Piece e{0, 0, 0, true};
-                if (style.getTextDirection() == TextDirection::kRtl) l.pieces.insert(l.pieces.begin(), e);
+                Piece e{0, 0, 0, true, uint8_t(rtlPara ? 1 : 0)};
+                if (rtlPara) l.pieces.insert(l.pieces.begin(), e);
                 else l.pieces.push_back(e);
                 l.ascent = std::max(l.ascent, ellipsisRun.ascent);
                 l.descent = std::max(l.descent, ellipsisRun.descent);
             }
+            // Right to left, the trailing whitespace comes first visually (its last cluster
+            // leftmost) and starts left of the line's origin, so that the visible text starts at 0.
             float pen = 0;
+            if (rtlPara) {
+                l.pieces.insert(l.pieces.begin(), trailing.rbegin(), trailing.rend());
+                for (const Piece& p : trailing) pen -= widthOf(p.c0, p.c1);
+            } else {
+                l.pieces.insert(l.pieces.end(), trailing.begin(), trailing.end());
+            }
             for (const Piece& p : l.pieces) {
                 if (p.ellipsis) {
+                    l.ellipsisX = pen;
                     pen += ellipsisWidth;
                     continue;
                 }
-                if (runs[p.run].level & 1) {
+                if (p.level & 1) {
                     for (size_t c = p.c1; c-- > p.c0;) { clusterX[c] = pen; pen += clusters[c].width; }
                 } else {
                     for (size_t c = p.c0; c < p.c1; ++c) { clusterX[c] = pen; pen += clusters[c].width; }
@@ -642,21 +674,10 @@ struct Paragraph::Impl {
     void align() {
         TextAlign a = style.effective_align();
         for (Line& l : lines) {
+            // The width leaves trailing whitespace out, so it never moves the visible text.
             float room = std::isfinite(width) ? width - l.width : 0;
-            // Right-to-left lines that start with trailing spaces count them out too.
             l.left = a == TextAlign::kRight ? room : a == TextAlign::kCenter ? room / 2 : 0;
-            if (style.getTextDirection() == TextDirection::kRtl && a != TextAlign::kRight && a != TextAlign::kCenter)
-                l.left = 0;
         }
-    }
-
-    float ellipsisX(const Line& l) const {
-        float pen = 0;
-        for (const Piece& p : l.pieces) {
-            if (p.ellipsis) return pen;
-            pen += widthOf(p.c0, p.c1);
-        }
-        return pen;
     }
 };
 
@@ -758,7 +779,7 @@ void Paragraph::paint(SkCanvas* canvas, SkScalar x, SkScalar y) {
             const Impl::Run& run = p.ellipsis ? m.ellipsisRun : m.runs[p.run];
             if (p.ellipsis) {
                 const auto& b = builder.allocRunPos(run.font, int(run.glyphs.size()));
-                float pen = m.ellipsisX(l);
+                float pen = l.ellipsisX;
                 for (size_t g = 0; g < run.glyphs.size(); ++g) {
                     b.glyphs[g] = run.glyphs[g];
                     b.points()[g] = {pen + run.offsets[g].fX, run.offsets[g].fY};
@@ -801,7 +822,7 @@ std::vector<TextBox> Paragraph::getRectsForRange(unsigned start, unsigned end, R
         for (const auto& p : l.pieces) {
             if (p.ellipsis) continue;
             const auto& run = m.runs[p.run];
-            bool rtl = run.level & 1;
+            bool rtl = p.level & 1;
             auto add = [&](size_t c) {
                 const auto& cl = m.clusters[c];
                 if (cl.hardBreak || cl.start >= e8 || cl.end <= s8) return;
@@ -841,7 +862,7 @@ PositionWithAffinity Paragraph::getGlyphPositionAtCoordinate(SkScalar dx, SkScal
     std::vector<V> vis;
     for (const auto& p : l.pieces) {
         if (p.ellipsis) continue;
-        bool rtl = m.runs[p.run].level & 1;
+        bool rtl = p.level & 1;
         if (rtl) {
             for (size_t c = p.c1; c-- > p.c0;) vis.push_back({c, true});
         } else {

@@ -187,6 +187,8 @@ public:
     bool ellipsized() const { return !fEllipsis.isEmpty(); }
     SkScalar getHeight() const { return fHeight; }
     void setHeight(SkScalar h) { fHeight = h; }
+    // On: each tab is shaped as one space of its font. Off: as the font's own glyph for the tab
+    // (for most fonts the missing-glyph box). A tab is whitespace for line breaking either way.
     bool getReplaceTabCharacters() const { return fReplaceTabs; }
     void setReplaceTabCharacters(bool v) { fReplaceTabs = v; }
 
@@ -212,7 +214,9 @@ public:
     ~Paragraph();
 
     // Breaks the text into lines no wider than width (a word wider than the width is broken
-    // between clusters).
+    // between clusters). A line's trailing whitespace is left out of its width and alignment; it
+    // hangs past the line's visual end: right of the text in a left-to-right paragraph, left of
+    // it in a right-to-left one (where rectangles and hit-testing find it).
     void layout(SkScalar width);
     // Paints the laid-out lines with the paragraph's top-left corner at (x, y).
     void paint(SkCanvas* canvas, SkScalar x, SkScalar y);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "GoldenImage.h"
@@ -340,6 +341,155 @@ TEST(SkiaParagraph, TrailingLineBreakAddsAnEmptyLine) {
     auto limited = make("ab\n", 500, one);
     EXPECT_EQ(limited->lineNumber(), 1u);
     EXPECT_FALSE(limited->didExceedMaxLines());
+}
+
+// Tabs: with replacement each tab is one space of its font; without, the font's own glyph for
+// it (DejaVu has none: the missing-glyph box). Either way a tab is whitespace for breaking and
+// widths, and indices still count it.
+TEST(SkiaParagraph, TabsAreSpacesWhenReplaced) {
+    ParagraphStyle replace;
+    replace.setReplaceTabCharacters(true);
+    const ParagraphStyle keep;
+    SkFont font(fonts().sans, 20);
+    ASSERT_EQ(font.unicharToGlyph('\t'), 0);
+    SkGlyphID space = font.unicharToGlyph(' '), notdef = 0;
+    float spaceW = 0, notdefW = 0;
+    font.getWidths(&space, 1, &spaceW);
+    font.getWidths(&notdef, 1, &notdefW);
+    ASSERT_NE(spaceW, notdefW);
+
+    struct Case { const ParagraphStyle* ps; float tabWidth; bool inked; };
+    for (const Case& c : {Case{&replace, spaceW, false}, Case{&keep, notdefW, true}}) {
+        SCOPED_TRACE(c.inked ? "kept" : "replaced");
+        auto p = make("a\tb", 1000, *c.ps, style("TestSans"));
+        auto a = p->getRectsForRange(0, 1, RectHeightStyle::kTight, RectWidthStyle::kTight);
+        auto tab = p->getRectsForRange(1, 2, RectHeightStyle::kTight, RectWidthStyle::kTight);
+        auto b = p->getRectsForRange(2, 3, RectHeightStyle::kTight, RectWidthStyle::kTight);
+        ASSERT_EQ(tab.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_NEAR(tab[0].rect.width(), c.tabWidth, 0.01);
+        EXPECT_NEAR(b[0].rect.fLeft, a[0].rect.fRight + c.tabWidth, 0.01);
+        EXPECT_EQ(p->getGlyphPositionAtCoordinate(b[0].rect.fLeft + 1, 5).position, 2);
+
+        // A trailing tab hangs: right alignment and the line width leave it out.
+        ParagraphStyle right = *c.ps;
+        right.setTextAlign(TextAlign::kRight);
+        auto r = make("abc\t", 200, right, style("TestSans"));
+        std::vector<LineMetrics> lm;
+        r->getLineMetrics(lm);
+        ASSERT_EQ(lm.size(), 1u);
+        EXPECT_NEAR(lm[0].fLeft + lm[0].fWidth, 200, 0.01);
+        EXPECT_EQ(lm[0].fEndExcludingWhitespaces, 3u);
+
+        // A line may break after a tab.
+        auto w = make("aaa\tbbb", 5 * kMonoAdvance, *c.ps);
+        w->getLineMetrics(lm);
+        ASSERT_EQ(lm.size(), 2u);
+        EXPECT_EQ(lm[1].fStartIndex, 4u);
+
+        // Only the kept tab leaves ink.
+        auto alone = make("\t", 100, *c.ps, style("TestSans", 20, SK_ColorBLACK));
+        auto surface = SkSurface::MakeRasterN32Premul(40, 40);
+        surface->getCanvas()->drawColor(SK_ColorWHITE);
+        alone->paint(surface->getCanvas(), 5, 5);
+        std::vector<uint32_t> px(40 * 40);
+        ASSERT_TRUE(surface->readPixels(SkImageInfo::MakeN32Premul(40, 40), px.data(), 40 * 4, 0, 0));
+        const bool inked = std::any_of(px.begin(), px.end(), [](uint32_t v) { return v != 0xFFFFFFFFu; });
+        EXPECT_EQ(inked, c.inked);
+    }
+}
+
+// A line's trailing whitespace is not part of its width: alignment ignores it and it hangs past
+// the visual end of the line, right of the text left to right, left of it right to left
+// (whatever the direction of the run it belongs to). Rectangles and hit-testing find it there.
+TEST(SkiaParagraph, TrailingWhitespaceHangsAtTheVisualEnd) {
+    const std::string hebrew1 = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";            // 4 letters
+    const std::string hebrew2 = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";            // 4 letters
+    const std::string arabic1 = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";    // 5 letters
+    const std::string arabic2 = "\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85";            // 4 letters
+    struct Case {
+        const char* name;
+        std::string first, second;  // two words, the first with one trailing space after it
+        size_t firstLen;            // UTF-16 units of the first word
+        TextDirection dir;
+        TextAlign align;
+        bool hardBreak;             // "first \nsecond" instead of wrapping
+    };
+    const Case cases[] = {
+        {"hebrew rtl", hebrew1, hebrew2, 4, TextDirection::kRtl, TextAlign::kStart, false},
+        {"arabic rtl", arabic1, arabic2, 5, TextDirection::kRtl, TextAlign::kStart, false},
+        {"arabic rtl hard break", arabic1, arabic2, 5, TextDirection::kRtl, TextAlign::kStart, true},
+        {"latin in rtl", "abc", "def", 3, TextDirection::kRtl, TextAlign::kRight, false},
+        {"hebrew rtl left", hebrew1, hebrew2, 4, TextDirection::kRtl, TextAlign::kLeft, false},
+        {"hebrew rtl centre", hebrew1, hebrew2, 4, TextDirection::kRtl, TextAlign::kCenter, false},
+        {"hebrew ltr", hebrew1, hebrew2, 4, TextDirection::kLtr, TextAlign::kStart, false},
+        {"latin ltr centre", "abc", "def", 3, TextDirection::kLtr, TextAlign::kCenter, false},
+        {"latin ltr right", "abc", "def", 3, TextDirection::kLtr, TextAlign::kRight, false},
+    };
+    const TextStyle ts = style("TestSans");
+    SkFont font(fonts().sans, 20);
+    SkGlyphID spaceGlyph = font.unicharToGlyph(' ');
+    float sw = 0;
+    font.getWidths(&spaceGlyph, 1, &sw);
+    ASSERT_GT(sw, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParagraphStyle ps;
+        ps.setTextDirection(c.dir);
+        ps.setTextAlign(c.align);
+        const float w1 = make(c.first, 1000, ps, ts)->getLongestLine();
+        const float w2 = make(c.second, 1000, ps, ts)->getLongestLine();
+        // Room for either word but not for both: each word on its own line.
+        const float W = c.hardBreak ? 300 : std::max(w1, w2) + 2;
+        auto p = make(c.first + (c.hardBreak ? " \n" : " ") + c.second, W, ps, ts);
+        std::vector<LineMetrics> lm;
+        p->getLineMetrics(lm);
+        ASSERT_EQ(lm.size(), 2u);
+        EXPECT_EQ(lm[0].fEndExcludingWhitespaces, c.firstLen);
+        EXPECT_NEAR(lm[0].fWidth, w1, 0.01);
+        EXPECT_NEAR(p->getLongestLine(), std::max(w1, w2), 0.01);
+
+        const TextAlign a = ps.effective_align();
+        const float left = a == TextAlign::kRight ? W - w1 : a == TextAlign::kCenter ? (W - w1) / 2 : 0;
+        EXPECT_NEAR(lm[0].fLeft, left, 0.01);
+        auto word = p->getRectsForRange(0, unsigned(c.firstLen), RectHeightStyle::kTight, RectWidthStyle::kTight);
+        ASSERT_EQ(word.size(), 1u);
+        EXPECT_NEAR(word[0].rect.fLeft, left, 0.01);
+        EXPECT_NEAR(word[0].rect.fRight, left + w1, 0.01);
+
+        // The space: one box at the line's visual end, in the paragraph's direction.
+        const bool rtl = c.dir == TextDirection::kRtl;
+        const float s0 = rtl ? left - sw : left + w1;
+        const unsigned si = unsigned(c.firstLen);
+        auto space = p->getRectsForRange(si, si + 1, RectHeightStyle::kTight, RectWidthStyle::kTight);
+        ASSERT_EQ(space.size(), 1u);
+        EXPECT_NEAR(space[0].rect.fLeft, s0, 0.01);
+        EXPECT_NEAR(space[0].rect.fRight, s0 + sw, 0.01);
+        EXPECT_EQ(space[0].direction, c.dir);
+        // Word and space together make one box when they run the same way.
+        auto both = p->getRectsForRange(0, si + 1, RectHeightStyle::kTight, RectWidthStyle::kTight);
+        if (word[0].direction == c.dir) {
+            ASSERT_EQ(both.size(), 1u);
+            EXPECT_NEAR(both[0].rect.width(), w1 + sw, 0.01);
+        } else {
+            EXPECT_EQ(both.size(), 2u);
+        }
+
+        // Hitting the space: the half next to the word is before the space, the far half after it.
+        const float nearX = rtl ? s0 + 0.75f * sw : s0 + 0.25f * sw;
+        const float farX = rtl ? s0 + 0.25f * sw : s0 + 0.75f * sw;
+        auto hitNear = p->getGlyphPositionAtCoordinate(nearX, 5);
+        auto hitFar = p->getGlyphPositionAtCoordinate(farX, 5);
+        EXPECT_EQ(hitNear.position, int32_t(si));
+        EXPECT_EQ(hitNear.affinity, Affinity::kDownstream);
+        EXPECT_EQ(hitFar.position, int32_t(si + 1));
+        EXPECT_EQ(hitFar.affinity, Affinity::kUpstream);
+
+        // The second line is aligned the same way on its own width.
+        const float left2 = a == TextAlign::kRight ? W - w2 : a == TextAlign::kCenter ? (W - w2) / 2 : 0;
+        EXPECT_NEAR(lm[1].fLeft, left2, 0.01);
+        EXPECT_NEAR(lm[1].fWidth, w2, 0.01);
+    }
 }
 
 }  // namespace
