@@ -492,4 +492,33 @@ TEST(SkiaParagraph, TrailingWhitespaceHangsAtTheVisualEnd) {
     }
 }
 
+// Wrapped right-to-left paragraphs stay flush with the right edge of their frame (trailing spaces
+// hang off the left), and a replaced tab is a blank where a kept one shows the missing glyph.
+TEST(SkiaGolden, ParagraphsRightToLeftAndTabs) {
+    skiatest::checkGolden("paragraphs_rtl", 300, 130, [&](SkCanvas* c) {
+        c->drawColor(SK_ColorWHITE);
+        SkPaint frame;
+        frame.setStyle(SkPaint::kStroke_Style);
+        frame.setColor(0xFFCCCCCC);
+        c->drawRect(SkRect::MakeXYWH(4.5f, 4.5f, 120, 80), frame);
+        c->drawRect(SkRect::MakeXYWH(154.5f, 4.5f, 120, 80), frame);
+        ParagraphStyle rtl;
+        rtl.setTextDirection(TextDirection::kRtl);
+        // Hebrew: "shalom olam shalom olam", wrapped.
+        auto h = make("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "
+                      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",
+                      120, rtl, style("TestSans", 16, 0xFF006600));
+        h->paint(c, 5, 5);
+        // Arabic: "marhaban bil-alam marhaban", wrapped.
+        auto a = make("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 "
+                      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7",
+                      120, rtl, style("TestSans", 16, 0xFF660066));
+        a->paint(c, 155, 5);
+        ParagraphStyle replace;
+        replace.setReplaceTabCharacters(true);
+        make("tab\treplaced", 290, replace, style("TestSans", 14, 0xFF202020))->paint(c, 5, 90);
+        make("tab\tkept", 290, ParagraphStyle(), style("TestSans", 14, 0xFF202020))->paint(c, 155, 90);
+    });
+}
+
 }  // namespace
