@@ -156,6 +156,10 @@ private:
     void startRateCrossfade();
     void wetPass(const RateSettings& rate, double& wowPhase, double& flutterPhase, DVNAudioBuffer<double>& wet,
                  unsigned int n);
+    // Colours mNoiseBuffer, adds the hum (mHumTable from mHumPosition, the same
+    // on every channel), scales by mHissLevel and adds it to mWorkBuffer at
+    // -60 dB. While the hiss level holds at 0 only the filters and the hum
+    // position run on.
     void processHissAndHum(unsigned int n);
     void endOfSubBlock(unsigned int n);
     static void applyGain(DVNEasingFloat<double>& gain, DVNAudioBuffer<double>& work, unsigned int n);

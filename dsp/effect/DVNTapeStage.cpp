@@ -77,7 +77,7 @@ DVNTapeStage::DVNTapeStage(const DVNAudioConfig& config, unsigned int maxBlockSi
       mModNoiseLevel(sharedOrOwn(shared.modNoiseLevel, mOwnModNoiseLevel, config)),
       mHissLevel(sharedOrOwn(shared.hissLevel, mOwnHissLevel, config)),
       mNoiseSource(sharedOrOwn(shared.noiseSource, mOwnNoiseSource, config.blockSize, 1u)),
-      mHissHum(config.sampleRate), mSideChainBuffer(config.numChannels, config.blockSize),
+      mSideChainBuffer(config.numChannels, config.blockSize),
       mModNoiseBuffer(config.numChannels, config.blockSize)
 {
     buildSet(mPreEmphasis, config, kTapeFilterSetSections[kTapePreEmphasis]);
@@ -276,12 +276,6 @@ void DVNTapeStage::process(DVNAudioBuffer<double>& work, unsigned int n, const D
             vDSP_vdivD(comp, 1, work[ch], 1, work[ch], 1, n);
         vDSP_vdivD(comp, 1, mShaperBuffer[ch], 1, mShaperBuffer[ch], 1, n);
     }
-}
-
-void DVNTapeStage::addHissAndHum(DVNAudioBuffer<double>& work, unsigned int n)
-{
-    n = std::min(n, mBlockSize);
-    mHissHum.mix(work, *mNoiseBuffer, mHissColour.channels(), *mHissLevel, n);
 }
 
 void DVNTapeStage::colourHiss(unsigned int n)

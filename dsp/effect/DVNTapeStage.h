@@ -10,15 +10,16 @@
 // 100 ms), switches the per-mode filter sets and the curve while it is
 // silent, and fades it back in; the response, the output high-pass and the
 // noise levels follow the parameter at once. The stage also generates each
-// sub-block's white noise and keeps the hiss colour and level that
-// addHissAndHum() applies after the effect's wet/dry mix.
+// sub-block's white noise and keeps the hiss colour and level; its owner
+// colours the noise (colourHiss()), adds the hum and mixes both in after the
+// wet/dry mix.
 //
 // The stage runs whether Analog On/Off is on or not: off moves the response to
 // flat, the output high-pass to pass-through, drive to 1, make-up and noise
 // levels to 0, while the signal keeps passing every step.
 //
 // Construction allocates everything for the maximum sub-block; process(),
-// addHissAndHum(), seedNoise() and resetEqualiser() allocate, lock and throw
+// colourHiss(), seedNoise() and resetEqualiser() allocate, lock and throw
 // nothing. One thread at a time (the audio thread after construction).
 
 #include "dsp/DVNAudioBase.h"
@@ -28,7 +29,6 @@
 #include "dsp/DVNRandom.h"
 #include "dsp/effect/DVNFAMEQ.h"
 #include "dsp/effect/DVNFadeInFadeOut.h"
-#include "dsp/effect/DVNHissHum.h"
 #include "dsp/effect/DVNTapeFilters.h"
 #include "vector/DVNArray.h"
 
@@ -91,11 +91,9 @@ public:
     // Processes the first n (<= sub-block length) samples of every channel of
     // work (which has the configuration's channel count) in place.
     void process(DVNAudioBuffer<double>& work, unsigned int n, const DVNTapeParameters& params);
-    // Colours this sub-block's noise, adds the hum, scales by the hiss level
-    // and mixes it into work at -60 dB. Call after process() of the same
-    // sub-block.
-    void addHissAndHum(DVNAudioBuffer<double>& work, unsigned int n);
-    // Only the colouring step: the hiss colour filters this sub-block's noise.
+    // The hiss colour filters this sub-block's noise in place (channel c
+    // through the colour filter of channel c). Call after process() of the
+    // same sub-block.
     void colourHiss(unsigned int n);
 
     // Re-seeds the white-noise source.
@@ -119,7 +117,6 @@ public:
     const DVNArray<double>& getEqBinFrequencies() const { return mEqBinFrequencies; }
     unsigned int getEqFFTSize() const { return mEqFFTSize; }
     const FilterSet& getFilterSet(int set) const;
-    const DVNHissHum& getHissHum() const { return mHissHum; }
     unsigned int getNumChannels() const { return mNumChannels; }
 
     // The equaliser's FFT size for a rate: 8192 * 2^ceil(max(0, log2(rate / 48000))).
@@ -163,7 +160,6 @@ private:
     std::unique_ptr<DVNNoiseSource> mOwnNoiseSource;
     DVNNoiseSource* mNoiseSource;
     FilterSet mHissColour;
-    DVNHissHum mHissHum;
     DVNAudioBuffer<double> mSideChainBuffer;
     DVNAudioBuffer<double> mModNoiseBuffer;
     FilterSet mSideChainShelf;

@@ -55,16 +55,84 @@ TEST(TapeEffect, QuietSineComesOutThreeDecibelsLouderAtFullSaturation)
 TEST(TapeEffect, HumSitsAtItsLevelPerMode)
 {
     // Silent input, default settings: the 60 Hz hum at -83.28 dBFS (peak) in
-    // "15 IPS" and -75.28 dBFS in "Cassette"; the hiss disturbs the estimate
-    // a little over 4 s.
-    for (int mode : {0, 2})
+    // "15 IPS" and -75.28 dBFS in "Cassette"; 6 dB more Analog Noise Gain
+    // raises it by 6 dB. The hiss disturbs the estimate a little over 4 s.
+    struct Case
+    {
+        int mode;
+        float noiseGain;
+        double db;
+    };
+    for (const Case& k : {Case{0, -6.0f, -83.28}, Case{2, -6.0f, -75.28}, Case{0, 0.0f, -77.28}})
     {
         EffectRig rig(48000.0, 1, 1);
         dryOnly(rig);
-        rig.set(P::kAnalogMode, static_cast<float>(mode));
+        rig.set(P::kAnalogMode, static_cast<float>(k.mode));
+        rig.set(P::kAnalogNoiseGain, k.noiseGain);
         const auto y = rig.run(std::vector<float>(4 * 48000, 0.0f), 1024);
         const double db = 20.0 * std::log10(amplitudeAt(y[0], 60.0, 48000.0, 9600, y[0].size()));
-        EXPECT_NEAR(db, mode == 0 ? -83.28 : -75.28, 0.5) << "mode " << mode;
+        EXPECT_NEAR(db, k.db, 0.5) << "mode " << k.mode << ", noise gain " << k.noiseGain;
+    }
+}
+
+TEST(TapeEffect, HumTableHoldsOnePeriodOfThreeOddHarmonics)
+{
+    // round(rate / 60) samples: exactly 60 Hz wherever the rate is a multiple
+    // of 60, the nearest whole period elsewhere.
+    struct Case
+    {
+        double rate;
+        unsigned int length;
+    };
+    const double amplitude[7] = {0, 0.2298793709264015, 0, 0.02264644307593059, 0, 0.013867558288718891, 0};
+    for (const Case& k : {Case{44100, 735}, Case{48000, 800}, Case{96000, 1600}, Case{192000, 3200}, Case{22050, 368}})
+    {
+        EffectRig rig(k.rate, 1, 1, 0, 64);
+        ASSERT_EQ(rig.dsp->getHumLength(), k.length) << k.rate;
+        ASSERT_EQ(rig.dsp->getHumTable().size(), k.length) << k.rate;
+        const double* t = rig.dsp->getHumTable().data();
+        EXPECT_EQ(t[0], 0.0);
+        // DFT over the table: the harmonics 1, 3, 5 with their amplitudes.
+        for (unsigned int h = 1; h <= 6; ++h)
+        {
+            double re = 0, im = 0;
+            for (unsigned int i = 0; i < k.length; ++i)
+            {
+                re += t[i] * std::cos(2 * kPi * h * i / k.length);
+                im += t[i] * std::sin(2 * kPi * h * i / k.length);
+            }
+            const double a = 2.0 * std::sqrt(re * re + im * im) / k.length;
+            EXPECT_NEAR(a, amplitude[h], 1e-9) << k.rate << " harmonic " << h;
+        }
+    }
+}
+
+TEST(TapeEffect, HumPositionRunsOnAcrossSubBlocksBlocksAndResets)
+{
+    // 48 kHz: 800-sample table, 256-sample sub-blocks. The read position
+    // advances by every processed sample, wraps inside a sub-block (768 + 256
+    // ends at 224), keeps running while the hiss is silent and survives reset.
+    struct Case
+    {
+        unsigned int block;
+        bool analogOn;
+    };
+    for (const Case& k : {Case{256, true}, Case{1024, true}, Case{100, true}, Case{256, false}, Case{1024, false}})
+    {
+        EffectRig rig(48000.0, 1, 1);
+        if (!k.analogOn)
+            rig.set(P::kAnalogOn, 0.0f);
+        EXPECT_EQ(rig.dsp->getHumPosition(), 0u);
+        unsigned long long total = 0;
+        for (int b = 0; b < 12; ++b)
+        {
+            if (b == 6)
+                rig.dsp->reset();
+            rig.block(k.block);
+            total += k.block;
+            ASSERT_EQ(rig.dsp->getHumPosition(), total % 800u)
+                << "block " << k.block << (k.analogOn ? "" : " analog off") << ", call " << b;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 // The analog tape stage on its own: gains, output high-pass, response, noise
-// levels, hiss and hum, mode switching, determinism and allocation freedom.
+// levels, the hiss it prepares, mode switching, determinism and allocation
+// freedom. The hum and the mixing of hiss and hum belong to the effect
+// (test_tape_effect.cpp).
 
 #include "dsp/effect/DVNTapeNoise.h"
 #include "dsp/effect/DVNTapeSaturation.h"
@@ -23,6 +25,11 @@ double toDb(double x)
     return 20.0 * std::log10(x);
 }
 
+// The hum's fundamental amplitude and the gain at which the effect mixes hiss
+// and hum into its output (-60 dB).
+constexpr double kHumFundamental = 0.2298793709264015;
+constexpr double kHissMixGain = 0.0010000000000000009;
+
 // A stage as the effect holds it: built, then reset (smoothers take their
 // first targets at once), then driven sub-block by sub-block.
 struct StageRig
@@ -36,11 +43,13 @@ struct StageRig
     }
 
     // Processes in (channel 0; copied to every channel) and returns every
-    // channel's output, concatenated per channel.
+    // channel's output, concatenated per channel. With hiss, also colours
+    // every sub-block's noise and keeps it in coloured (per channel).
     std::vector<std::vector<double>> run(const std::vector<double>& in, bool hiss = false)
     {
         const unsigned int channels = work.getNumChannels();
         std::vector<std::vector<double>> out(channels, std::vector<double>(in.size()));
+        coloured.assign(hiss ? channels : 0u, std::vector<double>(in.size()));
         for (std::size_t offset = 0; offset < in.size(); offset += config.blockSize)
         {
             const unsigned int n = static_cast<unsigned int>(std::min<std::size_t>(config.blockSize, in.size() - offset));
@@ -48,7 +57,12 @@ struct StageRig
                 std::copy(in.begin() + offset, in.begin() + offset + n, work[c]);
             stage->process(work, n, params);
             if (hiss)
-                stage->addHissAndHum(work, n);
+            {
+                stage->colourHiss(n);
+                for (unsigned int c = 0; c < channels; ++c)
+                    std::copy(stage->getNoiseBuffer()[c], stage->getNoiseBuffer()[c] + n,
+                              coloured[c].begin() + offset);
+            }
             for (unsigned int c = 0; c < channels; ++c)
                 std::copy(work[c], work[c] + n, out[c].begin() + offset);
             clearChanged();
@@ -67,6 +81,7 @@ struct StageRig
     std::unique_ptr<DVNTapeStage> stage;
     DVNAudioBuffer<double> work;
     DVNTapeParameters params;
+    std::vector<std::vector<double>> coloured;
 };
 
 std::vector<double> sine(double amplitude, double frequency, double rate, std::size_t n)
@@ -302,75 +317,11 @@ TEST(TapeNoise, ReorderPutsEvenSamplesFirstAndTheOddExtraLast)
     EXPECT_EQ(out[4], 4.0);
 }
 
-TEST(HissHum, TableHoldsOnePeriodOfThreeOddHarmonics)
-{
-    struct Case
-    {
-        double rate;
-        unsigned int length;
-    };
-    for (const Case& k : {Case{44100, 735}, Case{48000, 800}, Case{96000, 1600}, Case{192000, 3200}, Case{22050, 368}})
-    {
-        DVNHissHum hh(k.rate);
-        ASSERT_EQ(hh.getHumLength(), k.length) << k.rate;
-        const double* t = hh.getHumTable().data();
-        EXPECT_EQ(t[0], 0.0);
-        // DFT over the table: the harmonics 1, 3, 5 with their amplitudes.
-        for (unsigned int h = 1; h <= 6; ++h)
-        {
-            double re = 0, im = 0;
-            for (unsigned int i = 0; i < k.length; ++i)
-            {
-                re += t[i] * std::cos(2 * kPi * h * i / k.length);
-                im += t[i] * std::sin(2 * kPi * h * i / k.length);
-            }
-            const double a = 2.0 * std::sqrt(re * re + im * im) / k.length;
-            const double expected = h == 1 ? DVNHissHum::kHumAmplitudes[0]
-                                    : h == 3 ? DVNHissHum::kHumAmplitudes[1]
-                                    : h == 5 ? DVNHissHum::kHumAmplitudes[2]
-                                             : 0.0;
-            EXPECT_NEAR(a, expected, 1e-9) << k.rate << " harmonic " << h;
-        }
-    }
-}
-
-TEST(HissHum, HumRunsOnAcrossSubBlocksAtTheMixLevel)
-{
-    const double rate = 48000.0;
-    auto registry = std::make_shared<DVNResetter>();
-    DVNAudioConfig config{256, rate, registry, 2};
-    DVNHissHum hh(rate);
-    DVNBiquad<double> c0(config, 3, true), c1(config, 3, true);
-    DVNBiquad<double>* colour[2] = {&c0, &c1};
-    DVNEasingFloat<double> level(config);
-    level.jump(1.0);
-    DVNAudioBuffer<double> work(2, 256), noise(2, 256);
-    const unsigned int positions[] = {256, 512, 768, 224};
-    std::vector<double> out;
-    for (unsigned int b = 0; b < 8; ++b)
-    {
-        noise.clear(256);
-        work.clear(256);
-        hh.mix(work, noise, colour, level, 256);
-        if (b < 4)
-        {
-            EXPECT_EQ(hh.getHumPosition(), positions[b]);
-        }
-        for (unsigned int i = 0; i < 256; ++i)
-        {
-            ASSERT_EQ(work[0][i], work[1][i]);
-            out.push_back(work[0][i]);
-        }
-    }
-    const double* t = hh.getHumTable().data();
-    for (std::size_t i = 0; i < out.size(); ++i)
-        ASSERT_DOUBLE_EQ(out[i], t[i % 800] * DVNHissHum::kMixGain) << i;
-}
-
 TEST(TapeStage, HumAndHissLevelsOfTheDefaultsPerMode)
 {
-    // The hiss level scales both hiss and hum: with the defaults the 60 Hz hum
-    // sits at -83.28 dBFS (peak) at 48 kHz, 8 dB higher in "Cassette".
+    // The hiss level scales both hiss and hum in the effect's output: with the
+    // defaults the 60 Hz hum sits at -83.28 dBFS (peak) at 48 kHz, 8 dB higher
+    // in "Cassette".
     const double expectedDb[3] = {-83.28, -83.28, -75.28};
     for (int mode = 0; mode < 3; ++mode)
     {
@@ -378,25 +329,15 @@ TEST(TapeStage, HumAndHissLevelsOfTheDefaultsPerMode)
         rig.params.mode = static_cast<float>(mode);
         rig.run(std::vector<double>(2048, 0.0), true);
         const double level = rig.stage->getHissLevel().mOutput;
-        EXPECT_NEAR(toDb(DVNHissHum::kHumAmplitudes[0] * level * DVNHissHum::kMixGain), expectedDb[mode], 0.005)
+        EXPECT_NEAR(toDb(kHumFundamental * level * kHissMixGain), expectedDb[mode], 0.005)
             << "mode " << mode;
     }
 }
 
-TEST(TapeStage, HissAndHumReachTheOutputAtTheHissLevel)
-{
-    // Silent input: the output is the hiss plus the hum; its 60 Hz part is the
-    // hum (the hiss adds only a little there over 4 seconds).
-    StageRig rig;
-    rig.params.noiseGain = 0.0f;
-    const auto y = rig.run(std::vector<double>(4 * 48000, 0.0), true);
-    const double level = rig.stage->getHissLevel().mOutput;
-    const double hum = amplitudeAt(y[0], 60.0, 48000.0, 0, y[0].size());
-    EXPECT_NEAR(toDb(hum), toDb(DVNHissHum::kHumAmplitudes[0] * level * DVNHissHum::kMixGain), 0.5);
-}
-
 TEST(TapeStage, NoiseOffOrStageOffSilencesHissHumAndModulationNoise)
 {
+    // The modulation noise leaves the signal untouched and the hiss level (which
+    // scales hiss and hum) holds exactly 0.
     for (int variant = 0; variant < 2; ++variant)
     {
         StageRig a, b;
@@ -413,6 +354,11 @@ TEST(TapeStage, NoiseOffOrStageOffSilencesHissHumAndModulationNoise)
         const auto yb = b.run(in, true);
         for (std::size_t i = 0; i < in.size(); ++i)
             ASSERT_EQ(ya[0][i], yb[0][i]) << "variant " << variant << " sample " << i;
+        for (StageRig* r : {&a, &b})
+        {
+            EXPECT_EQ(r->stage->getHissLevel().mOutput, 0.0) << "variant " << variant;
+            EXPECT_FALSE(r->stage->getHissLevel().isRamping()) << "variant " << variant;
+        }
         StageRig silent;
         silent.params = a.params;
         const auto z = silent.run(std::vector<double>(4096, 0.0), true);
@@ -505,8 +451,10 @@ TEST(TapeStage, TwoFreshStagesGiveIdenticalOutputHissIncluded)
     const auto ya = a.run(in, true);
     const auto yb = b.run(in, true);
     ASSERT_EQ(ya, yb);
+    ASSERT_EQ(a.coloured, b.coloured);
     // The channels get different noise.
     EXPECT_NE(ya[0], ya[1]);
+    EXPECT_NE(a.coloured[0], a.coloured[1]);
 }
 
 TEST(TapeStage, ProcessingAllocatesNothingAcrossParameterChanges)
@@ -517,7 +465,7 @@ TEST(TapeStage, ProcessingAllocatesNothingAcrossParameterChanges)
         std::copy(in.begin(), in.end(), rig.work[0]);
         std::copy(in.begin(), in.end(), rig.work[1]);
         rig.stage->process(rig.work, 256, rig.params);
-        rig.stage->addHissAndHum(rig.work, 256);
+        rig.stage->colourHiss(256);
         rig.clearChanged();
     };
     block();
