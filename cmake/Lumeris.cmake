@@ -10,15 +10,21 @@ function(lumeris_kernel_sources flags)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
-# lumeris_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable,
-# registered with CTest test by test (discovered when ctest runs).
+# lumeris_add_test(<name> SOURCES ... LIBS ... [PROPERTIES <ctest property> <value> ...]):
+# one GoogleTest executable, registered with CTest test by test (discovered
+# when ctest runs). PROPERTIES apply to every discovered test (e.g. RUN_SERIAL
+# TRUE for a test that needs the machine to itself).
 include(GoogleTest)
 function(lumeris_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(T_PROPERTIES)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # lumeris_add_bench(<name> SOURCES ... LIBS ...): one Google Benchmark executable.

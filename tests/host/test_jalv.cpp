@@ -352,9 +352,9 @@ TEST (JalvHost, PassesASignalThroughTheLV2OnAJackDummyServer)
 
     // Start half a second from now, on the same frame for both clients. A
     // loaded machine can make the dummy driver skip a cycle (an xrun), which
-    // leaves a gap in the recording: such a pass is run again, at most three times.
+    // leaves a gap in the recording: such a pass is run again, at most five times.
     bool finished = false, complete = false;
-    for (int attempt = 0; attempt < 3 && ! complete; ++attempt)
+    for (int attempt = 0; attempt < 5 && ! complete; ++attempt)
     {
         player.armed = false;
         recorder.armed = false;
