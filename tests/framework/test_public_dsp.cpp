@@ -185,7 +185,8 @@ TEST (PublicDSPRebuild, SwapFadesOutAndInWithoutAGapAndIgnoresChangesWhilePendin
 
     h.dsp->setParameter (20, false, 1.0f);
     ASSERT_TRUE (h.dsp->isSwapPending());
-    EXPECT_FALSE (h.dsp->isUpcomingReady());
+    // (Whether the job thread has finished the build yet is up to the
+    // scheduler: the swap waits for the fade to silence either way.)
 
     std::vector<float> trace;
     unsigned swapBlock = 0;
