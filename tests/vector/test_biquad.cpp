@@ -19,7 +19,7 @@ using vDVN_biquad::Vectorized;
 namespace
 {
 
-// The cascade exactly as specified: per sample, per section in order,
+// The cascade in its fixed order: per sample, per section in order,
 // y = b0*x + s1; s1 = (b1*x + s2) - a1*y; s2 = b2*x - a2*y. Each statement is
 // one rounding per operation (the build never contracts to FMA).
 template <typename T>
