@@ -28,9 +28,13 @@ function(lumeris_add_test name)
 endfunction()
 
 # lumeris_add_bench(<name> SOURCES ... LIBS ...): one Google Benchmark executable.
+# CTest runs it once as a smoke test (every benchmark, minimal time): the
+# figures are not checked there, only that every benchmark still runs.
 function(lumeris_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark lumeris_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_test(NAME BenchSmoke.${name} COMMAND ${name} --benchmark_min_time=0.0001)
+  set_tests_properties(BenchSmoke.${name} PROPERTIES LABELS bench TIMEOUT 300)
 endfunction()
