@@ -41,7 +41,7 @@ public:
     int16_t setup(const unsigned int* sourceLength, const unsigned int* destLength, unsigned int numChannels,
                   unsigned int quality, unsigned int phaseType, double sourceRate, double destRate);
 
-    // Explicit filter specification used instead of the quality table (call before setup).
+    // Explicit filter design used instead of the quality table (call before setup).
     void setFilterSpec(double attenuationDb, double passband, double stopband);
 
     // Converts sourceLength samples per channel of input into output; the number

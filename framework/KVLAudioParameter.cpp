@@ -40,12 +40,12 @@ KVLAudioParameter::KVLAudioParameter (int index, const String& name, int version
       value (plainDefault),
       previousValue (plainDefault)
 {
-    const KVLParamSpec& spec = specAt (index);
-    const float steps = spec.numSteps;
+    const KVLParamSpec& paramRecord = specAt (index);
+    const float steps = paramRecord.numSteps;
     numberOfSteps = (steps >= 2.0f && steps < 2147483648.0f) ? static_cast<int32_t> (steps) : 1;
 
     KVLMetaParameter::index = static_cast<uint32_t> (index);
-    inverted = spec.reversed;
+    inverted = paramRecord.reversed;
 
     for (auto& v : excludedValues)
         v.store (0.0f);

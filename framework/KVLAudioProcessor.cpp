@@ -323,8 +323,8 @@ void KVLAudioProcessor::applyLayoutRules (const DVNAbstractDSP::HostConfig& conf
     for (unsigned i = 0; i < kNumParameters; ++i)
     {
         auto* p = parameters[i];
-        const KVLParamSpec& spec = kParamSpecs[i];
-        const auto* entry = findHostOverride (spec, config.inputLayout, config.outputLayout);
+        const KVLParamSpec& paramRecord = kParamSpecs[i];
+        const auto* entry = findHostOverride (paramRecord, config.inputLayout, config.outputLayout);
         if (entry == nullptr || (entry->mode != 0 && entry->mode != 2))
         {
             if (! p->enabled.load() || ! p->enabledByLink.load())
@@ -345,7 +345,7 @@ void KVLAudioProcessor::applyLayoutRules (const DVNAbstractDSP::HostConfig& conf
         }
 
         std::vector<float> excluded;
-        for (const auto& [value, pairs] : spec.allowedChannelConfigs)
+        for (const auto& [value, pairs] : paramRecord.allowedChannelConfigs)
         {
             const bool listed = std::find (pairs.begin(), pairs.end(),
                                            KVLParamSpec::ChannelPair { config.numInputChannels,

@@ -34,9 +34,9 @@ String formatNumber (const std::string& format, float v)
 
 String fromUTF8 (const char* text) { return text != nullptr ? String::fromUTF8 (text) : String(); }
 
-const KVLParamSpec::ValueLabel* specialLabelFor (const KVLParamSpec& spec, float v)
+const KVLParamSpec::ValueLabel* specialLabelFor (const KVLParamSpec& paramRecord, float v)
 {
-    for (const auto& label : spec.valueLabels)
+    for (const auto& label : paramRecord.valueLabels)
         if (std::fabs (static_cast<double> (v) - static_cast<double> (label.value)) < 0.01)
             return &label;
     return nullptr;
@@ -58,39 +58,39 @@ std::pair<String, bool> KVLAudioParameter::valueToText (unsigned index, bool sin
                                                         KVLLanguage::Language language, bool keepZeroFormat,
                                                         float v)
 {
-    const KVLParamSpec& spec = recordAt (index);
+    const KVLParamSpec& paramRecord = recordAt (index);
 
     // Translated choice labels.
-    if (! spec.localizedChoiceLabels.empty())
+    if (! paramRecord.localizedChoiceLabels.empty())
     {
-        const auto found = spec.localizedChoiceLabels.find (KVLLanguage::languageCode (language));
-        if (found != spec.localizedChoiceLabels.end())
+        const auto found = paramRecord.localizedChoiceLabels.find (KVLLanguage::languageCode (language));
+        if (found != paramRecord.localizedChoiceLabels.end())
             return { String::fromUTF8 (found->second.at (choicePosition (v)).c_str()), false };
     }
 
     // Choice labels.
-    if (spec.choiceLabels.size() == 1)
+    if (paramRecord.choiceLabels.size() == 1)
     {
-        if (spec.controlKind == 1 && ! singleLabelAsText)
+        if (paramRecord.controlKind == 1 && ! singleLabelAsText)
             return { v > 0.0f ? "On" : "Off", false };
-        return { fromUTF8 (spec.choiceLabels.front()), false };
+        return { fromUTF8 (paramRecord.choiceLabels.front()), false };
     }
-    if (spec.choiceLabels.size() >= 2)
-        return { fromUTF8 (spec.choiceLabels.at (choicePosition (v))), false };
+    if (paramRecord.choiceLabels.size() >= 2)
+        return { fromUTF8 (paramRecord.choiceLabels.at (choicePosition (v))), false };
 
     // Special value labels.
-    if (const auto* label = specialLabelFor (spec, v); label != nullptr && hasText (label->text))
+    if (const auto* label = specialLabelFor (paramRecord, v); label != nullptr && hasText (label->text))
         return { fromUTF8 (label->text), true };
 
     // A number.
-    std::string format = spec.format != nullptr ? spec.format : "%1.0f";
+    std::string format = paramRecord.format != nullptr ? paramRecord.format : "%1.0f";
     if (v <= 0.0f && ! format.empty() && format.front() == '+')
         format.erase (0, 1);
 
-    if (spec.displayMode == 1 && spec.unitKind == kUnitHertz && v >= 1000.0f)
+    if (paramRecord.displayMode == 1 && paramRecord.unitKind == kUnitHertz && v >= 1000.0f)
         return { formatNumber (v < 10000.0f ? "%0.2f" : "%0.1f", v / 1000.0f), false };
 
-    if (spec.displayMode == 7)
+    if (paramRecord.displayMode == 7)
     {
         float base = 0.0f;
         switch (index)
@@ -114,41 +114,41 @@ std::pair<String, bool> KVLAudioParameter::valueToText (unsigned index, bool sin
 
     const int decimals = gridDecimals (index, v);
 
-    if (v != 0.0f && spec.extraPrecisionBelowTen && std::fabs (v) < 10.0f)
+    if (v != 0.0f && paramRecord.extraPrecisionBelowTen && std::fabs (v) < 10.0f)
     {
         static const std::regex decimalsPattern ("\\.(\\d+)f");
         const std::string raised =
             std::regex_replace (format, decimalsPattern, "." + std::to_string (decimals) + "f");
         return { formatNumber (raised, v), false };
     }
-    if (spec.unitKind == kUnitMilliseconds)
+    if (paramRecord.unitKind == kUnitMilliseconds)
     {
         if (v >= 1000.0f)
             return { formatNumber ("%0." + std::to_string (decimals + 3) + "f", v / 1000.0f), false };
         return { formatNumber ("%0." + std::to_string (decimals) + "f", v), false };
     }
-    if (v == 0.0f && ! keepZeroFormat && spec.controlStyle == 10)
+    if (v == 0.0f && ! keepZeroFormat && paramRecord.controlStyle == 10)
         return { formatNumber ("%0.0f", v), false };
     return { formatNumber (format, v), false };
 }
 
 String KVLAudioParameter::unitText (unsigned index, bool alwaysUnit, float v)
 {
-    const KVLParamSpec& spec = recordAt (index);
+    const KVLParamSpec& paramRecord = recordAt (index);
 
-    if (const auto* label = specialLabelFor (spec, v); label != nullptr && hasText (label->text))
+    if (const auto* label = specialLabelFor (paramRecord, v); label != nullptr && hasText (label->text))
         return {};
-    if (spec.displayMode == 1 && v >= 1000.0f && spec.unitKind == kUnitHertz)
+    if (paramRecord.displayMode == 1 && v >= 1000.0f && paramRecord.unitKind == kUnitHertz)
         return "kHz";
-    if (v >= 1000.0f && spec.unitKind == kUnitMilliseconds)
+    if (v >= 1000.0f && paramRecord.unitKind == kUnitMilliseconds)
         return "s";
-    if (! alwaysUnit && spec.controlStyle == 10)
+    if (! alwaysUnit && paramRecord.controlStyle == 10)
     {
         const String text = valueToText (index, true, KVLLanguage::English, false, v).first;
         if (text.length() > 1)
             return {};
     }
-    return fromUTF8 (spec.unit);
+    return fromUTF8 (paramRecord.unit);
 }
 
 String KVLAudioParameter::valueAndUnitText (const KVLAudioParameter& parameter, KVLLanguage::Language language,
@@ -185,36 +185,36 @@ String KVLAudioParameter::getText (float normalisedValue, int /*maximumStringLen
 float KVLAudioParameter::getValueForText (const String& hostText) const
 {
     const auto index = static_cast<unsigned> (paramIndex);
-    const KVLParamSpec& spec = kParamSpecs[index];
+    const KVLParamSpec& paramRecord = kParamSpecs[index];
 
     String text = hostText.trim();
     if (text.startsWithChar ('(') && text.endsWithChar (')'))
         text = text.substring (1, text.length() - 1).trim();
 
     // getText appends the record's unit also to choice labels ("4 x").
-    if (spec.unit != nullptr && *spec.unit != '\0')
+    if (paramRecord.unit != nullptr && *paramRecord.unit != '\0')
     {
-        const String unit = fromUTF8 (spec.unit);
+        const String unit = fromUTF8 (paramRecord.unit);
         if (text.endsWith (" " + unit))
             text = text.dropLastCharacters (unit.length() + 1).trim();
     }
 
     // Texts that getText makes from labels read back as their values; the
     // leading-number rule alone would turn "On" or "Off" into 0.
-    if (spec.choiceLabels.size() >= 2)
+    if (paramRecord.choiceLabels.size() >= 2)
     {
-        for (size_t i = 0; i < spec.choiceLabels.size(); ++i)
-            if (text.equalsIgnoreCase (fromUTF8 (spec.choiceLabels[i])))
+        for (size_t i = 0; i < paramRecord.choiceLabels.size(); ++i)
+            if (text.equalsIgnoreCase (fromUTF8 (paramRecord.choiceLabels[i])))
                 return paramValueTo0to1 (index, static_cast<float> (i));
     }
-    else if (spec.choiceLabels.size() == 1 && spec.controlKind == 1)
+    else if (paramRecord.choiceLabels.size() == 1 && paramRecord.controlKind == 1)
     {
         if (text.equalsIgnoreCase ("On"))
             return paramValueTo0to1 (index, 1.0f);
         if (text.equalsIgnoreCase ("Off"))
             return paramValueTo0to1 (index, 0.0f);
     }
-    for (const auto& label : spec.valueLabels)
+    for (const auto& label : paramRecord.valueLabels)
         if (hasText (label.text) && text.equalsIgnoreCase (fromUTF8 (label.text)))
             return paramValueTo0to1 (index, label.value);
 

@@ -209,12 +209,12 @@ inline const std::array<KVLParamSpec, kNumParameters> kParamSpecs = buildParamSp
 
 // Host-configuration override lookup: (i, o), then (i, -1), then (-1, o),
 // then (-1, -1); nullptr when the parameter has none.
-const KVLParamSpec::HostOverride* findHostOverride (const KVLParamSpec& spec, int32_t inputLayout,
+const KVLParamSpec::HostOverride* findHostOverride (const KVLParamSpec& paramRecord, int32_t inputLayout,
                                                     int32_t outputLayout);
 
 // Whether choice value may be chosen with the given channel counts
 // (allowedChannelConfigs; a value without a list is always allowed).
-bool isChoiceAllowedForChannels (const KVLParamSpec& spec, int32_t value, int32_t inputChannels,
+bool isChoiceAllowedForChannels (const KVLParamSpec& paramRecord, int32_t value, int32_t inputChannels,
                                  int32_t outputChannels);
 
 // The framework's classes live in namespace juce; make the record types

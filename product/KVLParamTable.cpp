@@ -961,7 +961,7 @@ std::array<KVLParamSpec, kNumParameters> buildParamSpecTable()
     return table;
 }
 
-const KVLParamSpec::HostOverride* findHostOverride (const KVLParamSpec& spec, int32_t inputLayout,
+const KVLParamSpec::HostOverride* findHostOverride (const KVLParamSpec& paramRecord, int32_t inputLayout,
                                                     int32_t outputLayout)
 {
     const KVLParamSpec::ChannelPair order[] = {
@@ -969,18 +969,18 @@ const KVLParamSpec::HostOverride* findHostOverride (const KVLParamSpec& spec, in
     };
     for (const auto& pair : order)
     {
-        const auto it = spec.hostOverrides.find (pair);
-        if (it != spec.hostOverrides.end())
+        const auto it = paramRecord.hostOverrides.find (pair);
+        if (it != paramRecord.hostOverrides.end())
             return &it->second;
     }
     return nullptr;
 }
 
-bool isChoiceAllowedForChannels (const KVLParamSpec& spec, int32_t value, int32_t inputChannels,
+bool isChoiceAllowedForChannels (const KVLParamSpec& paramRecord, int32_t value, int32_t inputChannels,
                                  int32_t outputChannels)
 {
-    const auto it = spec.allowedChannelConfigs.find (value);
-    if (it == spec.allowedChannelConfigs.end())
+    const auto it = paramRecord.allowedChannelConfigs.find (value);
+    if (it == paramRecord.allowedChannelConfigs.end())
         return true;
     for (const auto& pair : it->second)
         if (pair.first == inputChannels && pair.second == outputChannels)

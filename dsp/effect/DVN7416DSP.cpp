@@ -807,7 +807,7 @@ unsigned int waveformPairs(const double* ph, const double* cosTable, const doubl
 } // namespace
 #endif
 
-void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, const RateSettings& rate,
+void DVN7416DSP::generateModulation(const ModulatorSettings& mod, double& phase, const RateSettings& rate,
                                     const DVNEasingFloat<double>& depth, unsigned int n)
 {
     const unsigned int channels = mDelayTimes.getNumChannels();
@@ -815,7 +815,7 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
         return;
     n = std::min(n, mSubBlockSize);
     const double R = mSampleRate;
-    const double rm = spec.rateMultiplier;
+    const double rm = mod.rateMultiplier;
     const bool freeRate = rate.rateMode == 0.0f;
     const double* speed = mSpeed.getBuffer();
 
@@ -899,7 +899,7 @@ void DVN7416DSP::generateModulation(const ModulatorSpec& spec, double& phase, co
     }
 
     // 4-5. Waveform and scaling.
-    const double swing = std::fabs((1.0 - std::pow(2.0, spec.semitones / 12.0)) * R * 0.5) / rm;
+    const double swing = std::fabs((1.0 - std::pow(2.0, mod.semitones / 12.0)) * R * 0.5) / rm;
     const double* shape = mShape.getBuffer();
     const double* dep = depth.getBuffer();
     const double* mult = mMultiplier.getBuffer();

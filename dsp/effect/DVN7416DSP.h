@@ -39,7 +39,7 @@ class DVN7416DSP : public DVNAbstractDSP
 {
 public:
     // A modulator's swing constant (semitones) and its rate factor.
-    struct ModulatorSpec
+    struct ModulatorSettings
     {
         double semitones;
         double rateMultiplier;
@@ -128,7 +128,7 @@ public:
     static double multiplierFactor(int index);
 
     // Per-sample delay times of one modulator into mDelayTimes (see .cpp).
-    void generateModulation(const ModulatorSpec& spec, double& phase, const RateSettings& rate,
+    void generateModulation(const ModulatorSettings& mod, double& phase, const RateSettings& rate,
                             const DVNEasingFloat<double>& depth, unsigned int n);
 
 private:
@@ -170,8 +170,8 @@ private:
     DVNAudioBuffer<double> mWorkBuffer;
     DVNAudioBuffer<double> mConvertBuffer;
     std::vector<int> mModulationParams;
-    ModulatorSpec mWowSpec{0.484538, 1.0};
-    ModulatorSpec mFlutterSpec{0.0832993, 18.0};
+    ModulatorSettings mWowSpec{0.484538, 1.0};
+    ModulatorSettings mFlutterSpec{0.0832993, 18.0};
     double mWowPhase = 0.0, mWowPhaseNew = 0.0, mFlutterPhase = 0.0, mFlutterPhaseNew = 0.0;
     double mMultiplierSpan = 256.0;
     RateSettings mRateCurrent{0.0f, 120.0f, 1.0f, 0.25f, 2.0f};
