@@ -8,6 +8,10 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 DVNAudioConfig easingConfig (const DVNAbstractDSP::HostConfig& c)
@@ -343,6 +347,16 @@ void DVNPublicDSP::cleanupJob()
         releasedAfterSwap[i].reset();
     releasedAfterSwapCount = 0;
     swapPending.store (false);
+    returnFreedMemory();
+}
+
+void DVNPublicDSP::returnFreedMemory() noexcept
+{
+    // The delay memory went back with its mappings; this gives back the free
+    // pages of the smaller blocks the allocator still holds.
+#if defined(__GLIBC__)
+    malloc_trim (0);
+#endif
 }
 
 bool DVNPublicDSP::releaseAfterSwap (std::weak_ptr<void>&& reference) noexcept

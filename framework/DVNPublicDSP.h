@@ -108,6 +108,11 @@ public:
     // job thread does the same for every instance it builds.
     void prefaultActive();
 
+    // Hands the free memory the allocator keeps back to the system (after
+    // instances were released). Not for the audio thread; the clean-up job
+    // calls it after every release.
+    static void returnFreedMemory() noexcept;
+
     // ---- Read access ----
     const HostConfig& getConfig() const noexcept { return config; }
     bool isPlaying() const noexcept { return playing; }

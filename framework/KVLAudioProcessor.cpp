@@ -340,6 +340,7 @@ void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     // holds it only under dspHostMutex), and its memory with it, before the
     // new host's delay memory is faulted in below.
     previous.reset();
+    DVNPublicDSP::returnFreedMemory();
 
     host->getActiveDSP()->setTempoAndPosition (0.0, 120.0);
     updateAudioParamsForUI();
@@ -360,7 +361,9 @@ void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     // finds the host settled.
     host->setParameter (20, false, parameters[20]->getSnappedValue());
     // The instance that stays active gets its delay memory now, off the
-    // audio thread.
+    // audio thread, once the one it replaces has gone (the job thread
+    // releases it), so both are never resident together.
+    host->waitForJobs();
     host->prefaultActive();
 
     audioQueue.drain (this);
