@@ -51,6 +51,34 @@ TEST_F (DisplayScale, ComponentInATransformedParentOnTheDisplay)
     window.removeFromDesktop();
 }
 
+TEST_F (DisplayScale, ScaledWindowOnADisplayOfScaleTwoAndOne)
+{
+    // The desktop's global scale is the display scale JUCE reports here.
+    juce::Component window, scaled, child;
+    window.setBounds (0, 0, 300, 200);
+    scaled.setBounds (0, 0, 200, 100);
+    scaled.setTransform (juce::AffineTransform::scale (1.5f));
+    child.setBounds (0, 0, 100, 40);
+    window.addAndMakeVisible (scaled);
+    scaled.addAndMakeVisible (child);
+    window.addToDesktop (0);
+
+    struct Case
+    {
+        float globalScale;
+        float expected;
+    };
+    for (const auto& k : { Case { 2.0f, 3.0f }, Case { 1.0f, 1.5f } })
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (k.globalScale);
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE (display, nullptr);
+        ASSERT_DOUBLE_EQ (display->scale, static_cast<double> (k.globalScale));
+        EXPECT_FLOAT_EQ (juce::getDisplayScaleForComponent (&child), k.expected) << k.globalScale;
+    }
+    window.removeFromDesktop();
+}
+
 int main (int argc, char** argv)
 {
     XInitThreads();
