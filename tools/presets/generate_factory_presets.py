@@ -54,7 +54,7 @@ PARAMETERS = {
     27: ("Preprocess Input Gain", -30, 30, 0, 0.1),
     28: ("Postprocess Output Gain", -30, 30, 0, 0.1),
 }
-NAMES = {spec[0]: index for index, spec in PARAMETERS.items()}
+NAMES = {record[0]: index for index, record in PARAMETERS.items()}
 
 FAVORITE = "Gentle Wow"
 
@@ -132,8 +132,8 @@ def snapped(index, value):
 
 def preset(name, note, changes):
     values = {}
-    for index, spec in PARAMETERS.items():
-        values[str(index)] = snapped(index, spec[3])
+    for index, record in PARAMETERS.items():
+        values[str(index)] = snapped(index, record[3])
     for key, value in changes.items():
         index = NAMES[key]
         s = snapped(index, value)
