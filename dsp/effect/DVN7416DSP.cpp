@@ -1,5 +1,6 @@
 #include "dsp/effect/DVN7416DSP.h"
 
+#include "dsp/DVNFiniteInput.h"
 #include "dsp/effect/DVN7416AnalogStage.h"
 #include "dsp/effect/DVNLatencySanitizer.h"
 #include "platform/accelerate/Accelerate.h"
@@ -347,6 +348,10 @@ void DVN7416DSP::process64(DVNAudioBuffer<double>& in, DVNAudioBuffer<double>& o
             mBeatPosition += static_cast<double>(offset) / rate * mTransport.tempo / 60.0;
 
         copyWithOffsets(in, offset, mWorkBuffer, 0, len);
+        // A non-finite sample would stay in the delay lines and the tape
+        // stage's states for good: it enters as silence.
+        for (unsigned int c = 0; c < channels; ++c)
+            DVNClearNonFinite(mWorkBuffer.getChannel(c), len);
 
         if (changed(kInputGain))
             mInputGain.setTargetValue(param(kInputGain), 0.25);
