@@ -1,14 +1,15 @@
 // Which back end each free function reaches: the kernel operation of the
 // right overload, or a platform routine / code of its own (then the kernel is
 // not called at all). A recording kernel stands in for the process-wide one;
-// the routes are those of the function tables of the arithmetic and the
-// reduction families. Where a platform routine and a kernel operation compute
+// the routes are those of the function tables of the arithmetic, reduction,
+// copying, complex and shaping families. Where a platform routine and a kernel operation compute
 // the same thing in different orders, inputs on which their bits differ show
 // which one answered.
 
 #include "free_test_support.h"
 
 #include "platform/accelerate/Accelerate.h"
+#include "vector/DVNBiquad.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,75 @@ std::vector<Route> routes(Arrays<T>& x)
     };
 }
 
+// Copying, complex, shaping and filter families, including the overloads
+// whose back end depends on the element type (split complex products and
+// the signed threshold: the platform for float, the kernel for double).
+template <typename T>
+std::vector<Route> otherRoutes(Arrays<T>& x)
+{
+    const unsigned int n = x.n;
+    T* a = x.a.data();
+    T* b = x.b.data();
+    T* c = x.c.data();
+    T* d = x.d.data();
+    T* o = x.out.data();
+    T* o2 = x.out2.data();
+    auto* ca = reinterpret_cast<DVNComplex<T>*>(x.a.data());
+    auto* cb = reinterpret_cast<DVNComplex<T>*>(x.b.data());
+    auto* co = reinterpret_cast<DVNComplex<T>*>(x.out.data());
+    const bool isFloat = sizeof(T) == 4;
+    return {
+        {"vFill", [=] { vDVN_vFill(o, T(2), n); }, op<T>("vFill(T* out, T s, unsigned int n)")},
+        {"vSwap", [=] { vDVN_vSwap(o, o2, n); }, op<T>("vSwap(T* out, T* out2, unsigned int n)")},
+        {"vRad2Deg", [=] { vDVN_vRad2Deg(a, o, n); }, op<T>("vsMul(const T* a, T s, T* out, unsigned int n)")},
+        {"vComplexToReal interleaved", [=] { vDVN_vComplexToReal(a, o, o2, n / 2); },
+         op<T>("vComplexToReal(const T* a, T* out, T* out2, unsigned int n)")},
+        {"vComplexToReal complex", [=] { vDVN_vComplexToReal(ca, o, o2, n / 2); },
+         op<T>("vComplexToReal(const DVNComplex<T>* a, T* out, T* out2, unsigned int n)")},
+        {"vComplexToReal into split", [=] {
+             DVNSplitComplex<T> dst{o, o2};
+             vDVN_vComplexToReal(ca, &dst, n / 2);
+         },
+         op<T>("vComplexToReal(const DVNComplex<T>* a, T* out, T* out2, unsigned int n)")},
+        {"zvAdd", [=] { vDVN_zvAdd(a, b, c, d, o, o2, n); },
+         op<T>("zvAdd(const T* a, const T* b, const T* c, const T* d, T* out, T* out2, unsigned int n)")},
+        {"zvMul interleaved", [=] { vDVN_zvMul(ca, cb, co, n / 2); },
+         op<T>("zvMul(const DVNComplex<T>* a, const DVNComplex<T>* b, DVNComplex<T>* out, unsigned int n)")},
+        {"zvMul split", [=] {
+             const DVNSplitComplex<T> sa{a, b}, sb{c, d}, sc{o, o2};
+             vDVN_zvMul(&sa, &sb, &sc, n);
+         },
+         isFloat ? "" : op<T>("zvMul(const DVNSplitComplex<T>* a, const DVNSplitComplex<T>* b, const DVNSplitComplex<T>* c, unsigned int n)")},
+        {"zvMul split in place", [=] {
+             DVNSplitComplex<T> io{o, o2};
+             const DVNSplitComplex<T> sb{c, d};
+             vDVN_zvMul(&io, &sb, n);
+         },
+         op<T>("zvMul(DVNSplitComplex<T>* out, const DVNSplitComplex<T>* a, unsigned int n)")},
+        {"zvMul six arrays", [=] { vDVN_zvMul(a, b, c, d, o, o2, n); },
+         isFloat ? "" : op<T>("zvMul(const DVNSplitComplex<T>* a, const DVNSplitComplex<T>* b, const DVNSplitComplex<T>* c, unsigned int n)")},
+        {"zvMulAdd interleaved", [=] { vDVN_zvMulAdd(ca, cb, co, n / 2); },
+         op<T>("zvMulAdd(const DVNComplex<T>* a, const DVNComplex<T>* b, DVNComplex<T>* out, unsigned int n)")},
+        {"zvMulAdd arrays", [=] { vDVN_zvMulAdd(a, b, c, d, o, o2, n, false); },
+         op<T>("zvMulAdd(const T* a, const T* b, const T* c, const T* d, T* out, T* out2, unsigned int n)")},
+        {"vThreshSignedConst", [=] { vDVN_vThreshSignedConst(a, T(3), T(1), o, n); },
+         isFloat ? "" : op<T>("vThreshSignedConst(const T* a, T s, T s2, T* out, unsigned int n)")},
+        {"vSignedThreshold", [=] { vDVN_vSignedThreshold(a, T(3), o, n); },
+         op<T>("vSignedThreshold(const T* a, T s, T* out, unsigned int n)")},
+        {"vSignSplit", [=] { vDVN_vSignSplit(a, o, o2, n, true); },
+         op<T>("vSignSplit(const T* a, T* out, T* out2, unsigned int p3, bool mode)")},
+        {"vTri", [=] { vDVN_vTri(a, T(1), T(0.5), o, n); }, op<T>("vTri(const T* a, T s, T s2, T* out, unsigned int n)")},
+        {"vTriNorm", [=] { vDVN_vTriNorm(a, o, n); }, op<T>("vTriNorm(const T* a, T* out, unsigned int n)")},
+        {"vDownsample", [=] { vDVN_vDownsample(a, 2, b, 2, o, 3); },
+         op<T>("vDownsample(const T* a, int p1, const T* b, unsigned int p3, T* out, unsigned int n)")},
+        {"vDownsample2", [=] { vDVN_vDownsample2(a, c, 2, b, 2, o, o2, 3); },
+         op<T>("vDownsample2(const T* a, const T* b, int p2, const T* c, unsigned int p4, T* out, T* out2, unsigned int n)")},
+        {"vBiquadProcess without sections", [=] { vDVN_vBiquadProcess(o, n, a, o2, 0); }, ""},
+        {"vBiquadProcess", [=] { vDVN_vBiquadProcess(o, n, a, o2, 1); },
+         op<T>("vBiquadProcess(T* data, unsigned int numSamples, const T* coefficients, T* delays, unsigned int numSections)")},
+    };
+}
+
 template <typename T>
 class FreeRouting : public BaselineKernel
 {
@@ -182,7 +252,10 @@ TYPED_TEST(FreeRouting, EachOverloadReachesItsBackEnd)
     auto* recorder = new RecordingKernel;
     vDVN_simd.reset(recorder); // the slot owns it; TearDown installs the real kernel again
     Arrays<T> arrays;
-    for (const Route& r : routes(arrays))
+    auto all = routes(arrays);
+    for (auto& r : otherRoutes(arrays))
+        all.push_back(std::move(r));
+    for (const Route& r : all)
     {
         recorder->calls.clear();
         r.call();
