@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -25,6 +26,10 @@ template <typename T>
 bool DVNDelay<T>::allocate(unsigned int numChannels, unsigned int blockSize, unsigned int maxDelay,
                            bool untouchedPages)
 {
+    // The ring's mirrored storage holds twice its capacity in 32-bit indices;
+    // a line that long cannot be had (the sum must not wrap to a small line).
+    if (static_cast<unsigned long long>(maxDelay) + blockSize > 0x7fffffffull)
+        throw std::bad_alloc();
     DVNArray<T> work(blockSize, true);
     auto ring = std::make_unique<DVNRingBuffer<T>>(numChannels, maxDelay + blockSize, true, untouchedPages);
     mWork = work;
@@ -141,7 +146,15 @@ void DVNDelay<T>::readSegment(const T* source, unsigned int span, unsigned int d
         return;
     const unsigned long long total = static_cast<unsigned long long>(delay) + mReadOffset;
     const unsigned int totalDelay = total > 0xffffffffull ? 0xffffffffu : static_cast<unsigned int>(total);
-    std::memcpy(out, source + segmentStart(span, totalDelay, n), static_cast<std::size_t>(n) * sizeof(T));
+    // A read longer than the line copies what the line holds, from its oldest
+    // sample; the rest of the output has no stored past and is silence.
+    unsigned int m = n;
+    if (mRing && m > mRing->getCapacity())
+        m = mRing->getCapacity();
+    if (m > 0)
+        std::memcpy(out, source + segmentStart(span, totalDelay, m), static_cast<std::size_t>(m) * sizeof(T));
+    if (m < n)
+        std::memset(out + m, 0, static_cast<std::size_t>(n - m) * sizeof(T));
 }
 
 template <typename T>

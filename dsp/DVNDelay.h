@@ -55,11 +55,13 @@ public:
     // array: n <= block size.
     virtual void readVariable(const T* source, const T* delays, T* out, unsigned int n, T base);
     // One channel, whole delay: copies n samples from source + span - (delay + offset).
+    // At most the line's capacity is copied; the output beyond it is zeroed.
     virtual void readSegment(const T* source, unsigned int span, unsigned int delay, T* out, unsigned int n);
 
     // Sizes the line: capacity = maxDelay + blockSize per channel, zeroed.
     // With untouchedPages large storage stays untouched (no memory used) until
-    // written or prefault() runs. Throws std::bad_alloc. Returns true.
+    // written or prefault() runs. Throws std::bad_alloc (also when the capacity
+    // exceeds 2^31 - 1 samples). Returns true.
     bool allocate(unsigned int numChannels, unsigned int blockSize, unsigned int maxDelay,
                   bool untouchedPages = false);
     // Faults the line's storage in, keeping its contents, so that the audio

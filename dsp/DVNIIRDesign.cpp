@@ -28,7 +28,9 @@ unsigned int designButterworth(double* sections, bool highPass, double fs, doubl
 {
     const double fc = clampedFrequency(f, fs);
     const double orderTrunc = std::trunc(order);
-    if (!(orderTrunc >= 1.0))
+    // Orders beyond 32-bit section arithmetic (and NaN) design nothing; they
+    // are refused before they become integers.
+    if (!(orderTrunc >= 1.0 && orderTrunc <= 2147483647.0))
         return 0;
     const unsigned int n = static_cast<unsigned int>(orderTrunc);
 

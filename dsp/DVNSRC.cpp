@@ -75,9 +75,11 @@ int16_t DVNSRC<T>::setup(const unsigned int* sourceLength, const unsigned int* d
     // A working converter is never touched by a second call.
     if (mSetupSuccess)
         fail("DVNSRC: can't call setup twice");
-    if (!(sourceRate >= 8000.0))
+    // Rates are used as whole 32-bit numbers (the ratio's common divisor, the
+    // position wrap): larger ones, infinity and NaN are refused before that.
+    if (!(sourceRate >= 8000.0 && sourceRate < 4294967296.0))
         fail("DVNSRC: source Sr is out of bounds");
-    if (!(destRate >= 8000.0))
+    if (!(destRate >= 8000.0 && destRate < 4294967296.0))
         fail("DVNSRC: dest Sr is out of bounds");
     // Exactly one length must be given.
     if ((sourceLength == nullptr) == (destLength == nullptr))

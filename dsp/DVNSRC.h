@@ -37,7 +37,8 @@ public:
     // fixes the largest block on its side. Returns 0 on success, 1 (nothing set
     // up) when both or neither are given. Throws "DVNSRC: can't call setup
     // twice" (before changing anything), "DVNSRC: source Sr is out of bounds",
-    // "DVNSRC: dest Sr is out of bounds" (rates below 8000 Hz).
+    // "DVNSRC: dest Sr is out of bounds" (rates below 8000 Hz, from 2^32 Hz
+    // on, or not a number).
     int16_t setup(const unsigned int* sourceLength, const unsigned int* destLength, unsigned int numChannels,
                   unsigned int quality, unsigned int phaseType, double sourceRate, double destRate);
 

@@ -1,5 +1,6 @@
 #include "framework/KVLAudioProcessor.h"
 
+#include "dsp/DVNFiniteInput.h"
 #include "product/DVNParamValues.h"
 #include "product/KVLParamSpec.h"
 #include "product/ProductIdentity.h"
@@ -752,7 +753,12 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
             {
                 float* dst = inputStaging.getChannel (static_cast<unsigned> (c));
                 if (c < inChannels)
+                {
                     std::memcpy (dst, buffer.getReadPointer (c, s), sizeof (float) * static_cast<size_t> (length));
+                    // Non-finite host samples enter as silence, before any state
+                    // (converters, bypass delay, effect) can keep them.
+                    DVNClearNonFinite (dst, static_cast<unsigned> (length));
+                }
                 else
                     std::memset (dst, 0, sizeof (float) * static_cast<size_t> (length));
             }

@@ -120,10 +120,10 @@ void Biquad<T>::clear()
 template <typename T>
 void Biquad<T>::copyDelays(const Biquad<T>& other)
 {
-    if (this == &other)
-        return;
+    // Onto itself this is clear(): the states are cleared before they are read.
     clear();
-    takeDelaysFrom(other);
+    if (this != &other)
+        takeDelaysFrom(other);
 }
 
 template <typename T>

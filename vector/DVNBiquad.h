@@ -44,7 +44,7 @@ public:
     // Sets every state of the capacity to 0.
     virtual void clear();
     // clear(), then takes over other's states of its sections in use (cut to
-    // this cascade's capacity).
+    // this cascade's capacity). A cascade copying its own states clears them.
     virtual void copyDelays(const Biquad<T>& other);
     // Writes the 2 * getNumSections() states in use to destination; with no
     // sections in use, writes getMaxDelayLength() zeros instead.

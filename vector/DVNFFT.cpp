@@ -295,8 +295,11 @@ void Inv_CtoR<T>::executeRaw(const T* inRe, const T* inIm, T* out)
 template <typename T>
 void Inv_CtoR<T>::executeTrue(const T* inRe, const T* inIm, T* out)
 {
-    // The true inverse is the unnormalised sum: a factor of 1.
+    // The true inverse is the unnormalised sum, multiplied by 1 like every
+    // scaled form (so denormal results read as zero under the thread's
+    // denormals-are-zero mode, as from the other forms).
     inverseRealRaw(*mFFTData, inRe, inIm, out);
+    scale(out, T(1), out, mFFTData->mLength);
 }
 
 template <typename T>
@@ -387,6 +390,9 @@ template <typename T>
 void Inv_CtoC<T>::executeTrue(const T* inRe, const T* inIm, T* outRe, T* outIm)
 {
     complexTransform(*mFFTData, inRe, inIm, outRe, outIm, kFFTDirection_Inverse);
+    const unsigned int n = mFFTData->mLength;
+    scale(outRe, T(1), outRe, n);
+    scale(outIm, T(1), outIm, n);
 }
 
 template <typename T>

@@ -1,5 +1,6 @@
 #include "dsp/effect/DVN7416DSP.h"
 
+#include "dsp/DVNFiniteInput.h"
 #include "dsp/effect/DVN7416AnalogStage.h"
 #include "dsp/effect/DVNLatencySanitizer.h"
 #include "dsp/effect/DVNTapeCurves.h"
@@ -368,6 +369,10 @@ void DVN7416DSP::process64(DVNAudioBuffer<double>& in, DVNAudioBuffer<double>& o
             mBeatPosition += static_cast<double>(offset) / rate * mTransport.tempo / 60.0;
 
         copyWithOffsets(in, offset, mWorkBuffer, 0, len);
+        // A non-finite sample would stay in the delay lines and the tape
+        // stage's states for good: it enters as silence.
+        for (unsigned int c = 0; c < channels; ++c)
+            DVNClearNonFinite(mWorkBuffer.getChannel(c), len);
 
         if (changed(kInputGain))
             mInputGain.setTargetValue(param(kInputGain), 0.25);
@@ -517,13 +522,13 @@ void DVN7416DSP::blockPrologue()
         const float seed = param(kRandomSeed);
         if (seed != 0.0f)
         {
-            // Seed + (rounded start time x rate) mod (2^32 - 10000), low 32 bits.
+            // Seed + (rounded start time x rate) mod (2^32 - 10000), summed in
+            // 64-bit integers, low 32 bits. Before time 0 the remainder is
+            // negative (fmod keeps the dividend's sign) and the sum wraps.
             const double t = std::round(mTransport.timeInSeconds) * mSampleRate;
-            double m = std::isfinite(t) ? std::trunc(std::fmod(t, 4294957296.0)) : 0.0;
-            if (m < 0.0)
-                m += 4294957296.0;
-            const std::uint64_t sum = static_cast<std::uint64_t>(seed) + static_cast<std::uint64_t>(m);
-            mRandom.seed(static_cast<std::uint32_t>(sum & 0xffffffffu));
+            const double m = std::isfinite(t) ? std::trunc(std::fmod(t, 4294957296.0)) : 0.0;
+            const std::int64_t sum = static_cast<std::int64_t>(seed) + static_cast<std::int64_t>(m);
+            mRandom.seed(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum) & 0xffffffffu));
         }
         mReseedRandom = false;
     }

@@ -86,7 +86,8 @@ public:
     ~DVN7416DSP() override;
 
     // Converts to double into the conversion buffer, processes in place and
-    // converts back (n is limited to the maximum block size).
+    // converts back (n is limited to the maximum block size). Non-finite input
+    // samples (NaN, infinities) are processed as silence.
     void process32(DVNAudioBuffer<float>& in, DVNAudioBuffer<float>& out, DVNAudioBuffer<float>* aux,
                    unsigned int n, bool flag) override;
     void process64(DVNAudioBuffer<double>& in, DVNAudioBuffer<double>& out, DVNAudioBuffer<double>* aux,

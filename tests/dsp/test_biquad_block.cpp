@@ -72,6 +72,58 @@ TEST_F(BiquadFixture, PlainModeFiltersLikeTheCascadeAndRestartsOnChange)
     EXPECT_EQ(block.getNumSections(), 0u);
 }
 
+// Independent of the block's own coefficients: the designs' unnormalised
+// sections run as direct form I in long double, each divided by its a0.
+TEST_F(BiquadFixture, FiltersLikeADirectFormReferenceOfItsDesigns)
+{
+    DVNBiquad<double> block(config, 4, false);
+    block.clear();
+    block.addFilter(kDVNIIRButterworthLowPass, 1000.0, 0.0, 0.7, 3.0);
+    block.addFilter(kDVNIIRPeaking, 3000.0, 6.0, 1.0, 0.0);
+    block.addFilter(kDVNIIRHighShelf, 8000.0, -4.0, 0.7, 0.0);
+    ASSERT_EQ(block.getNumSections(), 4u);
+
+    std::vector<double> design(6 * 8, 0.0);
+    unsigned int sections = designIIRCascade(design.data(), kDVNIIRButterworthLowPass, false, 48000.0, 1000.0, 0.0, 0.7, 3.0);
+    sections += designIIRCascade(design.data() + 6 * sections, kDVNIIRPeaking, false, 48000.0, 3000.0, 6.0, 1.0, 0.0);
+    sections += designIIRCascade(design.data() + 6 * sections, kDVNIIRHighShelf, false, 48000.0, 8000.0, -4.0, 0.7, 0.0);
+    ASSERT_EQ(sections, 4u);
+    bool unnormalised = false;
+    for (unsigned int s = 0; s < sections; ++s)
+        unnormalised = unnormalised || design[6 * s + 3] != 1.0;
+    ASSERT_TRUE(unnormalised); // the case that matters
+
+    struct State
+    {
+        long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+    std::vector<State> state(sections);
+    for (int b = 0; b < 4; ++b)
+    {
+        auto in = noise(kBlock, 30 + b);
+        std::vector<double> expected(kBlock);
+        for (unsigned int i = 0; i < kBlock; ++i)
+        {
+            long double v = in[i];
+            for (unsigned int s = 0; s < sections; ++s)
+            {
+                const double* d = design.data() + 6 * s;
+                State& st = state[s];
+                const long double y = (d[0] * v + d[1] * st.x1 + d[2] * st.x2 - d[4] * st.y1 - d[5] * st.y2) / d[3];
+                st.x2 = st.x1;
+                st.x1 = v;
+                st.y2 = st.y1;
+                st.y1 = y;
+                v = y;
+            }
+            expected[i] = static_cast<double>(v);
+        }
+        block.process(in.data(), kBlock);
+        for (unsigned int i = 0; i < kBlock; ++i)
+            ASSERT_NEAR(in[i], expected[i], 1e-9) << b << " " << i;
+    }
+}
+
 TEST_F(BiquadFixture, CrossfadeFirstDesignAtOnceThenFadesOver150ms)
 {
     DVNBiquad<double> block(config, 2, true);

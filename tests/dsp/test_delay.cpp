@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -86,6 +87,44 @@ TYPED_TEST(DelayTest, DelayBeyondTheMaximumIsClampedToTheOldestSample)
     this->delay.setReadOffset(7);
     this->delay.read(9u, this->out, 8);
     EXPECT_EQ(this->channel(0), atMax);
+}
+
+// A read longer than the whole line copies what it holds, oldest first, and
+// zeros the rest; it never reads past the line's memory (whose mirrored
+// second half would otherwise show the stored samples again).
+TYPED_TEST(DelayTest, ReadLongerThanTheLineStopsAtItsCapacity)
+{
+    using T = TypeParam;
+    this->delay.allocate(2, 4, 4); // capacity 8
+    for (int b = 0; b < 3; ++b)
+        this->writeNext(4); // 1 .. 12; the line holds 5 .. 12
+    for (unsigned int delay : {0u, 3u, 100u})
+    {
+        std::vector<T> out(40, T(-99));
+        this->delay.read(delay, out.data(), 32);
+        for (unsigned int i = 0; i < 8; ++i)
+            EXPECT_EQ(out[i], T(5 + i)) << delay << " " << i;
+        for (unsigned int i = 8; i < 32; ++i)
+            EXPECT_EQ(out[i], T(0)) << delay << " " << i;
+        for (unsigned int i = 32; i < 40; ++i)
+            EXPECT_EQ(out[i], T(-99)); // nothing written beyond n
+    }
+    DVNAudioBuffer<T> wide(2, 20);
+    this->delay.read(0u, wide, 20);
+    EXPECT_EQ(wide.getChannel(1)[7], T(-12));
+    EXPECT_EQ(wide.getChannel(1)[8], T(0));
+    EXPECT_EQ(wide.getChannel(1)[19], T(0));
+}
+
+// A capacity (maximum delay + block size) that does not fit the line's
+// 32-bit mirrored indices is refused instead of wrapping to a tiny line.
+TYPED_TEST(DelayTest, CapacityBeyondTheIndexRangeIsRefused)
+{
+    EXPECT_THROW(this->delay.allocate(1, 16, 0xfffffff8u), std::bad_alloc); // sum wraps to 8
+    EXPECT_THROW(this->delay.allocate(1, 1, 0x7fffffffu), std::bad_alloc);  // mirrored size wraps
+    EXPECT_FALSE(this->delay.isAllocated());
+    EXPECT_TRUE(this->delay.allocate(1, 16, 100));
+    EXPECT_EQ(this->delay.getCapacity(), 116u);
 }
 
 TYPED_TEST(DelayTest, FillThenReadReturnsTheValue)

@@ -67,6 +67,22 @@ TEST(DesignIIRCascade, ButterworthOrderCountsAndQ)
     EXPECT_EQ(design(kDVNIIRButterworthLowPass, fc, 0.0, 0.7, 0.0).n, 0u);
 }
 
+// Orders that do not fit 32-bit section arithmetic design nothing and leave
+// the caller's array untouched (2^32 + 1 would otherwise wrap to order 1, and
+// larger ones to arbitrary section counts).
+TEST(DesignIIRCascade, AbsurdOrdersDesignNothing)
+{
+    for (unsigned int type : {kDVNIIRButterworthLowPass, kDVNIIRButterworthHighPass, kDVNIIRLinkwitzRileyLowPass})
+        for (double order : {4294967297.0, 8589934594.0, 1e12, 1e300, HUGE_VAL, std::nan("")})
+        {
+            const auto r = design(type, 1000.0, 0.0, 0.7, order);
+            EXPECT_EQ(r.n, 0u) << type << " " << order;
+            for (double v : r.s)
+                ASSERT_EQ(v, 7.0) << type << " " << order;
+        }
+    EXPECT_EQ(design(kDVNIIRButterworthLowPass, 1000.0, 0.0, 0.7, 7.0).n, 4u);
+}
+
 TEST(DesignIIRCascade, ClampedAndUnclampedFrequencies)
 {
     const double fs = 48000.0;

@@ -1,8 +1,11 @@
 #include "dsp/MeterMessaging.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,26 +122,68 @@ TEST(MeterMessaging, ResetStopsPublicationAndDestructionCallsNoReceiver)
     EXPECT_EQ(calls, 0);
 }
 
-// Stores are replaced while a producer publishes continuously; no publication
-// may touch a destroyed store (run under a sanitizer or valgrind to see it).
+// A publication that is in flight while its store is replaced (or the hub is
+// destroyed) must finish before the store is freed. The producer holds its
+// publication open inside the fill until the render thread's call has
+// returned, or 200 ms have passed; freed blocks are poisoned and kept, so a
+// write after the release shows in a normal build.
+TEST(MeterMessaging, StoresOutliveAPublicationInFlight)
+{
+    for (bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destruction" : "replacement");
+        auto hub = std::make_unique<MeterMessaging>(10);
+        hub->registerReceiver(6, [](const MeterData&) {}, pointShape());
+        hub->open();
+        std::atomic<bool> inFill{false}, returned{false}, wroteAfterReturn{false};
+        std::thread producer([&] {
+            hub->publish<DataPoint<float>>(6, MeterPayloadShape::dataPoint, [&](DataPoint<float>& p) {
+                inFill = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                while (!returned.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                wroteAfterReturn = returned.load();
+                p.value = 42.0f;
+            });
+        });
+        while (!inFill.load())
+            std::this_thread::yield();
+
+        lumeris::test::beginFreeQuarantine();
+        if (destroy)
+            hub.reset();
+        else
+            hub->registerReceiver(6, [](const MeterData&) {}, pointShape());
+        returned = true;
+        producer.join();
+        const std::size_t written = lumeris::test::endFreeQuarantine();
+        EXPECT_FALSE(wroteAfterReturn.load()) << "the call returned while a publication was in flight";
+        EXPECT_EQ(written, 0u) << "a publication wrote into a freed store";
+    }
+}
+
+// Stores are replaced and the hub reset while a producer publishes
+// continuously; the render thread drains the queue right before each
+// replacement, so the producer is writing into the store being replaced.
+// Freed blocks stay poisoned: no publication may write into one.
 TEST(MeterMessaging, RegistrationWhileProducingIsSafe)
 {
     MeterMessaging hub(10);
     std::atomic<bool> stop{false};
+    std::atomic<long> published{0};
     DVNAudioBuffer<double> source(2, 256);
     hub.registerReceiver(5, [](const MeterData&) {}, MeterPayloadShape{MeterPayloadShape::audioBuffer, 0, 2, 256});
     hub.open();
     std::thread producer([&] {
         while (!stop.load())
-            hub.pushAudioBuffer(5, source, 256);
+            if (hub.pushAudioBuffer(5, source, 256))
+                ++published;
     });
-    unsigned int delivered = 0;
-    for (int i = 0; i < 200; ++i)
+    lumeris::test::beginFreeQuarantine();
+    for (int i = 0; i < 100; ++i)
     {
-        hub.registerReceiver(5, [&](const MeterData& d) {
-            delivered += static_cast<const DVNAudioBufferMeter<double>&>(d).numSamples == 256 ? 1 : 0;
-        }, MeterPayloadShape{MeterPayloadShape::audioBuffer, 0, 2, 256});
         hub.deliverToReceivers();
+        hub.registerReceiver(5, [](const MeterData&) {}, MeterPayloadShape{MeterPayloadShape::audioBuffer, 0, 2, 256});
         if (i % 50 == 0)
         {
             hub.resetReceivers();
@@ -147,5 +192,7 @@ TEST(MeterMessaging, RegistrationWhileProducingIsSafe)
     }
     stop = true;
     producer.join();
-    SUCCEED();
+    const std::size_t written = lumeris::test::endFreeQuarantine();
+    EXPECT_EQ(written, 0u);
+    EXPECT_GT(published.load(), 0); // the producer did write (into live stores)
 }

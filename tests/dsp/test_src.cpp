@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -100,6 +101,19 @@ TEST(DVNSRC, SetupErrors)
     DVNAudioBuffer<float> buf(2, 256);
     unsigned int produced = 7;
     EXPECT_EQ(errorText([&] { a.process(buf, 256, buf, produced); }), "DVNSRC: mSetupSuccess != true");
+
+    // Rates that do not fit a 32-bit whole number are refused before any use.
+    for (double absurd : {4294967296.0, 1e10, 1e300, HUGE_VAL})
+    {
+        EXPECT_EQ(errorText([&] { a.setup(&len, nullptr, 2, 0, 0, absurd, 48000); }), "DVNSRC: source Sr is out of bounds")
+            << absurd;
+        EXPECT_EQ(errorText([&] { a.setup(&len, nullptr, 2, 0, 0, 48000, absurd); }), "DVNSRC: dest Sr is out of bounds")
+            << absurd;
+        EXPECT_EQ(errorText([&] { a.setup(nullptr, &len, 2, 0, 0, 44100, absurd + 0.5); }),
+                  "DVNSRC: dest Sr is out of bounds")
+            << absurd;
+    }
+    EXPECT_FALSE(a.isSetUp());
 
     ASSERT_EQ(a.setup(&len, nullptr, 2, 0, 0, 8000.5, 16000), 0); // used as 8000 Hz
     EXPECT_EQ(a.getMode(), 1u);
@@ -551,4 +565,64 @@ TEST(DVNSRC, ResetClearsTheHistoryInPlace)
     DVNSRC<float> notSetUp;
     notSetUp.reset(); // nothing to clear
     EXPECT_FALSE(notSetUp.isSetUp());
+}
+
+// The doubled-rate converters that HQ Mode runs on (quality 0, linear phase,
+// up and back down by 2; the DSP host uses the float form): tones in the
+// passband (its edge is near 19.4 kHz at 48 kHz) come through as themselves,
+// delayed by the reported latency, within the design's ripple; what the lower
+// rate cannot carry stays below the design's attenuation (up: the image at
+// the source rate minus the tone; down: tones above the stopband edge, 1.02
+// times 24 kHz, that would fold back). The float form filters in single
+// precision, which sets its own floor.
+TEST(DVNSRC, DoubledRateConvertersPassTheirPassbandAndRejectTheRest)
+{
+    const double amplitude = 0.5;
+    auto check = [&](auto tag, double passbandError, double floorDb) {
+        using T = decltype(tag);
+        for (double rate : {44100.0, 48000.0})
+        {
+            SCOPED_TRACE(testing::Message() << rate << (std::is_same_v<T, float> ? " float" : " double"));
+            // Up: 1 x rate -> 2 x rate.
+            for (double f : {1000.0, 9000.0, 15000.0, 0.8 * rate / 2.0})
+            {
+                auto up = makeSRC<T>(rate, 2.0 * rate, 512, 1);
+                const std::size_t length = 512 * 40;
+                auto y = runChannels(*up, {sine(amplitude, f, rate, length)}, 512)[0];
+                const double delay = up->getLatency() / (2.0 * rate);
+                const std::size_t skip = 4 * up->getFilterLength();
+                EXPECT_LT(worstError(y, amplitude, f, 2.0 * rate, delay, skip), passbandError) << "up " << f;
+                for (std::size_t m = 0; m < y.size(); ++m)
+                    y[m] -= amplitude * std::sin(2.0 * kPi * f * (m / (2.0 * rate) - delay));
+                const double imageDb =
+                    20.0 * std::log10(amplitudeAt(y, skip, (rate - f) / (2.0 * rate)) / amplitude + 1e-300);
+                EXPECT_LT(imageDb, floorDb) << "up " << f;
+            }
+            // Down: 2 x rate -> 1 x rate, tones inside and beyond the passband.
+            for (double f : {1000.0, 15000.0, 0.8 * rate / 2.0, 1.03 * rate / 2.0, 0.7 * rate, 0.9 * rate})
+            {
+                auto down = makeSRC<T>(2.0 * rate, rate, 1024, 1);
+                const std::size_t length = 1024 * 40;
+                auto y = runChannels(*down, {sine(amplitude, f, 2.0 * rate, length)}, 1024)[0];
+                const std::size_t skip = 4 * down->getFilterLength();
+                if (f < rate / 2.0)
+                {
+                    const double delay = down->getLatency() / (2.0 * rate);
+                    EXPECT_LT(worstError(y, amplitude, f, rate, delay, skip), passbandError) << "down " << f;
+                }
+                else
+                {
+                    const double folded = rate - f > 0.0 ? rate - f : f - rate;
+                    const double aliasDb = 20.0 * std::log10(amplitudeAt(y, skip, folded / rate) / amplitude + 1e-300);
+                    EXPECT_LT(aliasDb, floorDb) << "down " << f;
+                    const double leakDb = 20.0 * std::log10(rms(y, skip) * std::sqrt(2.0) / amplitude + 1e-300);
+                    EXPECT_LT(leakDb, floorDb + 3.0) << "down " << f;
+                }
+            }
+        }
+    };
+    auto reference = makeSRC<double>(48000.0, 96000.0, 512, 1);
+    ASSERT_EQ(reference->getAttenuation(), 132.0);
+    check(double(), rippleBound(132.0, amplitude), -(132.0 - 1.0));
+    check(float(), 1e-5, -110.0);
 }

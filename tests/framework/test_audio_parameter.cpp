@@ -59,21 +59,18 @@ TEST_F (AudioParameter, SetValueStoresTheSnappedPlainValueOfTheCurve)
         { 6, 0.126f, 13.0f },     // from 10 up: whole numbers
         { 19, 0.0f, -96.0f },
         { 19, 0.75f, -6.0f },
-        { 25, 0.5f, 99.7f },      // Wet Delay: 500 n ^ log2 5, whole numbers... see below
+        { 25, 0.5f, 100.0f },     // Wet Delay: 500 n ^ log2 5 = 500 / 5 at n = 1/2
+        { 25, 0.25f, 20.0f },     // 500 / 25
+        { 25, 0.75f, 256.0f },    // 500 x 0.75 ^ log2 5 = 256.3..., whole milliseconds
         { 21, 4.0f / 7.0f, 4.0f },
         { 14, 20.5f / 36.0f, -3.5f },
         { 27, 32.5f / 60.0f, 2.5f },
     };
     for (const auto& c : cases)
     {
-        if (c.index == 25)
-            continue; // checked against the curve below
         p (c.index).setValue (c.normalised);
-        EXPECT_FLOAT_EQ (p (c.index).getPlainValue(), c.plain) << "index " << c.index;
+        EXPECT_FLOAT_EQ (p (c.index).getPlainValue(), c.plain) << "index " << c.index << " at " << c.normalised;
     }
-    // Wet Delay: the curve value snapped to whole milliseconds.
-    p (25).setValue (0.5f);
-    EXPECT_EQ (p (25).getPlainValue(), std::round (500.0f * std::pow (0.5f, 2.321928f)));
     // BPM 0.5 gives back 0.5.
     EXPECT_FLOAT_EQ (p (4).getValue(), 0.5f);
 }

@@ -205,7 +205,10 @@ TEST_F (ParameterText, IndicesOutOfRangeThrow)
 
 TEST_F (ParameterText, ValueForTextReadsTheLeadingNumber)
 {
-    EXPECT_FLOAT_EQ (p (25).getValueForText ("250 ms"), std::pow (0.5f, 0.43067655f));
+    // Wet Delay's curve: 100 ms is the middle, 20 ms a quarter, 500 ms the top.
+    EXPECT_FLOAT_EQ (p (25).getValueForText ("100 ms"), 0.5f);
+    EXPECT_FLOAT_EQ (p (25).getValueForText ("20 ms"), 0.25f);
+    EXPECT_FLOAT_EQ (p (25).getValueForText ("500 ms"), 1.0f);
     EXPECT_FLOAT_EQ (p (14).getValueForText ("-3.5 dB"), 20.5f / 36.0f);
     EXPECT_FLOAT_EQ (p (27).getValueForText ("+2.5"), 32.5f / 60.0f);
     EXPECT_FLOAT_EQ (p (6).getValueForText ("150"), 1.5f); // neither snapped nor clamped

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <new>
 
 // glibc's own allocator entry points, which the replacements below forward to.
@@ -26,10 +28,27 @@ inline void noteAllocation() noexcept
         ++tCount;
 }
 
+__attribute__((tls_model("initial-exec"))) thread_local bool tQuarantine = false;
+
+struct Quarantined
+{
+    void* p;
+    std::size_t size;
+};
+Quarantined gQuarantined[lumeris::test::kMaxQuarantined];
+std::size_t gQuarantinedCount = 0;
+
 inline void releaseMemory(void* p) noexcept
 {
     if (p != nullptr && tCounting)
         ++tFrees;
+    if (p != nullptr && tQuarantine && gQuarantinedCount < lumeris::test::kMaxQuarantined)
+    {
+        const std::size_t size = malloc_usable_size(p);
+        std::memset(p, lumeris::test::kFreedPoison, size);
+        gQuarantined[gQuarantinedCount++] = {p, size};
+        return;
+    }
     __libc_free(p);
 }
 
@@ -76,6 +95,30 @@ std::size_t allocationCount() noexcept { return tCount; }
 void resetAllocationCount() noexcept { tCount = 0; }
 std::size_t freeCount() noexcept { return tFrees; }
 void resetFreeCount() noexcept { tFrees = 0; }
+
+void beginFreeQuarantine() noexcept
+{
+    tQuarantine = true;
+}
+
+std::size_t endFreeQuarantine() noexcept
+{
+    tQuarantine = false;
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < gQuarantinedCount; ++i)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(gQuarantined[i].p);
+        for (std::size_t k = 0; k < gQuarantined[i].size; ++k)
+            if (bytes[k] != kFreedPoison)
+            {
+                ++written;
+                break;
+            }
+        __libc_free(gQuarantined[i].p);
+    }
+    gQuarantinedCount = 0;
+    return written;
+}
 
 AllocationCounter::AllocationCounter() noexcept : mWasCounting(tCounting)
 {

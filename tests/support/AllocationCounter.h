@@ -37,6 +37,17 @@ void resetAllocationCount() noexcept;
 std::size_t freeCount() noexcept;
 void resetFreeCount() noexcept;
 
+// Freed-memory quarantine, to see writes into released memory in a normal
+// build: while it is on for the calling thread, every block that thread
+// releases is filled with kFreedPoison and kept instead of being given back.
+// endFreeQuarantine() ends it, gives the kept blocks back and returns how
+// many of them were written to after their release. At most
+// kMaxQuarantined blocks are kept; later releases are given back at once.
+constexpr unsigned char kFreedPoison = 0xA5;
+constexpr std::size_t kMaxQuarantined = 65536;
+void beginFreeQuarantine() noexcept;
+std::size_t endFreeQuarantine() noexcept;
+
 // Scoped counter: resets both counts and starts counting; stop() (or the
 // destructor) ends counting and returns the allocation count.
 class AllocationCounter

@@ -410,6 +410,14 @@ TYPED_TEST(BiquadClasses, CopyDelaysStaysInsideTheDestination)
     wide.copyDelays(idle);
     EXPECT_EQ(states(wide), std::vector<T>(8, T(0)));
 
+    // Onto itself: cleared first, so every state ends at 0.
+    for (Biquad<T>* self : {static_cast<Biquad<T>*>(&source), static_cast<Biquad<T>*>(&narrow)})
+    {
+        ASSERT_NE(states(*self), std::vector<T>(self->getMaxDelayLength(), T(0)));
+        self->copyDelays(*self);
+        EXPECT_EQ(states(*self), std::vector<T>(self->getMaxDelayLength(), T(0)));
+    }
+
     // Capacity 0 takes nothing.
     Vectorized<T> none;
     none.copyDelays(source);

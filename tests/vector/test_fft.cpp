@@ -1,5 +1,6 @@
 // FFT transforms: lengths, scalings, a naive DFT reference, round trips and
 // the promise that executing never allocates.
+#include "vector/DVNDispatch.h"
 #include "vector/DVNFFT.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -487,6 +489,39 @@ TYPED_TEST(FFT, LengthOneIsTheIdentity)
     cf.execute(&xr, &xi, &yr, &yi);
     EXPECT_EQ(yr, xr);
     EXPECT_EQ(yi, xi);
+}
+
+// The inverses' executeTrue multiplies by 1 like the other scaled forms, so
+// under denormals-are-zero a denormal result reads as 0 there, while
+// executeRaw (no scaling step) passes it on. Length 1 moves values without
+// arithmetic, which shows the step.
+TYPED_TEST(FFT, InverseExecuteTrueMultipliesByOne)
+{
+    using T = TypeParam;
+    const T tiny = std::numeric_limits<T>::denorm_min() * T(3);
+    const T zero = T(0);
+    Inv_CtoR<T> real(1);
+    Inv_CtoC<T> complex(1);
+    T raw = T(-1), scaled = T(-1), rawRe = T(-1), rawIm = T(-1), re = T(-1), im = T(-1);
+    {
+        vDVN_dazftzSentry dazftz;
+        real.executeRaw(&tiny, &zero, &raw);
+        real.executeTrue(&tiny, &zero, &scaled);
+        complex.executeRaw(&tiny, &tiny, &rawRe, &rawIm);
+        complex.executeTrue(&tiny, &tiny, &re, &im);
+    }
+    EXPECT_EQ(raw, tiny);
+    EXPECT_EQ(rawRe, tiny);
+    EXPECT_EQ(rawIm, tiny);
+    EXPECT_EQ(scaled, T(0));
+    EXPECT_EQ(re, T(0));
+    EXPECT_EQ(im, T(0));
+
+    // Without the denormal modes the factor 1 leaves every value as it is.
+    real.executeTrue(&tiny, &zero, &scaled);
+    complex.executeTrue(&tiny, &tiny, &re, &im);
+    EXPECT_EQ(scaled, tiny);
+    EXPECT_EQ(re, tiny);
 }
 
 TYPED_TEST(FFT, ExecutingNeverAllocates)

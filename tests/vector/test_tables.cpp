@@ -316,7 +316,9 @@ TYPED_TEST(Tables, PolyMatchesModelBitForBit)
             v = static_cast<T>(u(rng));
         for (bool aligned : {true, false})
         {
-            for (unsigned int n : {0u, 1u, 3u, 4u, 5u, 8u, 11u})
+            // Groups of four registers (16 floats, 8 doubles), then single
+            // registers, then the remainder.
+            for (unsigned int n : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 16u, 17u, 23u, 36u, 67u})
             {
                 SCOPED_TRACE(::testing::Message() << "P=" << P << " n=" << n << " aligned=" << aligned);
                 Buffer<T> x(n + 1, aligned), out(n + 1, aligned);

@@ -144,6 +144,28 @@ TEST(PartitionedConvolver, EqualsDirectConvolutionForEveryCallPattern)
         }
 }
 
+// Kernels of at most one partition (128 taps) still get the two head
+// partitions the FFT path works with, and convolve exactly.
+TEST(PartitionedConvolver, ShortKernelsGetTwoPartitionsAndConvolveExactly)
+{
+    for (unsigned int length : {1u, 5u, 64u, 128u})
+    {
+        Partitioned conv(2, length);
+        EXPECT_EQ(conv.mNumPartitions, 2u) << length;
+        EXPECT_EQ(conv.mPartitions.size(), 2u) << length;
+        const auto kernel = decayingKernel(length, 3 + length);
+        conv.loadKernel(kernel.data(), length, -144.4944f);
+        std::vector<std::vector<float>> input = {randomSignal(1500, 40), randomSignal(1500, 41)};
+        const auto out = stream(conv, input, kPatterns.back().pattern);
+        for (unsigned int c = 0; c < 2; ++c)
+            EXPECT_LT(maxError(out[c], directReference(input[c], kernel)), 2e-5) << length << " ch " << c;
+    }
+    Partitioned longer(1, 129);
+    EXPECT_EQ(longer.mNumPartitions, 2u);
+    Partitioned three(1, 257);
+    EXPECT_EQ(three.mNumPartitions, 3u);
+}
+
 TEST(PartitionedConvolver, UnitImpulseReproducesInput)
 {
     std::vector<float> kernel(512, 0.0f);

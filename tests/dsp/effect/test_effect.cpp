@@ -368,4 +368,48 @@ TEST(Effect7416, WowDelayTimesFollowTheShapedBump)
         }
     }
 }
+// Flutter adds its own swing: the bump at 18 times the wow phase (with the
+// same offsets), scaled by |1 - 2^(0.0832993 / 12)| x R x 0.5 / 18 samples,
+// by its depth Flutter Amount x 0.01 x 2 x Amount / 100, and divided by the
+// speed like wow.
+TEST(Effect7416, FlutterDelayTimesFollowTheSwingFormula)
+{
+    const double wowA = 681.2005555165204;
+    const double flutterA = 0.004823150369352325 * 48000.0 * 0.5 / 18.0; // 6.4308671591...
+    EXPECT_NEAR(flutterA, 6.430867159136433, 1e-12);
+    struct Case
+    {
+        float amount, flutter, shape, speed;
+    } cases[] = {{100.0f, 100.0f, 50.0f, 1.0f}, {60.0f, 25.0f, 0.0f, 2.0f}, {30.0f, 50.0f, 100.0f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        EffectRig rig(48000.0, 2, 2);
+        rig.set(DVN7416DSP::kAmount, c.amount);
+        rig.set(DVN7416DSP::kFlutterAmount, c.flutter);
+        rig.set(DVN7416DSP::kShape, c.shape);
+        rig.set(DVN7416DSP::kSpeed, c.speed);
+        rig.set(DVN7416DSP::kPhaseOffset, 90.0f);
+        rig.set(DVN7416DSP::kStereoPhase, 45.0f);
+        rig.run(std::vector<float>(2560, 0.0f), 256);
+        const auto& d = rig.dsp->getDelayTimes();
+        // The depths are formed in single precision, as the parameters are.
+        const float amount = c.amount * 0.01f;
+        const double speed = c.speed, depth = amount, s = c.shape / 100.0;
+        const double flutterDepth = c.flutter * 0.01f * 2.0f * amount;
+        double largestFlutter = 0.0;
+        for (unsigned int k = 0; k < 256; ++k)
+        {
+            const double free = (9.0 * 256.0 + k + 1.0) * speed / 48000.0;
+            const double w0 = free + 0.75, w1 = w0 + 0.875;
+            const double f0 = 18.0 * free + 0.75, f1 = f0 + 0.875;
+            const double flutter0 = flutterA * flutterDepth * bump(f0, s) / speed;
+            largestFlutter = std::max(largestFlutter, flutter0);
+            EXPECT_NEAR(d[0][k], wowA * depth * bump(w0, s) / speed + flutter0, 1e-7) << c.flutter << " " << k;
+            EXPECT_NEAR(d[1][k], wowA * depth * bump(w1, s) / speed + flutterA * flutterDepth * bump(f1, s) / speed,
+                        1e-7)
+                << c.flutter << " " << k;
+        }
+        EXPECT_GT(largestFlutter, 0.2 * flutterA * flutterDepth / speed); // the flutter term is really there
+    }
+}
 } // namespace

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -116,5 +119,34 @@ TEST(EffectSafety, LargestSwingStaysInsideTheLine)
         EXPECT_GT(largest, 0.9 * (cap - rig.dsp->getSubBlockSize() - 8));
         EXPECT_LE(largest, cap - rig.dsp->getSubBlockSize() - 8);
     }
+}
+// A non-finite input sample enters the effect as silence: the output equals
+// that of a run with 0 in its place, for the plain delay and the tape stage,
+// mono and stereo.
+TEST(EffectSafety, NonFiniteInputActsAsSilence)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf})
+        for (bool analog : {true, false})
+            for (int channels : {1, 2})
+            {
+                SCOPED_TRACE(std::to_string(bad) + (analog ? " analog " : " plain ") + std::to_string(channels));
+                auto render = [&](float value) {
+                    EffectRig rig(48000.0, channels, channels, 0, 512);
+                    rig.set(P::kAnalogOn, analog ? 1.0f : 0.0f);
+                    rig.set(P::kAmount, 60.0f);
+                    std::vector<float> x = sine(440.0, 48000.0, 48000);
+                    for (std::size_t i = 5000; i < 5003; ++i)
+                        x[i] = value;
+                    return rig.run(x, 512);
+                };
+                const auto y = render(bad);
+                const auto silenced = render(0.0f);
+                for (const auto& channel : y)
+                    for (float v : channel)
+                        ASSERT_TRUE(std::isfinite(v));
+                EXPECT_EQ(y, silenced);
+            }
 }
 } // namespace

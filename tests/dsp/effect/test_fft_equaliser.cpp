@@ -192,6 +192,35 @@ TEST(DVNFAMEQ, FlatAndClippedResponses)
         ASSERT_NEAR(at400[i], at300[i], 1e-6 * peak) << i;
 }
 
+// A NaN in the response counts as 0 dB at its bin: the kernel is the one of
+// the same response with 0 there, never a NaN kernel; a response that is NaN
+// everywhere is flat.
+TEST(DVNFAMEQ, NaNResponseValuesCountAsZeroDecibels)
+{
+    EQ eq;
+    eq.setup(makeConfig(1), 1024, false, 1.0);
+    std::vector<double> db(512, 0.0);
+    for (unsigned int k = 20; k < 60; ++k)
+        db[k] = 6.0;
+    std::vector<double> withNaN = db;
+    withNaN[3] = withNaN[40] = std::nan("");
+    db[40] = 0.0;
+    eq.setResponse(db.data());
+    const auto expected = kernelOf(eq);
+    eq.setResponse(withNaN.data());
+    const auto got = kernelOf(eq);
+    EXPECT_FALSE(eq.mKernel->mIdentity);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << i;
+
+    std::vector<double> allNaN(512, std::nan(""));
+    eq.setResponse(allNaN.data());
+    EXPECT_TRUE(eq.mKernel->mIdentity);
+    const auto y = run(eq, randomSignal(8192, 5), 512);
+    for (float v : y)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST(DVNFAMEQ, CrossfadeLasts75Milliseconds)
 {
     EQ eq;

@@ -508,6 +508,61 @@ TEST(TapeStage, FirstCallAppliesEveryParameterEvenWithClearedFlags)
     EXPECT_NEAR(toDb(amplitudeAt(y[0], 1001.953125, 48000.0, 2048, 4096) / 0.25), -0.1028, 0.1);
 }
 
+// Analog Mode values outside 0 ... 2 (and NaN) select the nearest mode
+// instead of reading past the mode tables: the output is that mode's.
+TEST(TapeStage, ModeOutsideItsRangeActsAsTheNearestMode)
+{
+    const auto in = sine(0.3, 997.0, 48000.0, 4096);
+    auto render = [&](float mode) {
+        StageRig rig;
+        rig.params.mode = mode;
+        rig.params.saturation = 180.0f;
+        return rig.run(in, true);
+    };
+    const auto low = render(0.0f), high = render(2.0f);
+    for (float mode : {-1.0f, -1e30f, std::nanf("")})
+        EXPECT_EQ(render(mode), low) << mode;
+    for (float mode : {2.5f, 3.0f, 7.0f, 1e30f, INFINITY})
+        EXPECT_EQ(render(mode), high) << mode;
+    EXPECT_NE(low, high);
+}
+
+// A drive of exactly 0 (an owner's shared drive smoother brought to 0) makes
+// the signal and the saturation residual 0, and the compensation would then
+// divide 0 by 0^0.8: the floor keeps the output finite (silent).
+TEST(TapeStage, DriveOfZeroGivesFiniteOutput)
+{
+    auto registry = std::make_shared<DVNResetter>();
+    DVNAudioConfig config{256, 48000.0, registry, 2};
+    DVNEasingFloat<double> drive(config);
+    DVNTapeStage::Shared shared;
+    shared.drive = &drive;
+    DVNTapeStage stage(config, 256, shared);
+    registry->resetAll();
+    stage.resetEqualiser();
+    DVNAudioBuffer<double> work(2, 256);
+    DVNTapeParameters params;
+    params.noiseGain = -96.0f;
+    const auto in = sine(0.5, 440.0, 48000.0, 256);
+    for (int b = 0; b < 8; ++b)
+    {
+        if (b == 4)
+            drive.jump(0.0);
+        for (unsigned int c = 0; c < 2; ++c)
+            std::copy(in.begin(), in.end(), work[c]);
+        stage.process(work, 256, params);
+        if (b >= 4)
+        {
+            ASSERT_EQ(stage.getDrive().getBuffer()[0], 0.0); // the case under test
+        }
+        for (unsigned int c = 0; c < 2; ++c)
+            for (unsigned int i = 0; i < 256; ++i)
+                ASSERT_TRUE(std::isfinite(work[c][i])) << b << " " << c << " " << i;
+        params.onChanged = params.colourChanged = params.saturationChanged = params.modeChanged =
+            params.noiseGainChanged = false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Filter sets
 
