@@ -2,6 +2,7 @@
 
 #include "platform/accelerate/Accelerate.h"
 #include "vector/DVNDispatch.h"
+#include "vector/sse41/DVNSSE41.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +217,9 @@ void biquadPair(double* x0, double* x1, unsigned int n, const double* c, double*
 #endif
 
 // a.process(xa, n) and b.process(xb, n); in two lanes when both cascades run
-// bit-identical coefficients.
+// bit-identical coefficients and the active kernel is the baseline class,
+// whose unfused order the two-lane loop reproduces (the wide classes fuse
+// their multiply-adds, so their own loop runs each channel).
 template <typename T>
 void filterPair(vDVN_biquad::Vectorized<T>& a, T* xa, vDVN_biquad::Vectorized<T>& b, T* xb, unsigned int n)
 {
@@ -225,6 +228,7 @@ void filterPair(vDVN_biquad::Vectorized<T>& a, T* xa, vDVN_biquad::Vectorized<T>
     {
         const unsigned int sections = a.getNumSections();
         if (sections > 0 && sections == b.getNumSections() &&
+            dynamic_cast<const DVNSSE41*>(vDVN_simd.get()) != nullptr &&
             std::memcmp(a.getCoefficientData(), b.getCoefficientData(), sizeof(T) * 6 * sections) == 0)
         {
             // The states are the cascades' own (non-const) storage.
