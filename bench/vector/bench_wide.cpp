@@ -1,6 +1,6 @@
-// The kernel classes side by side in one run: BM_Kernel_<op>/<class>/<n>
+// The kernel classes side by side in one run: BM_Wide_<op>/<class>/<n>
 // (class 0 DVNSSE41, 1 DVNAVX2FMA, 2 DVNAVX512F; classes the processor lacks
-// are not registered) and BM_Scalar_<op>/<n>, a plain scalar loop
+// are not registered) and BM_WideLoop_<op>/<n>, a plain scalar loop
 // (no auto-vectorisation), at 64 to 4096 elements (L1-resident) and 16 Mi
 // (memory-bound; compare with BM_Copy/16Mi, a memcpy of one array). Figures
 // are ratios of times within one run.
@@ -117,6 +117,7 @@ void kernelBench(benchmark::State& state, Run run)
     const DVNSIMD& k = kernelOf(state.range(0));
     const auto n = static_cast<std::size_t>(state.range(1));
     Arrays<T>& x = arrays<T>(n);
+    run(k, x, static_cast<unsigned int>(n)); // allocates and fills the operands it uses
     for (auto _ : state)
     {
         run(k, x, static_cast<unsigned int>(n));
@@ -130,6 +131,7 @@ void scalarBench(benchmark::State& state, Run run)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
     Arrays<T>& x = arrays<T>(n);
+    run(x, n);
     for (auto _ : state)
     {
         run(x, n);
@@ -257,11 +259,11 @@ using K = const DVNSIMD&;
 using AD = Arrays<double>;
 
 #define DVN_WIDE_BENCH(op, T, kernelBody, scalarBody)                                                                \
-    void BM_Kernel_##op(benchmark::State& state)                                                                    \
+    void BM_Wide_##op(benchmark::State& state)                                                                    \
     {                                                                                                                \
         kernelBench<T>(state, [](K k, Arrays<T>& x, unsigned int n) { kernelBody; });                               \
     }                                                                                                                \
-    void BM_Scalar_##op(benchmark::State& state)                                                                    \
+    void BM_WideLoop_##op(benchmark::State& state)                                                                    \
     {                                                                                                                \
         scalarBench<T>(state, [](Arrays<T>& x, std::size_t n) { scalarBody; });                                    \
     }
@@ -317,6 +319,7 @@ void BM_Copy(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
     AD& x = arrays<double>(n);
+    std::memcpy(x.at(9), x.a(), n * sizeof(double));
     for (auto _ : state)
     {
         std::memcpy(x.at(9), x.a(), n * sizeof(double));
@@ -339,8 +342,8 @@ void scalarArgs(benchmark::internal::Benchmark* b)
 }
 
 #define DVN_REGISTER(op)                                                                                             \
-    BENCHMARK(BM_Kernel_##op)->Apply(kernelArgs);                                                                   \
-    BENCHMARK(BM_Scalar_##op)->Apply(scalarArgs);
+    BENCHMARK(BM_Wide_##op)->Apply(kernelArgs);                                                                   \
+    BENCHMARK(BM_WideLoop_##op)->Apply(scalarArgs);
 
 DVN_REGISTER(vsMul)
 DVN_REGISTER(vMul)

@@ -35,6 +35,20 @@ struct F8
     static void storeIndex(int* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_cvttps_epi32(v)); }
     // Lanes l in reverse order.
     static V reverse(V v) { return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
+    // Table reads: truncated lanes as 32-bit indices, and the entries at them.
+    using I = __m256i;
+    static I toIndex(V v) { return _mm256_cvttps_epi32(v); }
+    static I indexSet1(int i) { return _mm256_set1_epi32(i); }
+    static I indexAdd(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I indexMin(I a, I b) { return _mm256_min_epi32(a, b); }
+    // One scalar load per lane (faster than the gather instruction on many
+    // processors).
+    static V gather(const T* t, I i)
+    {
+        alignas(32) int j[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(j), i);
+        return _mm256_setr_ps(t[j[0]], t[j[1]], t[j[2]], t[j[3]], t[j[4]], t[j[5]], t[j[6]], t[j[7]]);
+    }
     // Lanes of the 256-bit register as written to memory.
     static void spill(T* p, V v) { _mm256_storeu_ps(p, v); }
 };
@@ -54,6 +68,16 @@ struct D4
     static V zero() { return _mm256_setzero_pd(); }
     static void storeIndex(int* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(v)); }
     static V reverse(V v) { return _mm256_permute4x64_pd(v, _MM_SHUFFLE(0, 1, 2, 3)); }
+    using I = __m128i;
+    static I toIndex(V v) { return _mm256_cvttpd_epi32(v); }
+    static I indexSet1(int i) { return _mm_set1_epi32(i); }
+    static I indexAdd(I a, I b) { return _mm_add_epi32(a, b); }
+    static I indexMin(I a, I b) { return _mm_min_epi32(a, b); }
+    static V gather(const T* t, I i)
+    {
+        return _mm256_setr_pd(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
+                              t[_mm_extract_epi32(i, 3)]);
+    }
     static void spill(T* p, V v) { _mm256_storeu_pd(p, v); }
 };
 

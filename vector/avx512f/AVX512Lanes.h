@@ -36,6 +36,13 @@ struct F16
     {
         return _mm512_permutexvar_ps(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
     }
+    // Table reads: truncated lanes as 32-bit indices, and the entries at them.
+    using I = __m512i;
+    static I toIndex(V v) { return _mm512_cvttps_epi32(v); }
+    static I indexSet1(int i) { return _mm512_set1_epi32(i); }
+    static I indexAdd(I a, I b) { return _mm512_add_epi32(a, b); }
+    static I indexMin(I a, I b) { return _mm512_min_epi32(a, b); }
+    static V gather(const T* t, I i) { return _mm512_i32gather_ps(i, t, 4); }
     static void spill(T* p, V v) { _mm512_storeu_ps(p, v); }
 };
 
@@ -54,6 +61,19 @@ struct D8
     static V zero() { return _mm512_setzero_pd(); }
     static void storeIndex(int* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvttpd_epi32(v)); }
     static V reverse(V v) { return _mm512_permutexvar_pd(_mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), v); }
+    using I = __m256i;
+    static I toIndex(V v) { return _mm512_cvttpd_epi32(v); }
+    static I indexSet1(int i) { return _mm256_set1_epi32(i); }
+    static I indexAdd(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I indexMin(I a, I b) { return _mm256_min_epi32(a, b); }
+    // One scalar load per lane (faster than the gather instruction on many
+    // processors).
+    static V gather(const T* t, I i)
+    {
+        alignas(32) int j[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(j), i);
+        return _mm512_setr_pd(t[j[0]], t[j[1]], t[j[2]], t[j[3]], t[j[4]], t[j[5]], t[j[6]], t[j[7]]);
+    }
     static void spill(T* p, V v) { _mm512_storeu_pd(p, v); }
 };
 
