@@ -2,6 +2,8 @@
 // the denormal sentry.
 #include "vector/DVNDispatch.h"
 
+#include "vector/avx2fma/DVNAVX2FMA.h"
+#include "vector/avx512f/DVNAVX512F.h"
 #include "vector/sse41/DVNSSE41.h"
 
 #include <cpuid.h>
@@ -208,12 +210,14 @@ DVNSIMD* GetSIMDFor(int level, bool useFMA)
         return nullptr;
     case DVNKernelClass::sse41:
         return new DVNSSE41();
-    // The 256- and 512-bit kernel classes are not part of this build yet:
-    // the baseline class serves their levels until they are.
+    case DVNKernelClass::avx2FMA:
+        return new DVNAVX2FMA();
+    case DVNKernelClass::avx512F:
+        return new DVNAVX512F();
+    // The AVX classes without AVX2 are not part of this build yet: the
+    // baseline class serves their levels until they are.
     case DVNKernelClass::avx:
     case DVNKernelClass::avxFMA:
-    case DVNKernelClass::avx2FMA:
-    case DVNKernelClass::avx512F:
         return new DVNSSE41();
     }
     return nullptr;

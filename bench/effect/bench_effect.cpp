@@ -3,6 +3,7 @@
 // with every modulation feature on (random mode, tempo sync, wet delay,
 // stereo phase, rate crossfades from a changing note).
 #include "dsp/effect/DVN7416DSP.h"
+#include "vector/DVNDispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,5 +71,22 @@ void runEffect(benchmark::State& state, bool everything)
 void BM_Effect7416_Defaults(benchmark::State& state) { runEffect(state, false); }
 void BM_Effect7416_AllModulation(benchmark::State& state) { runEffect(state, true); }
 BENCHMARK(BM_Effect7416_Defaults)->Unit(benchmark::kMicrosecond);
+
+// Defaults per kernel class (argument: instruction-set level 5 DVNSSE41,
+// 8 DVNAVX2FMA, 9 DVNAVX512F; levels the processor lacks are not registered).
+void BM_Effect7416_DefaultsPerClass(benchmark::State& state)
+{
+    const int level = static_cast<int>(state.range(0));
+    vDVN_vSSETestInit(level, level >= 8);
+    runEffect(state, false);
+    vDVN_wrapperReset();
+}
+void perClassArgs(benchmark::internal::Benchmark* b)
+{
+    for (int level : {5, 8, 9})
+        if (DVNCPUDetect::instrset_detect() >= level && (level < 8 || DVNCPUDetect::hasFMA3()))
+            b->Arg(level);
+}
+BENCHMARK(BM_Effect7416_DefaultsPerClass)->Apply(perClassArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Effect7416_AllModulation)->Unit(benchmark::kMicrosecond);
 } // namespace

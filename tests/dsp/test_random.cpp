@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -69,7 +70,8 @@ TEST(DVNNoiseSource, DeterministicPerSeedAndBounded)
     b.fillNoise(outB, n, false);
     EXPECT_EQ(outA.getChannel(1)[100], outB.getChannel(1)[100]);
 
-    // add = true adds to what the buffer holds.
+    // add = true adds to what the buffer holds (noise times level plus the
+    // buffer, which kernels with fused multiply-adds round once).
     DVNAudioBuffer<double> ones(1, n), plain(1, n);
     for (unsigned int i = 0; i < n; ++i)
         ones.getChannel(0)[i] = 1.0;
@@ -77,7 +79,8 @@ TEST(DVNNoiseSource, DeterministicPerSeedAndBounded)
     c.fillNoise(ones, n, true);
     d.fillNoise(plain, n, false);
     for (unsigned int i = 0; i < n; ++i)
-        ASSERT_DOUBLE_EQ(ones.getChannel(0)[i], 1.0 + plain.getChannel(0)[i]);
+        ASSERT_NEAR(ones.getChannel(0)[i], 1.0 + plain.getChannel(0)[i],
+                    4 * std::numeric_limits<double>::epsilon() * (1.0 + std::abs(plain.getChannel(0)[i])));
 }
 
 TEST(CreateSeededRandomEngine, EnginesAreIndependent)

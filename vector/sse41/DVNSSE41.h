@@ -9,4 +9,9 @@ class DVNSSE41 final : public DVNSIMD
 {
 public:
     DVN_SIMD_DECLARE_OVERRIDES
+
+    // One object of the class, created in this class's own sources (compiled
+    // for SSE4.1 only); wider classes run the members they share with the
+    // baseline through it.
+    static const DVNSSE41& shared();
 };

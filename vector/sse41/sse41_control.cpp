@@ -11,6 +11,12 @@ constexpr long kDAZ = 0x40;
 constexpr long kFTZ = 0x8000;
 } // namespace
 
+const DVNSSE41& DVNSSE41::shared()
+{
+    static const DVNSSE41 instance;
+    return instance;
+}
+
 unsigned int DVNSSE41::getAlignment() const { return 16; }
 
 bool DVNSSE41::getIsAligned(const float* a) const { return dvn_sse41_detail::aligned16(a); }

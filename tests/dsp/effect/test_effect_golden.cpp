@@ -11,16 +11,27 @@
 //
 // The reference values depend on the C library's exp/log/sin/cos, so they are
 // checked only with the C library they were recorded with (glibc, x86-64).
+//
+// Every kernel class the processor runs is checked, each against its own
+// fingerprints: the classes with fused multiply-adds (biquad blocks, table
+// lookups, multiply-add forms, crossfades, complex multiply-accumulates,
+// polynomials) round differently from the baseline, by design. Their outputs
+// must still stay within a small distance of the baseline's.
 #include "dsp/effect/DVN7416DSP.h"
+#include "vector/DVNDispatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -37,7 +48,31 @@ struct Scenario
     unsigned int sizes[4];
     // Parameters before the first block, and changes before block b.
     std::function<void(P&, unsigned int)> control;
-    std::uint64_t expected;
+    // Fingerprints per kernel class: DVNSSE41, DVNAVX2FMA, DVNAVX512F.
+    std::uint64_t expected[3];
+};
+
+// The kernel classes by instruction-set level, in the order of the
+// fingerprints of a scenario.
+struct KernelChoice
+{
+    const char* name;
+    int level;
+    bool fma;
+};
+const KernelChoice kKernels[] = {{"DVNSSE41", 5, false}, {"DVNAVX2FMA", 8, true}, {"DVNAVX512F", 9, true}};
+
+bool processorRuns(const KernelChoice& k)
+{
+    return DVNCPUDetect::instrset_detect() >= k.level && (!k.fma || DVNCPUDetect::hasFMA3());
+}
+
+// Installs a kernel class for the test and the processor's own choice after it.
+struct KernelScope
+{
+    explicit KernelScope(const KernelChoice& k) { installed = vDVN_vSSETestInit(k.level, k.fma); }
+    ~KernelScope() { vDVN_wrapperReset(); }
+    bool installed = false;
 };
 
 // FNV-1a over the bytes of every output sample.
@@ -64,7 +99,7 @@ double signalAt(std::uint64_t& lcg, unsigned int channel, std::uint64_t t)
     return 0.4 * std::sin(0.031 * static_cast<double>(t) + channel) + 0.2 * noise;
 }
 
-std::uint64_t runScenario(const Scenario& s)
+std::uint64_t runScenario(const Scenario& s, std::vector<double>* samples = nullptr)
 {
     const unsigned int maxBlock = 1024;
     DVNAbstractDSP::HostConfig config;
@@ -95,7 +130,11 @@ std::uint64_t runScenario(const Scenario& s)
         dsp->endBlock();
         for (unsigned int c = 0; c < out.getNumChannels(); ++c)
             for (unsigned int i = 0; i < n; ++i)
+            {
                 hash.add(out[c][i]);
+                if (samples)
+                    samples->push_back(out[c][i]);
+            }
     }
     return hash.value;
 }
@@ -164,17 +203,28 @@ void colourSweep(P& p, unsigned int b)
 }
 
 const Scenario kScenarios[] = {
-    {"Defaults", 48000.0, 2, 0, 80, {512, 0}, nullptr, 0x5ced3f68afa1ed1ull},
-    {"Everything", 48000.0, 2, 0, 80, {512, 0}, everything, 0xdb3599c51315ae76ull},
-    {"Ramping", 48000.0, 2, 0, 80, {512, 0}, ramping, 0xe9bc8e1e6e3d2bdbull},
-    {"Mode1", 48000.0, 2, 0, 60, {512, 0}, [](P& p, unsigned int b) { mode(p, b, 1.0f); }, 0x154a839970e12077ull},
-    {"Mode2", 48000.0, 2, 0, 60, {512, 0}, [](P& p, unsigned int b) { mode(p, b, 2.0f); }, 0xedd4fc09c633a15full},
-    {"ColourSweep", 48000.0, 2, 0, 80, {512, 0}, colourSweep, 0x27ac906f21410c64ull},
-    {"OddBlocks", 44100.0, 2, 0, 120, {100, 37, 300, 1000}, ramping, 0x6aaf7eb9eaa6c3e4ull},
-    {"Mono", 48000.0, 1, 0, 60, {256, 77, 0}, everything, 0xc3e2534a27389cabull},
-    {"Rate96k", 96000.0, 2, 0, 60, {512, 0}, colourSweep, 0x95e33f533edd8ccdull},
-    {"Oversampled2", 48000.0, 2, 2, 40, {256, 0}, ramping, 0x4d32c7230023042eull},
-    {"Oversampled4", 48000.0, 2, 4, 30, {256, 0}, ramping, 0x3121e447fb811cull},
+    {"Defaults", 48000.0, 2, 0, 80, {512, 0}, nullptr,
+     {0x5ced3f68afa1ed1ull, 0xabaf0fbc64ea52f8ull, 0xabaf0fbc64ea52f8ull}},
+    {"Everything", 48000.0, 2, 0, 80, {512, 0}, everything,
+     {0xdb3599c51315ae76ull, 0x75e0168b9ff3fd87ull, 0x75e0168b9ff3fd87ull}},
+    {"Ramping", 48000.0, 2, 0, 80, {512, 0}, ramping,
+     {0xe9bc8e1e6e3d2bdbull, 0xaea9c3d3cb0969b7ull, 0xaea9c3d3cb0969b7ull}},
+    {"Mode1", 48000.0, 2, 0, 60, {512, 0}, [](P& p, unsigned int b) { mode(p, b, 1.0f); },
+     {0x154a839970e12077ull, 0x951d351959211a1cull, 0x951d351959211a1cull}},
+    {"Mode2", 48000.0, 2, 0, 60, {512, 0}, [](P& p, unsigned int b) { mode(p, b, 2.0f); },
+     {0xedd4fc09c633a15full, 0x5516db9a68cd9e34ull, 0x5516db9a68cd9e34ull}},
+    {"ColourSweep", 48000.0, 2, 0, 80, {512, 0}, colourSweep,
+     {0x27ac906f21410c64ull, 0xa79ada7fbad48aull, 0xa79ada7fbad48aull}},
+    {"OddBlocks", 44100.0, 2, 0, 120, {100, 37, 300, 1000}, ramping,
+     {0x6aaf7eb9eaa6c3e4ull, 0xc32764aeab17e32aull, 0xc32764aeab17e32aull}},
+    {"Mono", 48000.0, 1, 0, 60, {256, 77, 0}, everything,
+     {0xc3e2534a27389cabull, 0xffcb25c84e038b1full, 0xffcb25c84e038b1full}},
+    {"Rate96k", 96000.0, 2, 0, 60, {512, 0}, colourSweep,
+     {0x95e33f533edd8ccdull, 0x66e38925ef92c4a7ull, 0x66e38925ef92c4a7ull}},
+    {"Oversampled2", 48000.0, 2, 2, 40, {256, 0}, ramping,
+     {0x4d32c7230023042eull, 0x172294f4ef98cfcdull, 0x172294f4ef98cfcdull}},
+    {"Oversampled4", 48000.0, 2, 4, 30, {256, 0}, ramping,
+     {0x3121e447fb811cull, 0xbe1871e9801ea206ull, 0xbe1871e9801ea206ull}},
 };
 
 class EffectGolden : public testing::TestWithParam<Scenario>
@@ -184,12 +234,47 @@ class EffectGolden : public testing::TestWithParam<Scenario>
 TEST_P(EffectGolden, OutputMatchesReferenceBitForBit)
 {
     const Scenario& s = GetParam();
-    const std::uint64_t h = runScenario(s);
 #if defined(__GLIBC__) && defined(__x86_64__)
-    EXPECT_EQ(h, s.expected) << s.name << ": 0x" << std::hex << h;
+    int checked = 0;
+    for (std::size_t c = 0; c < std::size(kKernels); ++c)
+    {
+        if (!processorRuns(kKernels[c]))
+            continue;
+        KernelScope scope(kKernels[c]);
+        ASSERT_TRUE(scope.installed) << kKernels[c].name;
+        const std::uint64_t h = runScenario(s);
+        EXPECT_EQ(h, s.expected[c]) << s.name << " with " << kKernels[c].name << ": 0x" << std::hex << h;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 #else
     GTEST_SKIP() << "reference fingerprints were recorded with glibc on x86-64";
 #endif
+}
+
+// The fused classes change last bits, never the sound: every sample stays
+// within a small distance of the baseline's.
+TEST_P(EffectGolden, WideClassesStayCloseToTheBaseline)
+{
+    const Scenario& s = GetParam();
+    std::vector<double> reference;
+    {
+        KernelScope scope(kKernels[0]);
+        runScenario(s, &reference);
+    }
+    for (std::size_t c = 1; c < std::size(kKernels); ++c)
+    {
+        if (!processorRuns(kKernels[c]))
+            continue;
+        KernelScope scope(kKernels[c]);
+        std::vector<double> samples;
+        runScenario(s, &samples);
+        ASSERT_EQ(samples.size(), reference.size());
+        double worst = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            worst = std::max(worst, std::fabs(samples[i] - reference[i]));
+        EXPECT_LT(worst, 1e-6) << s.name << " with " << kKernels[c].name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, EffectGolden, testing::ValuesIn(kScenarios),
