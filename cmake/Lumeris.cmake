@@ -36,5 +36,6 @@ function(lumeris_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark lumeris_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   add_test(NAME BenchSmoke.${name} COMMAND ${name} --benchmark_min_time=0.0001)
-  set_tests_properties(BenchSmoke.${name} PROPERTIES LABELS bench TIMEOUT 300)
+  set_tests_properties(BenchSmoke.${name} PROPERTIES LABELS bench TIMEOUT 300
+                       ENVIRONMENT LUMERIS_BENCH_SMOKE=1)
 endfunction()

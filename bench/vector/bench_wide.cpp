@@ -4,6 +4,7 @@
 // (no auto-vectorisation), at 64 to 4096 elements (L1-resident) and 16 Mi
 // (memory-bound; compare with BM_Copy/16Mi, a memcpy of one array). Figures
 // are ratios of times within one run.
+#include <cstdlib>
 #include "vector/DVNDispatch.h"
 #include "vector/avx2fma/DVNAVX2FMA.h"
 #include "vector/avx512f/DVNAVX512F.h"
@@ -21,7 +22,13 @@ namespace
 
 #define DVN_SCALAR_LOOP __attribute__((noinline, optimize("no-tree-vectorize")))
 
-constexpr long kBig = 16l << 20;
+// Arrays far beyond the caches (memory bandwidth). The CTest smoke run only
+// checks that every benchmark runs, so it takes a smaller size there.
+long bigLength()
+{
+    static const long n = std::getenv("LUMERIS_BENCH_SMOKE") != nullptr ? 1l << 16 : 16l << 20;
+    return n;
+}
 
 const DVNSIMD& kernelOf(long c)
 {
@@ -337,12 +344,12 @@ void kernelArgs(benchmark::internal::Benchmark* b)
 {
     for (long c = 0; c < 3; ++c)
         if (runs(c))
-            for (long n : {64l, 256l, 1024l, 4096l, kBig})
+            for (long n : {64l, 256l, 1024l, 4096l, bigLength()})
                 b->Args({c, n});
 }
 void scalarArgs(benchmark::internal::Benchmark* b)
 {
-    for (long n : {64l, 256l, 1024l, 4096l, kBig})
+    for (long n : {64l, 256l, 1024l, 4096l, bigLength()})
         b->Arg(n);
 }
 
@@ -365,6 +372,6 @@ DVN_REGISTER(zvMulAdd2)
 DVN_REGISTER(vDownsample2)
 DVN_REGISTER(dotProduct)
 DVN_REGISTER(sumSq)
-BENCHMARK(BM_Copy)->Arg(kBig);
+BENCHMARK(BM_Copy)->Arg(bigLength());
 
 } // namespace
