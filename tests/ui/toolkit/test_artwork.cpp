@@ -1,0 +1,155 @@
+// Our artwork: the embedded drawing document's structure and the rendered panes.
+
+#include "GLHarness.h"
+#include "GoldenCompare.h"
+
+#include "ArtworkPreview.h"
+#include "md5.h"
+
+#include "product/KVLParamSpec.h"
+#include "ui/toolkit/KVDrawingJSON.h"
+#include "ui/toolkit/KVLDrawingElement.h"
+#include "ui/toolkit/KVLLayoutComponent.h"
+#include "ui/toolkit/KVLLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+using namespace juce;
+using json = nlohmann::json;
+
+namespace
+{
+KVDrawingJSON::Document document() { return KVDrawingJSON::getShared()->current(); }
+} // namespace
+
+TEST (Artwork, DigestCoversEverythingElse)
+{
+    json doc = *document();
+    const std::string md5 = doc["md5"];
+    doc.erase ("md5");
+    EXPECT_EQ (md5, artwork::md5Hex (doc.dump()));
+    EXPECT_EQ (artwork::md5Hex (""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ (artwork::md5Hex ("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+}
+
+TEST (Artwork, EveryParameterHasAnEnglishLabelAndABackgroundEntry)
+{
+    const auto doc = document();
+    for (const auto& spec : kParamSpecs)
+    {
+        const auto index = std::to_string (spec.index);
+        const auto* label = drawingLookup (*doc, { "param-labels", index.c_str(), "en" });
+        ASSERT_NE (label, nullptr) << index;
+        const auto labels = readDrawingElements (*label, "default", {});
+        EXPECT_FALSE (labels.elements.empty()) << index;
+        for (const auto& e : labels.elements)
+            EXPECT_FALSE (e.path.isEmpty()) << index;
+        EXPECT_NE (drawingLookup (*doc, { "param-bgs", index.c_str() }), nullptr) << index;
+    }
+}
+
+TEST (Artwork, ChoiceTextsAndHeadsUpLabels)
+{
+    const auto doc = document();
+    const std::map<std::string, size_t> counts { { "0", 2 }, { "1", 2 }, { "5", 2 }, { "13", 3 }, { "20", 2 }, { "21", 8 } };
+    const auto* translations = drawingLookup (*doc, { "param-string-translations" });
+    ASSERT_NE (translations, nullptr);
+    EXPECT_EQ (translations->size(), counts.size());
+    for (const auto& [param, n] : counts)
+    {
+        const auto& choices = (*translations)[param];
+        EXPECT_EQ (choices.size(), n) << param;
+        for (size_t c = 0; c < n; ++c)
+        {
+            const auto list = readDrawingElements (choices[std::to_string (c)]["en"], "dark", {});
+            ASSERT_EQ (list.elements.size(), 1u) << param << "/" << c;
+            EXPECT_GT (list.bounds().width(), 0.0f);
+        }
+    }
+    for (const char* column : { "0", "1" })
+        EXPECT_NE (drawingLookup (*doc, { "hud-controls", "0", column, "en" }), nullptr);
+}
+
+TEST (Artwork, EveryElementHasADarkStyleAndTheWindowIsCovered)
+{
+    const auto doc = document();
+    for (const char* key : { "bg", "bg-adv" })
+        for (const auto& e : (*doc)[key])
+        {
+            EXPECT_TRUE (e.contains ("default"));
+            EXPECT_TRUE (e.contains ("dark"));
+            EXPECT_EQ (e["bounds"], json ({ 0, 0, 876, 398 }));
+        }
+    const auto basic = readDrawingElements ((*doc)["bg"], "default", {});
+    EXPECT_GE (basic.elements.size(), 20u);
+    EXPECT_EQ ((*doc)["clump-labels"]["en"].size(), 2u);
+    EXPECT_EQ ((*doc)["clump-labels-adv"]["en"].size(), 3u);
+}
+
+TEST (Artwork, PanesInBothThemesMatchTheirGoldens)
+{
+    const auto doc = document();
+    for (int pane : { 0, 1 })
+        for (int theme : { 0, 1 })
+        {
+            auto surface = SkSurface::MakeRasterN32Premul (artwork::paneWidth (pane), 398);
+            artwork::drawPanePreview (surface->getCanvas(), *doc, pane, theme, "en");
+            artwork::drawChoicePreview (surface->getCanvas(), *doc, pane, theme, "en");
+            toolkittest::checkGoldenSurface (*surface, std::string (pane == 0 ? "pane_basic" : "pane_advanced") + (theme == 1 ? "_dark" : "_light"));
+        }
+}
+
+TEST (Artwork, LayoutComponentDrawsThePaneBackground)
+{
+    // The layout component's own path (cached raster image) against the same lists drawn directly.
+    KVLLayoutComponent layout (KVLLanguage::English, 1, 0);
+    layout.setBounds (0, 0, 546, 398);
+    const Image& image = layout.renderToImage (1.0f);
+    ASSERT_TRUE (image.isValid());
+    auto surface = SkSurface::MakeRasterN32Premul (546, 398);
+    readDrawingElements ((*document())["bg"], "dark", {}).draw (surface->getCanvas());
+    readDrawingElements ((*document())["clump-labels"]["en"], "dark", {}).draw (surface->getCanvas());
+    surface->getCanvas()->flush();
+    SkPixmap pm;
+    surface->peekPixels (&pm);
+    int bad = 0;
+    for (int y = 0; y < 398; y += 3)
+        for (int x = 0; x < 546; x += 3)
+            bad += (image.getPixelAt (x, y).getARGB() != pm.getColor (x, y)) ? 1 : 0;
+    EXPECT_EQ (bad, 0);
+}
+
+TEST (Artwork, LayoutComponentPaintsThroughGraphicsAtTheDisplayScale)
+{
+    KVLLayoutComponent layout (KVLLanguage::English, 0, 0);
+    layout.setBounds (0, 0, 546, 398);
+    Image target (Image::ARGB, 546 * 2, 398 * 2, true);
+    {
+        Graphics g (target);
+        g.addTransform (AffineTransform::scale (2.0f));
+        layout.paint (g);
+    }
+    EXPECT_EQ (layout.getCachedImage().getWidth(), 546 * 2); // drawn at device resolution
+    const auto reference = layout.renderToImage (2.0f).createCopy();
+    int bad = 0;
+    for (int y = 0; y < 398 * 2; y += 5)
+        for (int x = 0; x < 546 * 2; x += 5)
+        {
+            const auto a = target.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+            bad += (std::abs (int (a.getRed()) - int (b.getRed())) > 2 || std::abs (int (a.getBlue()) - int (b.getBlue())) > 2) ? 1 : 0;
+        }
+    EXPECT_EQ (bad, 0);
+}
+
+TEST (Artwork, DrawableMenuItemSizesItselfFromItsPicture)
+{
+    auto wrapper = KVLLookAndFeelWrapper::getShared();
+    const auto doc = document();
+    auto picture = readDrawingElements ((*doc)["param-string-translations"]["21"]["3"]["en"], "default", {});
+    const auto box = picture.bounds();
+    KVLDrawableCustomComponent item (PopupMenu::Item ("Shape"), picture, picture);
+    int w = 0, h = 0;
+    item.getIdealSize (w, h);
+    EXPECT_EQ (w, int (std::ceil (box.fRight)) + 16);
+    EXPECT_EQ (h, int (std::ceil (box.fBottom)));
+}

@@ -1,0 +1,128 @@
+#include "ui/toolkit/KVDrawingJSON.h"
+
+#include "product/KVLLanguage.h"
+#include "product/ProductIdentity.h"
+
+#include <BinaryData.h>
+
+#include <juce_core/juce_core.h>
+
+namespace juce
+{
+std::atomic<int> KVDrawingJSON::parses { 0 };
+
+nlohmann::json parseGzippedJSON (const void* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0)
+        return nullptr;
+    try
+    {
+        MemoryBlock block (bytes, size);
+        GZIPDecompressorInputStream gzip (new MemoryInputStream (block, false), true, GZIPDecompressorInputStream::gzipFormat);
+        // A stream that cannot be inflated reads as empty or cut short; parsing rejects both.
+        const String text = gzip.readEntireStreamAsString();
+        return nlohmann::json::parse (text.toStdString(), nullptr, true, false);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void mergeDrawingDocuments (nlohmann::json& target, const nlohmann::json& source)
+{
+    if (! target.is_object() || ! source.is_object())
+        return;
+    for (auto it = source.begin(); it != source.end(); ++it)
+    {
+        auto existing = target.find (it.key());
+        if (existing != target.end() && existing->is_object() && it->is_object())
+            mergeDrawingDocuments (*existing, *it);
+        else
+            target[it.key()] = *it;
+    }
+}
+
+std::shared_ptr<KVDrawingJSON> KVDrawingJSON::getShared()
+{
+    static SpinLock lock;
+    static std::weak_ptr<KVDrawingJSON> weak;
+    const SpinLock::ScopedLockType hold (lock);
+    if (auto live = weak.lock())
+        return live;
+    auto made = std::make_shared<KVDrawingJSON>();
+    weak = made;
+    return made;
+}
+
+KVDrawingJSON::KVDrawingJSON() : KVDrawingJSON (BinaryData::KVDrawing_json_gz, static_cast<size_t> (BinaryData::KVDrawing_json_gzSize), kI18nFilePath)
+{
+}
+
+KVDrawingJSON::KVDrawingJSON (const void* gzipBytes, size_t size, std::string path) : translationPath (std::move (path))
+{
+    ++parses;
+    std::atomic_store (&document, Document (std::make_shared<const nlohmann::json> (parseGzippedJSON (gzipBytes, size))));
+}
+
+void KVDrawingJSON::mergeInstalledTranslations()
+{
+    std::call_once (mergeOnce, [this] { doMerge(); });
+}
+
+KVDrawingJSON::Document KVDrawingJSON::forLanguage (int32_t language)
+{
+    if (language != KVLLanguage::English)
+        mergeInstalledTranslations();
+    return current();
+}
+
+void KVDrawingJSON::doMerge()
+{
+    if (translationPath.empty())
+        return;
+    const File file (translationPath);
+    if (! File::isAbsolutePath (translationPath) || ! file.existsAsFile())
+        return;
+    MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return;
+    auto copy = std::make_shared<nlohmann::json> (*current());
+    const auto parsed = parseGzippedJSON (data.getData(), data.getSize());
+    if (! parsed.is_object())
+        return;
+    if (copy->is_null())
+        *copy = nlohmann::json::object();
+    if (! copy->is_object())
+        return;
+    mergeDrawingDocuments (*copy, parsed);
+    std::atomic_store (&document, Document (std::move (copy)));
+}
+
+std::shared_ptr<KVDrawingData> KVDrawingData::getSharedForLayouts()
+{
+    static SpinLock lock;
+    static std::weak_ptr<KVDrawingData> weak;
+    const SpinLock::ScopedLockType hold (lock);
+    if (auto live = weak.lock())
+        return live;
+    auto made = std::make_shared<KVDrawingData>();
+    weak = made;
+    return made;
+}
+
+const nlohmann::json* drawingLookup (const nlohmann::json& document, std::initializer_list<const char*> keys)
+{
+    const nlohmann::json* node = &document;
+    for (const char* key : keys)
+    {
+        if (! node->is_object())
+            return nullptr;
+        const auto it = node->find (key);
+        if (it == node->end())
+            return nullptr;
+        node = &*it;
+    }
+    return node;
+}
+} // namespace juce

@@ -1,0 +1,69 @@
+#pragma once
+// The drawing document: the interface's static vector artwork (panels, labels, translated
+// choice texts), parsed once per process while anything holds it, and merged once with the
+// optional installed translation document the first time a language other than English is
+// needed. A published document is immutable; readers take their own reference.
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace juce
+{
+// Decompresses a gzip member and parses it; null on any failure.
+nlohmann::json parseGzippedJSON (const void* bytes, size_t size);
+
+// Merges source into target: objects member by member (recursively), everything else
+// (arrays included) replaced whole.
+void mergeDrawingDocuments (nlohmann::json& target, const nlohmann::json& source);
+
+class KVDrawingJSON
+{
+public:
+    using Document = std::shared_ptr<const nlohmann::json>;
+
+    // The process-wide instance (made, and the embedded document parsed, when none is alive).
+    static std::shared_ptr<KVDrawingJSON> getShared();
+
+    // Parses the embedded document; translations from the installed file.
+    KVDrawingJSON();
+    // A document from the given gzip bytes, translations from translationPath (tests, tools).
+    KVDrawingJSON (const void* gzipBytes, size_t size, std::string translationPath);
+
+    // The current document (never null; a null JSON value when parsing failed).
+    Document current() const { return std::atomic_load (&document); }
+    // Runs once per instance, before a non-English lookup.
+    void mergeInstalledTranslations();
+    // current() after merging the translations when language is not English.
+    Document forLanguage (int32_t language);
+
+    // How many embedded documents have been parsed in this process.
+    static int parseCount() noexcept { return parses.load(); }
+
+private:
+    void doMerge();
+
+    std::once_flag mergeOnce;
+    Document document;
+    std::string translationPath;
+    static std::atomic<int> parses;
+};
+
+// The shared owner that layout components, controls and the processor hold.
+class KVDrawingData
+{
+public:
+    KVDrawingData() : json (KVDrawingJSON::getShared()) {}
+    // The instance shared by all layout components (alive while one holds it).
+    static std::shared_ptr<KVDrawingData> getSharedForLayouts();
+
+    std::shared_ptr<KVDrawingJSON> json;
+};
+
+// Walks keys through objects; null when any level is missing or not an object.
+const nlohmann::json* drawingLookup (const nlohmann::json& document, std::initializer_list<const char*> keys);
+} // namespace juce
