@@ -149,16 +149,36 @@ KVLAudioProcessor::KVLAudioProcessor() : AudioProcessor (makeBuses())
     // plug-in stays usable and passes audio through.
     processingUnavailable = ! vDVN_simd;
 
+    callbackGuard = std::make_shared<MessageCallbackGuard>();
+    callbackGuard->owner = this;
     if (MessageManager::getInstanceWithoutCreating() != nullptr)
     {
-        latencyTimer = std::make_unique<LatencyTimer> (*this);
+        latencyTimer = std::make_unique<LatencyTimer> (callbackGuard);
         latencyTimer->startTimer (30);
     }
 }
 
 KVLAudioProcessor::~KVLAudioProcessor()
 {
-    latencyTimer.reset();
+    {
+        // Waits for a message-thread callback that is running; later ones find
+        // no owner.
+        const std::lock_guard<std::mutex> lock (callbackGuard->mutex);
+        callbackGuard->owner = nullptr;
+    }
+    if (latencyTimer != nullptr)
+    {
+        // A timer is stopped and destroyed on the message thread; a host may
+        // destroy the plug-in on another.
+        auto* messageManager = MessageManager::getInstanceWithoutCreating();
+        if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+        {
+            std::shared_ptr<LatencyTimer> timer (std::move (latencyTimer));
+            if (! MessageManager::callAsync ([timer]() mutable { timer.reset(); }))
+                timer.reset();
+        }
+        latencyTimer.reset();
+    }
     // The DSP host's signals call into this processor: end them before the
     // members they use go.
     if (dspHost)
@@ -241,12 +261,14 @@ void KVLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto* messageManager = MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
-        presetRestore.cancelPendingUpdate();
+        callbackGuard->restorePending = false;
         restorePresetState();
     }
-    else
+    else if (! callbackGuard->restorePending.exchange (true))
     {
-        presetRestore.triggerAsyncUpdate();
+        // One reselection serves any number of restores before it runs.
+        if (! MessageManager::callAsync ([guard = callbackGuard] { guard->runPendingRestore(); }))
+            callbackGuard->restorePending = false;
     }
 }
 

@@ -171,7 +171,7 @@ public:
 
     // Message thread: runs now the preset reselection that a restore on
     // another thread has scheduled (it would otherwise come with the loop).
-    void dispatchPendingPresetRestore() { presetRestore.handleUpdateNowIfNeeded(); }
+    void dispatchPendingPresetRestore() { callbackGuard->runPendingRestore(); }
 
     // Slot of the plug-in state's stateLoaded: hands the map to the audio thread.
     void midiMapUpdated();
@@ -231,23 +231,47 @@ public:
     String getProcessingUnavailableReason() const;
 
 private:
+    // The message-thread callbacks that reach into this processor (the latency
+    // report timer, the preset reselection after a restore) go through this
+    // guard. Hosts may destroy the plug-in on a thread other than JUCE's
+    // message thread (the LV2 wrapper runs that loop on a thread of its own),
+    // so the destructor clears the owner under the guard's mutex: a callback
+    // that is running finishes first, one that runs later does nothing. The
+    // guard outlives the processor in the callbacks that hold it.
+    struct MessageCallbackGuard
+    {
+        std::mutex mutex;
+        KVLAudioProcessor* owner = nullptr;
+        std::atomic<bool> restorePending { false };
+        // Runs f(owner) on the calling thread while the owner is alive.
+        template <typename F>
+        void withOwner (F&& f)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (owner != nullptr)
+                f (*owner);
+        }
+        void runPendingRestore()
+        {
+            withOwner ([this] (KVLAudioProcessor& p) {
+                if (restorePending.exchange (false))
+                    p.restorePresetState();
+            });
+        }
+    };
     // After a restore: the recorded preset is selected again (without its
     // values) and the modified flag recomputed from the restored values, on
     // the message thread.
-    struct PresetRestore : public AsyncUpdater
-    {
-        explicit PresetRestore (KVLAudioProcessor& p) : owner (p) {}
-        ~PresetRestore() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { owner.restorePresetState(); }
-        KVLAudioProcessor& owner;
-    };
     void restorePresetState();
 
     struct LatencyTimer : public Timer
     {
-        explicit LatencyTimer (KVLAudioProcessor& p) : owner (p) {}
-        void timerCallback() override { owner.dispatchPendingLatencyReport(); }
-        KVLAudioProcessor& owner;
+        explicit LatencyTimer (std::shared_ptr<MessageCallbackGuard> g) : guard (std::move (g)) {}
+        void timerCallback() override
+        {
+            guard->withOwner ([] (KVLAudioProcessor& p) { p.dispatchPendingLatencyReport(); });
+        }
+        std::shared_ptr<MessageCallbackGuard> guard;
     };
 
     static BusesProperties makeBuses();
@@ -293,8 +317,8 @@ private:
     bool hostNotifyRetry = false;
     std::atomic<bool> inAudioCallback { false };
     std::atomic<uint64_t> processedBlocks { 0 };
+    std::shared_ptr<MessageCallbackGuard> callbackGuard;
     std::unique_ptr<LatencyTimer> latencyTimer;
-    PresetRestore presetRestore { *this };
 };
 } // namespace juce
 

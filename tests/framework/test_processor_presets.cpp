@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using lumeris::test::TempHome;
 
 namespace
@@ -86,4 +90,44 @@ TEST (ProcessorPresets, StateRestoredOnAnotherThreadReselectsOnTheMessageThread)
     session.pluginState.dispatchPendingStateLoaded();
     session.dispatchPendingPresetRestore();
     EXPECT_EQ (*session.presetController->getSelectedPreset(), 0u);
+}
+
+namespace juce
+{
+// The Linux message loop's own step (juce_events): runs one pending message.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+// Some hosts create and destroy the plug-in on a thread of their own while
+// JUCE's message thread keeps running (the LV2 wrapper runs that loop itself):
+// a reselection posted by a restore, or a latency report, must never run into
+// a processor that is being destroyed.
+TEST (ProcessorPresets, DestroyedOffTheMessageThreadWhileItsCallbacksRun)
+{
+    TempHome home;
+    home.copyFixtureToFactory ("factory_presets.json");
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::MemoryBlock state;
+    {
+        KVLAudioProcessor processor;
+        processor.presetController->selectPreset (0, true, true);
+        processor.getStateInformation (state);
+    }
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 250; ++i)
+        {
+            KVLAudioProcessor processor;
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            std::this_thread::sleep_for (std::chrono::microseconds (100 * (i % 7)));
+        }
+        done = true;
+    });
+    while (! done)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::yield();
+    host.join();
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
 }
