@@ -10,6 +10,11 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+#endif
 #endif
 
 namespace
@@ -194,8 +199,52 @@ void DVNPublicDSP::makeConverters()
     downConverter = std::move (down);
 }
 
+namespace
+{
+#if defined(__linux__)
+// Maps every page of the module this code lives in (the plug-in's library, or
+// the executable it is linked into): code the audio thread runs for the first
+// time would otherwise be faulted in there. Reading a page is enough; the
+// mapping is shared by every thread. Once per process.
+void prefaultOwnModule() noexcept
+{
+    static std::atomic<bool> done { false };
+    if (done.exchange (true))
+        return;
+    Dl_info info {};
+    if (dladdr (reinterpret_cast<void*> (&prefaultOwnModule), &info) == 0 || info.dli_fbase == nullptr)
+        return;
+    dl_iterate_phdr (
+        [] (dl_phdr_info* module, size_t, void* base) -> int {
+            bool ours = false;
+            for (int i = 0; i < module->dlpi_phnum && ! ours; ++i)
+                ours = module->dlpi_phdr[i].p_type == PT_LOAD
+                       && reinterpret_cast<void*> (module->dlpi_addr + module->dlpi_phdr[i].p_vaddr) == base;
+            if (! ours)
+                return 0;
+            const auto page = static_cast<uintptr_t> (sysconf (_SC_PAGESIZE));
+            for (int i = 0; i < module->dlpi_phnum; ++i)
+            {
+                const auto& segment = module->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || segment.p_memsz == 0)
+                    continue;
+                const uintptr_t start = (module->dlpi_addr + segment.p_vaddr) & ~(page - 1);
+                const uintptr_t end = module->dlpi_addr + segment.p_vaddr + segment.p_memsz;
+                for (uintptr_t p = start; p < end; p += page)
+                    (void) *reinterpret_cast<const volatile unsigned char*> (p);
+            }
+            return 1;
+        },
+        info.dli_fbase);
+}
+#else
+void prefaultOwnModule() noexcept {}
+#endif
+} // namespace
+
 void DVNPublicDSP::prefaultActive()
 {
+    prefaultOwnModule();
     activeDSP->prefault();
     if (dryDelay)
         dryDelay->prefault();

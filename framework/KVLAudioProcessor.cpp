@@ -160,6 +160,7 @@ KVLAudioProcessor::KVLAudioProcessor() : AudioProcessor (makeBuses())
 
 KVLAudioProcessor::~KVLAudioProcessor()
 {
+    pluginState.stopAsyncNotifications();
     {
         // Waits for a message-thread callback that is running; later ones find
         // no owner.

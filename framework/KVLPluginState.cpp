@@ -48,8 +48,9 @@ String valueAttributeName (const AudioProcessorParameterWithID& parameter)
 }
 } // namespace
 
-KVLPluginState::KVLPluginState()
+KVLPluginState::KVLPluginState() : asyncGuard (std::make_shared<AsyncGuard>())
 {
+    asyncGuard->owner = this;
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->element.setAttribute (kLastPresetAttribute, String());
     snapshot->element.setAttribute (kInstantiationVersionAttribute, String (kProductVersion));
@@ -60,7 +61,21 @@ KVLPluginState::KVLPluginState()
 
 KVLPluginState::~KVLPluginState()
 {
-    cancelPendingUpdate();
+    stopAsyncNotifications();
+}
+
+void KVLPluginState::stopAsyncNotifications()
+{
+    const std::lock_guard<std::mutex> lock (asyncGuard->mutex);
+    asyncGuard->owner = nullptr;
+    asyncGuard->pending = false;
+}
+
+void KVLPluginState::AsyncGuard::emitPending()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (owner != nullptr && pending.exchange (false))
+        owner->stateLoaded.emit();
 }
 
 std::shared_ptr<const KVLPluginState::Snapshot> KVLPluginState::getSnapshot() const
@@ -265,22 +280,19 @@ void KVLPluginState::announceLoaded()
     auto* messageManager = MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
-        cancelPendingUpdate();
+        asyncGuard->pending = false;
         stateLoaded.emit();
     }
-    else
+    else if (! asyncGuard->pending.exchange (true))
     {
-        triggerAsyncUpdate();
+        // One emission serves any number of restores before it runs.
+        if (! MessageManager::callAsync ([guard = asyncGuard] { guard->emitPending(); }))
+            asyncGuard->pending = false;
     }
-}
-
-void KVLPluginState::handleAsyncUpdate()
-{
-    stateLoaded.emit();
 }
 
 void KVLPluginState::dispatchPendingStateLoaded()
 {
-    handleUpdateNowIfNeeded();
+    asyncGuard->emitPending();
 }
 } // namespace juce

@@ -16,6 +16,10 @@
 #include "framework/KVLMidiMap.h"
 #include "framework/KVLSignals.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -24,7 +28,7 @@
 
 namespace juce
 {
-class KVLPluginState : public KVLSignals::Trackable, private AsyncUpdater
+class KVLPluginState : public KVLSignals::Trackable
 {
 public:
     using MidiMap = KVLMidi::MidiMap;
@@ -87,8 +91,23 @@ public:
     // thread has scheduled (it would otherwise come with the message loop).
     void dispatchPendingStateLoaded();
 
+    // Any thread: no scheduled stateLoaded is emitted after this returns, and
+    // one being emitted on the message thread has finished. The owner calls
+    // it first thing in its destructor (a host may destroy the plug-in off
+    // the message thread while that thread runs).
+    void stopAsyncNotifications();
+
 private:
-    void handleAsyncUpdate() override;
+    // A stateLoaded scheduled for the message thread holds this, not the
+    // state itself, so it may run after the state has gone.
+    struct AsyncGuard
+    {
+        std::mutex mutex;
+        KVLPluginState* owner = nullptr;
+        std::atomic<bool> pending { false };
+        void emitPending();
+    };
+    std::shared_ptr<AsyncGuard> asyncGuard;
     void announceLoaded();
     void publish (std::shared_ptr<const Snapshot> snapshot);
     void modifySnapshot (const std::function<void (Snapshot&)>& change);

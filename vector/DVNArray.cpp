@@ -4,6 +4,7 @@
 #include "platform/accelerate/Accelerate.h"
 #include "vector/DVNDispatch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,25 +59,50 @@ std::size_t mappedLength(std::size_t bytes) noexcept
     return (bytes + page - 1) / page * page;
 }
 
-// Fresh zero-filled pages of their own, page aligned (above any kernel alignment).
-void* mapPages(std::size_t bytes)
+// Where a mapping's storage starts inside its first page. Mappings are page
+// aligned, so without an offset every large array would start at the same
+// place in the cache sets: the equaliser and delay streams that run side by
+// side would then evict each other (and alias in the load/store buffers),
+// which made the effect 2-2.5 times slower. Successive mappings start
+// 128 bytes further on, round a page (above any kernel alignment).
+std::size_t nextColourOffset() noexcept
 {
-    void* p = mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    return p;
+    static std::atomic<unsigned int> next{0};
+    const std::size_t step = 128;
+    return (next.fetch_add(1, std::memory_order_relaxed) * step) % pageSize();
 }
 
-void unmapPages(void* p, std::size_t bytes) noexcept { munmap(p, mappedLength(bytes)); }
+unsigned char* mappingBase(void* p) noexcept
+{
+    return reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(p) & ~(pageSize() - 1));
+}
+
+std::size_t mappingLength(void* p, std::size_t bytes) noexcept
+{
+    return mappedLength(bytes + static_cast<std::size_t>(static_cast<unsigned char*>(p) - mappingBase(p)));
+}
+
+// Fresh zero-filled pages of their own.
+void* mapPages(std::size_t bytes)
+{
+    const std::size_t offset = nextColourOffset();
+    void* p = mmap(nullptr, mappedLength(bytes + offset), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<unsigned char*>(p) + offset;
+}
+
+void unmapPages(void* p, std::size_t bytes) noexcept { munmap(mappingBase(p), mappingLength(p, bytes)); }
 
 // Faults every page in for writing, keeping the contents: one call where the
 // kernel offers it, else a write of each page's first byte onto itself.
 void populatePages(void* p, std::size_t bytes) noexcept
 {
-    const std::size_t length = mappedLength(bytes);
-    if (madvise(p, length, MADV_POPULATE_WRITE) == 0)
+    unsigned char* base = mappingBase(p);
+    const std::size_t length = mappingLength(p, bytes);
+    if (madvise(base, length, MADV_POPULATE_WRITE) == 0)
         return;
-    volatile unsigned char* bytesOf = static_cast<unsigned char*>(p);
+    volatile unsigned char* bytesOf = base;
     for (std::size_t i = 0; i < length; i += pageSize())
         bytesOf[i] = bytesOf[i];
 }

@@ -31,12 +31,14 @@ protected:
 };
 
 // Resident pages of [p, p + bytes) (p page aligned); -1 when any page is not mapped.
+// Resident pages among those the range [p, p + bytes) touches.
 long residentPages(const void* p, std::size_t bytes)
 {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t pages = (bytes + page - 1) / page;
+    const auto start = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+    const std::size_t pages = (reinterpret_cast<std::uintptr_t>(p) + bytes - start + page - 1) / page;
     std::vector<unsigned char> flags(pages);
-    if (mincore(const_cast<void*>(p), pages * page, flags.data()) != 0)
+    if (mincore(reinterpret_cast<void*>(start), pages * page, flags.data()) != 0)
         return -1;
     long n = 0;
     for (unsigned char f : flags)
@@ -44,10 +46,12 @@ long residentPages(const void* p, std::size_t bytes)
     return n;
 }
 
-long pagesOf(std::size_t bytes)
+// Pages the range [p, p + bytes) touches.
+long pagesOf(const void* p, std::size_t bytes)
 {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return static_cast<long>((bytes + page - 1) / page);
+    const auto start = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+    return static_cast<long>((reinterpret_cast<std::uintptr_t>(p) + bytes - start + page - 1) / page);
 }
 
 template <typename T>
@@ -285,8 +289,8 @@ TEST_F(ArrayTest, LargeStorageIsAMappingOfItsOwn)
 
     DVNArray<double> eager(count, true);
     ASSERT_TRUE(eager.isMapped());
-    EXPECT_TRUE(alignedTo(eager.data(), static_cast<unsigned int>(page)));
-    EXPECT_EQ(residentPages(eager.data(), bytes), pagesOf(bytes));
+    EXPECT_TRUE(alignedTo(eager.data(), 64u));
+    EXPECT_EQ(residentPages(eager.data(), bytes), pagesOf(eager.data(), bytes));
     for (unsigned int i = 0; i < count; i += 997)
         ASSERT_EQ(eager[i], 0.0);
 
@@ -295,9 +299,14 @@ TEST_F(ArrayTest, LargeStorageIsAMappingOfItsOwn)
     EXPECT_EQ(residentPages(lazy.data(), bytes), 0);
     lazy[5] = 3.0;
     lazy.prefault();
-    EXPECT_EQ(residentPages(lazy.data(), bytes), pagesOf(bytes));
+    EXPECT_EQ(residentPages(lazy.data(), bytes), pagesOf(lazy.data(), bytes));
     EXPECT_EQ(lazy[5], 3.0) << "prefault keeps the contents";
     EXPECT_EQ(lazy[count - 1], 0.0);
+
+    // Successive mappings start at different places inside their first page,
+    // so streams that run side by side do not share cache sets.
+    EXPECT_NE(reinterpret_cast<std::uintptr_t>(eager.data()) % page,
+              reinterpret_cast<std::uintptr_t>(lazy.data()) % page);
 
     DVNArray<double> copy(lazy);
     ASSERT_TRUE(copy.isMapped());
