@@ -604,6 +604,13 @@ int KVLAudioProcessor::frameRateCodeFor (const AudioPlayHead::FrameRate& rate)
     }
 }
 
+const String KVLAudioProcessor::getProgramName (int index)
+{
+    if (wrapperType == wrapperType_LV2 && index == 0)
+        return getName();
+    return {};
+}
+
 void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
 {
     hostData = HostData {};
@@ -638,6 +645,72 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
         hostData.hasPpqPosition = true;
     }
     (void) host;
+}
+
+// An LV2 host sends a time position only when the transport or the tempo
+// changes (a locate, start, stop, a new tempo), and JUCE's LV2 wrapper reports
+// it to the play head only for the block that carried it: without help the
+// effect would see the song position of that one block for good, and a
+// tempo-synced modulator would lock to playback start instead of the song.
+// So between reports the position advances with the samples processed while
+// playing. A report that repeats the previous one counts as no report (a
+// wrapper that keeps its last position hands it over again unchanged).
+// A host may leave out the musical position (Ardour sends bar and beat within
+// the bar, which the wrapper drops, but no running beat); with a tempo and a
+// time it is taken as the time at that tempo, exact for a constant tempo.
+void KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRate)
+{
+    auto& last = lastReportedTransport;
+    const auto sameReport = [] (const HostData& a, const HostData& b)
+    {
+        return a.hasIsPlaying == b.hasIsPlaying && a.isPlaying == b.isPlaying && a.hasBpm == b.hasBpm
+               && a.bpm == b.bpm && a.hasPpqPosition == b.hasPpqPosition && a.ppqPosition == b.ppqPosition
+               && a.hasTimeInSeconds == b.hasTimeInSeconds && a.timeInSeconds == b.timeInSeconds
+               && a.hasFrameRateCode == b.hasFrameRateCode && a.frameRateCode == b.frameRateCode;
+    };
+
+    if (hostData.hasIsPlaying && ! hostData.hasPpqPosition)
+    {
+        // The hand-over takes a tempo only with a musical position: read the
+        // tempo alone here.
+        if (auto* playHead = getPlayHead())
+        {
+            const auto position = playHead->getPosition();
+            const auto bpm = position.hasValue() ? position->getBpm() : Optional<double>();
+            if (bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0 && hostData.hasTimeInSeconds)
+            {
+                hostData.bpm = *bpm;
+                hostData.hasBpm = true;
+                hostData.ppqPosition = hostData.timeInSeconds * *bpm / 60.0;
+                hostData.hasPpqPosition = true;
+            }
+        }
+    }
+
+    if (hostData.hasIsPlaying && ! (last.valid && sameReport (hostData, last.position)))
+    {
+        last.position = hostData;
+        last.valid = true;
+        last.samplesSince = 0;
+    }
+    else if (last.valid)
+    {
+        hostData = last.position;
+    }
+    else
+    {
+        return;
+    }
+
+    if (hostData.isPlaying && sampleRate > 0.0)
+    {
+        const double elapsed = static_cast<double> (last.samplesSince) / sampleRate;
+        if (hostData.hasTimeInSeconds)
+            hostData.timeInSeconds += elapsed;
+        if (hostData.hasPpqPosition && hostData.hasBpm)
+            hostData.ppqPosition += elapsed * (hostData.bpm / 60.0);
+        last.samplesSince += numSamples;
+    }
 }
 
 void KVLAudioProcessor::handOverSubBlock (DVNPublicDSP& host, int start, bool firstSubBlock, double sampleRate)
@@ -730,6 +803,8 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
 
     bypassState = state;
     updateHostData (*host);
+    if (wrapperType == wrapperType_LV2)
+        followReportedTransport (n, host->getConfig().sampleRate);
 
     if (n > 0)
     {

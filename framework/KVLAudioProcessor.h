@@ -131,7 +131,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const String getProgramName (int) override { return {}; }
+    // Empty, except in the LV2 build: its manifest lists the program as a
+    // preset, which hosts show by this name.
+    const String getProgramName (int index) override;
     void changeProgramName (int, const String&) override {}
     CurveData getResponseCurve (CurveData::Type) const override { return {}; }
     // No editor yet.
@@ -282,6 +284,7 @@ private:
     void applyLayoutRules (const DVNAbstractDSP::HostConfig& config);
     void handAllParametersForReset (DVNPublicDSP& host);
     void updateHostData (DVNPublicDSP& host);
+    void followReportedTransport (int numSamples, double sampleRate);
     void handOverSubBlock (DVNPublicDSP& host, int start, bool firstSubBlock, double sampleRate);
     void onHostLatencyChanged();
     void notifyHostOfMidiChanges();
@@ -303,6 +306,14 @@ private:
     std::atomic<bool> inReset { false };
     // The vector library found no kernel for this processor.
     bool processingUnavailable = false;
+    // The last transport an LV2 host reported, as reported, and the samples
+    // processed while playing since then (audio thread only).
+    struct ReportedTransport
+    {
+        HostData position;
+        bool valid = false;
+        int64 samplesSince = 0;
+    } lastReportedTransport;
     // Maps in transit: learnt on the audio thread for the message thread, and
     // handed by the message thread to the audio thread. Each has one writer
     // thread and one reader thread.

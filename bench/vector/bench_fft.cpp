@@ -1,6 +1,9 @@
-// FFT transforms against FFTW called directly (out of place, FFTW_MEASURE
-// plans, FFTW's own interleaved layout), float and double, 256 to 32768 points.
-// Compare BM_FFT_<kind>_Ours<T>/N with BM_FFT_<kind>_FFTW<T>/N of the same run.
+// The vDVN_FFT transforms against FFTW called directly (out of place, FFTW's
+// own interleaved layout), float and double, 256 to 32768 points. Each
+// benchmark times both in the same run, in alternating batches, and reports
+// ours_ns, fftw_ns and ratio = ours / fftw per transform; the second argument
+// picks FFTW's planning: 0 FFTW_ESTIMATE (how our platform layer plans),
+// 1 FFTW_MEASURE (FFTW's best plan for the machine).
 #include "vector/DVNFFT.h"
 
 #include "fftw_direct.h"
@@ -8,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -48,40 +52,84 @@ void timeTransform(benchmark::State& state, unsigned int n, Result* result, Run&
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-// Times an FFTW plan from in to out, then frees the plan and both buffers.
-template <typename T, typename In, typename Out>
-void timeFFTWPlan(benchmark::State& state, int n, typename FFTW<T>::Plan plan, In* in, Out* out)
+using Clock = std::chrono::steady_clock;
+constexpr int kBatch = 8;
+
+template <typename F>
+double timeBatch(F&& f)
 {
-    using F = FFTW<T>;
-    timeTransform(state, unsigned(n), out, [&] { F::execute(plan); });
-    F::destroy(plan);
-    F::release(in);
-    F::release(out);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBatch; ++i)
+        f();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
 }
 
-// ---------------------------------------------------------------- real forward
-
-template <typename T>
-void BM_FFT_RtoC_Ours(benchmark::State& state)
+enum Kind
 {
+    kRealForward,
+    kRealInverse,
+    kComplexForward
+};
+
+// One transform of ours and FFTW's plan for the same transform, timed in
+// alternating batches.
+template <typename T>
+void BM_FFTTransformVsFFTW(benchmark::State& state, Kind kind)
+{
+    using F = FFTW<T>;
+    using C = typename F::Complex;
     const unsigned int n = unsigned(state.range(0));
-    vDVN_FFT::Fwd_RtoC<T> fft(n);
-    const std::vector<T> x = signal<T>(n);
-    std::vector<T> re(n / 2), im(n / 2);
-    timeTransform(state, n, re.data(), [&] { fft.execute(x.data(), re.data(), im.data()); });
-}
+    const unsigned flags = state.range(1) == 0 ? FFTW_ESTIMATE : FFTW_MEASURE;
 
-template <typename T>
-void BM_FFT_RtoC_FFTW(benchmark::State& state)
-{
-    using F = FFTW<T>;
-    const int n = int(state.range(0));
-    T* in = static_cast<T*>(F::alloc(sizeof(T) * n));
-    auto* out = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * (n / 2 + 1)));
-    auto plan = F::r2c(n, in, out, FFTW_MEASURE);
-    const std::vector<T> x = signal<T>(n);
-    std::copy(x.begin(), x.end(), in);
-    timeFFTWPlan<T>(state, n, plan, in, out);
+    const std::vector<T> x = signal<T>(2 * size_t(n) + 2), y = signal<T>(n);
+    std::vector<T> outRe(n), outIm(n), inIm(n);
+    T* real = static_cast<T*>(F::alloc(sizeof(T) * n));
+    C* cin = static_cast<C*>(F::alloc(sizeof(C) * n));
+    C* cout = static_cast<C*>(F::alloc(sizeof(C) * n));
+    typename F::Plan plan = kind == kRealForward  ? F::r2c(int(n), real, cout, flags)
+                            : kind == kRealInverse ? F::c2r(int(n), cin, real, flags | FFTW_PRESERVE_INPUT)
+                                                   : F::c2c(int(n), cin, cout, flags);
+    // Inputs after planning (measuring overwrites the arrays).
+    std::copy(x.begin(), x.begin() + n, real);
+    std::copy(x.begin(), x.begin() + 2 * n, reinterpret_cast<T*>(cin));
+    cin[0][1] = 0;
+    cin[n / 2][1] = 0;
+    std::copy(y.begin(), y.end(), inIm.begin());
+
+    vDVN_FFT::Fwd_RtoC<T> realForward(n);
+    vDVN_FFT::Inv_CtoR<T> realInverse(n);
+    vDVN_FFT::Fwd_CtoC<T> complexForward(n);
+
+    double oursNs = 0, fftwNs = 0;
+    size_t transforms = 0;
+    for (auto _ : state)
+    {
+        oursNs += timeBatch([&] {
+            if (kind == kRealForward)
+                realForward.execute(x.data(), outRe.data(), outIm.data());
+            else if (kind == kRealInverse)
+                realInverse.execute(x.data(), inIm.data(), outRe.data());
+            else
+                complexForward.execute(x.data(), inIm.data(), outRe.data(), outIm.data());
+            benchmark::DoNotOptimize(outRe.data());
+            benchmark::ClobberMemory();
+        });
+        fftwNs += timeBatch([&] {
+            F::execute(plan);
+            benchmark::DoNotOptimize(real);
+            benchmark::DoNotOptimize(cout);
+            benchmark::ClobberMemory();
+        });
+        transforms += kBatch;
+    }
+    state.counters["ours_ns"] = oursNs / double(transforms);
+    state.counters["fftw_ns"] = fftwNs / double(transforms);
+    state.counters["ratio"] = oursNs / fftwNs;
+
+    F::destroy(plan);
+    F::release(real);
+    F::release(cin);
+    F::release(cout);
 }
 
 // The platform routine alone (already packed split input), to tell the
@@ -100,77 +148,33 @@ void BM_FFT_RtoC_PlatformOnly(benchmark::State& state)
     });
 }
 
-// ---------------------------------------------------------------- real inverse
-
-template <typename T>
-void BM_FFT_CtoR_Ours(benchmark::State& state)
-{
-    const unsigned int n = unsigned(state.range(0));
-    vDVN_FFT::Inv_CtoR<T> fft(n);
-    const std::vector<T> re = signal<T>(n / 2), im = signal<T>(n / 2);
-    std::vector<T> y(n);
-    timeTransform(state, n, y.data(), [&] { fft.execute(re.data(), im.data(), y.data()); });
-}
-
-template <typename T>
-void BM_FFT_CtoR_FFTW(benchmark::State& state)
-{
-    using F = FFTW<T>;
-    const int n = int(state.range(0));
-    auto* in = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * (n / 2 + 1)));
-    T* out = static_cast<T*>(F::alloc(sizeof(T) * n));
-    auto plan = F::c2r(n, in, out, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
-    const std::vector<T> x = signal<T>(n + 2);
-    std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
-    in[0][1] = 0;
-    in[n / 2][1] = 0;
-    timeFFTWPlan<T>(state, n, plan, in, out);
-}
-
-// ---------------------------------------------------------------- complex forward
-
-template <typename T>
-void BM_FFT_CtoC_Ours(benchmark::State& state)
-{
-    const unsigned int n = unsigned(state.range(0));
-    vDVN_FFT::Fwd_CtoC<T> fft(n);
-    const std::vector<T> xr = signal<T>(n), xi = signal<T>(n);
-    std::vector<T> yr(n), yi(n);
-    timeTransform(state, n, yr.data(), [&] { fft.execute(xr.data(), xi.data(), yr.data(), yi.data()); });
-}
-
-template <typename T>
-void BM_FFT_CtoC_FFTW(benchmark::State& state)
-{
-    using F = FFTW<T>;
-    const int n = int(state.range(0));
-    auto* in = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * n));
-    auto* out = static_cast<typename F::Complex*>(F::alloc(sizeof(typename F::Complex) * n));
-    auto plan = F::c2c(n, in, out, FFTW_MEASURE);
-    const std::vector<T> x = signal<T>(2 * size_t(n));
-    std::copy(x.begin(), x.end(), reinterpret_cast<T*>(in));
-    timeFFTWPlan<T>(state, n, plan, in, out);
-}
-
 void fftSizes(benchmark::internal::Benchmark* b)
 {
     for (int n = 256; n <= 32768; n *= 2)
         b->Arg(n);
 }
 
+void fftSizesAndPlanning(benchmark::internal::Benchmark* b)
+{
+    for (int measure = 0; measure <= 1; ++measure)
+        for (int n = 256; n <= 32768; n *= 2)
+            b->Args({ n, measure });
+}
+
+void BM_vDVNFFT_RealForwardFloat(benchmark::State& s) { BM_FFTTransformVsFFTW<float>(s, kRealForward); }
+void BM_vDVNFFT_RealForwardDouble(benchmark::State& s) { BM_FFTTransformVsFFTW<double>(s, kRealForward); }
+void BM_vDVNFFT_RealInverseFloat(benchmark::State& s) { BM_FFTTransformVsFFTW<float>(s, kRealInverse); }
+void BM_vDVNFFT_RealInverseDouble(benchmark::State& s) { BM_FFTTransformVsFFTW<double>(s, kRealInverse); }
+void BM_vDVNFFT_ComplexForwardFloat(benchmark::State& s) { BM_FFTTransformVsFFTW<float>(s, kComplexForward); }
+void BM_vDVNFFT_ComplexForwardDouble(benchmark::State& s) { BM_FFTTransformVsFFTW<double>(s, kComplexForward); }
+
 } // namespace
 
-BENCHMARK_TEMPLATE(BM_FFT_RtoC_Ours, float)->Apply(fftSizes);
+BENCHMARK(BM_vDVNFFT_RealForwardFloat)->Apply(fftSizesAndPlanning);
+BENCHMARK(BM_vDVNFFT_RealForwardDouble)->Apply(fftSizesAndPlanning);
+BENCHMARK(BM_vDVNFFT_RealInverseFloat)->Apply(fftSizesAndPlanning);
+BENCHMARK(BM_vDVNFFT_RealInverseDouble)->Apply(fftSizesAndPlanning);
+BENCHMARK(BM_vDVNFFT_ComplexForwardFloat)->Apply(fftSizesAndPlanning);
+BENCHMARK(BM_vDVNFFT_ComplexForwardDouble)->Apply(fftSizesAndPlanning);
 BENCHMARK_TEMPLATE(BM_FFT_RtoC_PlatformOnly, float)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_RtoC_FFTW, float)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_RtoC_Ours, double)->Apply(fftSizes);
 BENCHMARK_TEMPLATE(BM_FFT_RtoC_PlatformOnly, double)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_RtoC_FFTW, double)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoR_Ours, float)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoR_FFTW, float)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoR_Ours, double)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoR_FFTW, double)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoC_Ours, float)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoC_FFTW, float)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoC_Ours, double)->Apply(fftSizes);
-BENCHMARK_TEMPLATE(BM_FFT_CtoC_FFTW, double)->Apply(fftSizes);

@@ -2,6 +2,7 @@
 // formats: an LV2 instance's parameters are "p00"…"p28" (the LV2 wrapper turns
 // the identifier into a Turtle name, which may not start with a digit), every
 // other format keeps "0"…"28", and the state document is the same in all.
+// Also the program name, which only the LV2 build gives.
 
 #include "framework/KVLAudioProcessor.h"
 
@@ -142,5 +143,20 @@ TEST (ParameterIdentifiers, StateMovesBetweenLV2AndOtherFormats)
             EXPECT_EQ (target->getParameters()[i]->getValue(), source->getParameters()[i]->getValue()) << i;
         EXPECT_EQ (target->pluginState.getMidiMap(), source->pluginState.getMidiMap());
         EXPECT_EQ (save (*target), saved);
+    }
+}
+
+// The one program has a name only in the LV2 build, whose manifest lists it as
+// a preset labelled with it; other formats keep the empty name.
+TEST (ParameterIdentifiers, ProgramIsNamedOnlyInLV2)
+{
+    for (auto format : { AudioProcessor::wrapperType_Undefined, AudioProcessor::wrapperType_VST3,
+                         AudioProcessor::wrapperType_AudioUnit, AudioProcessor::wrapperType_LV2 })
+    {
+        SCOPED_TRACE (static_cast<int> (format));
+        auto processor = createAs (format);
+        const bool lv2 = format == AudioProcessor::wrapperType_LV2;
+        EXPECT_EQ (processor->getProgramName (0), lv2 ? String ("Lumeris") : String());
+        EXPECT_TRUE (processor->getProgramName (1).isEmpty());
     }
 }

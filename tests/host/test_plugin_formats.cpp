@@ -415,3 +415,171 @@ TEST_F (LV2Parameters, RestoredValuesReachTheMatchingHostParameters)
     EXPECT_GT (moved, kNumParameters / 2); // the restore took effect
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// LV2 only: what the generated Turtle files say, and the song position.
+
+namespace
+{
+class HostedLV2 : public ::testing::Test
+{
+protected:
+    HostedLV2()
+    {
+        lumeris_host::addLV2Folder (lv2Format, File (LUMERIS_LV2_BUNDLE).getParentDirectory());
+    }
+
+    std::unique_ptr<AudioPluginInstance> loadLV2 (double rate, int block)
+    {
+        String error;
+        auto plugin = lumeris_host::loadLV2 (lv2Format, LUMERIS_LV2_URI, rate, block, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+
+    ScopedJuceInitialiser_GUI juceInitialiser;
+    LV2PluginFormat lv2Format;
+};
+
+// A host's play head that reports a position for chosen blocks only, the way
+// an LV2 host sends one only when the transport changes (JUCE's LV2 host
+// sends one for every block that its play head reports).
+struct SongPlayHead : AudioPlayHead
+{
+    Optional<PositionInfo> current;
+    Optional<PositionInfo> getPosition() const override { return current; }
+};
+
+// Playing at a constant tempo, `ppq` quarter notes into the song at the start
+// of the block; with or without the running beat (Ardour leaves it out).
+AudioPlayHead::PositionInfo songPosition (double ppq, double bpm, double rate, bool withBeat)
+{
+    AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setBpm (bpm);
+    const double seconds = ppq * 60.0 / bpm;
+    info.setTimeInSamples (static_cast<int64> (std::llround (seconds * rate)));
+    info.setTimeInSeconds (seconds);
+    if (withBeat)
+        info.setPpqPosition (ppq);
+    info.setTimeSignature (AudioPlayHead::TimeSignature { 4, 4 });
+    return info;
+}
+
+enum class Reports
+{
+    everyBlock,
+    firstBlockOnly,
+};
+
+// Renders a tone through a tempo-synced wow (1/4 note at 120 BPM, Amount 100 %,
+// Wet/Dry 100 %, analog stage off), starting `startPpq` into the song.
+AudioBuffer<float> renderSynced (AudioPluginInstance& plugin, double rate, int block, double startPpq,
+                                 Reports reports, bool withBeat)
+{
+    // The plug-in's own parameters by name (the LV2 host adds its "enabled" port).
+    const std::pair<const char*, float> settings[] = {
+        { "Rate Mode", 1.0f },    { "Tempo Sync", 1.0f }, { "Note", 6.0f / 15.0f }, // "1/4"
+        { "Amount", 1.0f },       { "Wet/Dry", 1.0f },    { "Analog On/Off", 0.0f },
+        { "Flutter Amount", 0.0f }, { "Random Mode", 0.0f },
+    };
+    for (const auto& [name, value] : settings)
+    {
+        auto* p = lumeris_host::findParameter (plugin, name);
+        EXPECT_NE (p, nullptr) << name;
+        if (p != nullptr)
+            p->setValue (value);
+    }
+    EXPECT_TRUE (lumeris_host::setChannels (plugin, 2, 2));
+    plugin.prepareToPlay (rate, block);
+
+    SongPlayHead playHead;
+    plugin.setPlayHead (&playHead);
+    const int numBlocks = static_cast<int> (2.0 * rate) / block; // 4 beats
+    AudioBuffer<float> out (2, numBlocks * block);
+    MidiBuffer midi;
+    const double beatsPerSample = 120.0 / 60.0 / rate;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const int start = b * block;
+        AudioBuffer<float> audio (2, block);
+        for (int i = 0; i < block; ++i)
+        {
+            const float v = 0.5f * static_cast<float> (std::sin (2.0 * MathConstants<double>::pi * 440.0 * (start + i) / rate));
+            audio.setSample (0, i, v);
+            audio.setSample (1, i, v);
+        }
+        if (reports == Reports::everyBlock || b == 0)
+            playHead.current = songPosition (startPpq + start * beatsPerSample, 120.0, rate, withBeat);
+        else
+            playHead.current = nullopt;
+        plugin.processBlock (audio, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, start, audio, ch, 0, block);
+    }
+    plugin.setPlayHead (nullptr);
+    return out;
+}
+
+float maxDifference (const AudioBuffer<float>& a, const AudioBuffer<float>& b)
+{
+    float d = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = std::max (d, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return d;
+}
+} // namespace
+
+// The VST3 (its host reports the position with every block) is the
+// reference. The LV2 that gets one position when playback starts, with the
+// running beat or, as from Ardour, with time and tempo only, must render the
+// same; a start half a beat later must not (the wow follows the song).
+TEST_F (HostedLV2, TempoSyncedWowFollowsTheSongPositionBetweenReports)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    String error;
+    auto vst3 = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), rate, block, error);
+    ASSERT_NE (vst3, nullptr) << error;
+    const auto reference = renderSynced (*vst3, rate, block, 2.5, Reports::everyBlock, true);
+    auto vst3Later = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), rate, block, error);
+    ASSERT_NE (vst3Later, nullptr) << error;
+    const auto halfBeatLater = renderSynced (*vst3Later, rate, block, 3.0, Reports::everyBlock, true);
+    EXPECT_GT (maxDifference (reference, halfBeatLater), 0.1f);
+
+    struct Case
+    {
+        const char* name;
+        Reports reports;
+        bool withBeat;
+    };
+    const Case cases[] = {
+        { "every block", Reports::everyBlock, true },
+        { "first block only", Reports::firstBlockOnly, true },
+        { "first block only, time and tempo without beat", Reports::firstBlockOnly, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto lv2 = loadLV2 (rate, block);
+        ASSERT_NE (lv2, nullptr);
+        const auto rendered = renderSynced (*lv2, rate, block, 2.5, c.reports, c.withBeat);
+        EXPECT_LT (maxDifference (reference, rendered), 1e-4f);
+    }
+}
+
+// The generated description: the plug-in's class (hosts file it under
+// modulators, as the VST3's "Fx|Modulation") and its one preset, named.
+TEST_F (HostedLV2, DescriptionNamesItsClassAndPreset)
+{
+    OwnedArray<PluginDescription> types;
+    lv2Format.findAllTypesForFile (types, LUMERIS_LV2_URI);
+    ASSERT_EQ (types.size(), 1);
+    EXPECT_TRUE (types[0]->category.startsWith ("Modulator")) << types[0]->category; // "Modulator Plugin"
+
+    auto plugin = loadLV2 (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Lumeris");
+}

@@ -534,7 +534,10 @@ def write_licences(outdir):
                 'fonts-open-sans): a Latin subset, renamed. Digitized data copyright 2010-2011,\n'
                 'Google Corporation. Licensed under the Apache License, Version 2.0 (LICENSE-Apache-2.0.txt).\n\n'
                 'PluginSymbols.otf and the icon glyphs of DvnNumbersCompressed.ttf were drawn for this\n'
-                'project (tools/fonts/icons.py).\n')
+                'project (tools/fonts/icons.py). PluginSymbols.otf is licensed like the rest of the\n'
+                'project under the GNU General Public License, version 3 or (at your option) any later\n'
+                'version (LICENSE at the top of the source tree); as part of DvnNumbersCompressed.ttf\n'
+                'the icon glyphs are licensed with that font under the SIL Open Font License 1.1 (OFL.txt).\n')
     shutil.copyfile(APACHE, os.path.join(outdir, 'LICENSE-Apache-2.0.txt'))
 
 
