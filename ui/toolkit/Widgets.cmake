@@ -2,4 +2,5 @@
 # the modal viewer, labelled rows, text block and link.
 target_sources(lumeris_toolkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KVLTextButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KVLTextEditor.cpp
 )
