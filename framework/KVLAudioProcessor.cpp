@@ -112,18 +112,36 @@ AudioProcessor::BusesProperties KVLAudioProcessor::makeBuses()
 
 KVLAudioProcessor::KVLAudioProcessor() : AudioProcessor (makeBuses())
 {
+    presetController = std::make_shared<KVLPresetController> (*this);
     audioCpuUsage = std::make_shared<CPUUsage>();
     renderCpuUsage = std::make_shared<CPUUsage>();
 
+    parameterManager.setPresetController (presetController);
+    presetController->presetChangeBegin.connect (&parameterManager, &KVLParameterManager::beginPresetChange);
+    presetController->presetChangeEnd.connect (&parameterManager, &KVLParameterManager::endPresetChange);
+    presetController->presetRecorded.connect (&pluginState, &KVLPluginState::setLastPresetRecorded);
+    presetController->defaultPresetChanged.connect (this, &KVLAudioProcessor::updateParameterDefaults);
+    pluginState.stateLoaded.connect (this, &KVLAudioProcessor::midiMapUpdated);
+
+    // Reads the preset files and selects the recorded (still none: the
+    // default) preset without applying it.
+    presetController->initialise();
+
+    // Initial values: the default preset's, limited to the range, else the
+    // record's default.
+    const KVLPreset* defaultPreset = presetController->getDefaultPreset();
     for (unsigned i = 0; i < kNumParameters; ++i)
     {
-        auto* parameter = new KVLAudioParameter (static_cast<int> (i));
+        const KVLParamSpec& record = kParamSpecs[i];
+        float initial = record.defaultValue;
+        if (defaultPreset != nullptr && defaultPreset->values[i].has_value())
+            initial = jlimit (record.minValue, record.maxValue, paramValueFrom0to1Unclamped (i, *defaultPreset->values[i]));
+        auto* parameter = new KVLAudioParameter (static_cast<int> (i), String::fromUTF8 (record.name),
+                                                 record.versionHint, initial);
         parameters[i] = parameter;
         parameterInterfaces[i] = parameter;
         addParameter (parameter);
     }
-
-    pluginState.stateLoaded.connect (this, &KVLAudioProcessor::midiMapUpdated);
 
     if (MessageManager::getInstanceWithoutCreating() != nullptr)
     {
@@ -205,7 +223,39 @@ void KVLAudioProcessor::getStateInformation (MemoryBlock& destData)
 
 void KVLAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    pluginState.setStateInformation (data, sizeInBytes, getParameters());
+    if (! pluginState.setStateInformation (data, sizeInBytes, getParameters()))
+        return;
+    auto* messageManager = MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        presetRestore.cancelPendingUpdate();
+        restorePresetState();
+    }
+    else
+    {
+        presetRestore.triggerAsyncUpdate();
+    }
+}
+
+void KVLAudioProcessor::restorePresetState()
+{
+    // The restored "LastPresetRecorded" is selected again as a reload does
+    // (falling back to the default preset when it names none), and the
+    // modified flag follows from the restored values.
+    presetController->loadPresets();
+    presetController->updateModifiedState();
+}
+
+void KVLAudioProcessor::updateParameterDefaults()
+{
+    const KVLPreset* preset = presetController->getDefaultPreset();
+    for (unsigned i = 0; i < kNumParameters; ++i)
+    {
+        float value = kParamSpecs[i].defaultValue;
+        if (preset != nullptr && preset->values[i].has_value())
+            value = paramValueFrom0to1Unclamped (i, *preset->values[i]);
+        parameters[i]->setDefaultPlainValue (value);
+    }
 }
 
 void KVLAudioProcessor::midiMapUpdated()

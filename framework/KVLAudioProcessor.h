@@ -24,10 +24,13 @@
 #include "framework/DVNPublicDSP.h"
 #include "framework/KVLAudioParameter.h"
 #include "framework/KVLMidiMap.h"
+#include "framework/KVLParameterManager.h"
 #include "framework/KVLPluginState.h"
+#include "framework/KVLPresetController.h"
 #include "framework/KVLPublication.h"
 #include "framework/KVLSignals.h"
 #include "framework/LockFreeAsyncUpdateQueue.h"
+#include "framework/KVLUndoManager.h"
 #include "framework/LockFreeFunctionQueue.h"
 #include "product/DVNChecked.h"
 #include "product/DVNParamDescriptor.h"
@@ -159,8 +162,16 @@ public:
     void dispatchPendingLatencyReport();
     bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
 
+    // Message thread: runs now the preset reselection that a restore on
+    // another thread has scheduled (it would otherwise come with the loop).
+    void dispatchPendingPresetRestore() { presetRestore.handleUpdateNowIfNeeded(); }
+
     // Slot of the plug-in state's stateLoaded: hands the map to the audio thread.
     void midiMapUpdated();
+    // Slot of the preset controller's defaultPresetChanged: every parameter's
+    // default value becomes the default preset's value (unclamped), or the
+    // record's default where the preset holds none. Values stay.
+    void updateParameterDefaults();
     // Message thread: hands a map to the audio thread (through audioQueue; the
     // latest handed map wins). midiMapUpdated and the editor's map actions.
     void handMidiMapToAudioThread (const MidiMap& map);
@@ -182,6 +193,11 @@ public:
     std::array<KVLAudioParameter*, kNumParameters> parameters {};
     std::array<KVLAudioParameterUI*, kNumParameters> parameterInterfaces {};
     KVLPluginState pluginState;
+    // The undo history (gestures and preset changes), the manager that records
+    // it and keeps the A/B snapshots, and the presets. Message thread.
+    KVLUndoManager undoManager;
+    KVLParameterManager parameterManager { *this, undoManager };
+    std::shared_ptr<KVLPresetController> presetController;
     std::shared_ptr<CPUUsage> audioCpuUsage;
     std::shared_ptr<CPUUsage> renderCpuUsage;
     HostData hostData;
@@ -202,6 +218,18 @@ public:
     uint64_t getProcessedBlockCount() const noexcept { return processedBlocks.load(); }
 
 private:
+    // After a restore: the recorded preset is selected again (without its
+    // values) and the modified flag recomputed from the restored values, on
+    // the message thread.
+    struct PresetRestore : public AsyncUpdater
+    {
+        explicit PresetRestore (KVLAudioProcessor& p) : owner (p) {}
+        ~PresetRestore() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { owner.restorePresetState(); }
+        KVLAudioProcessor& owner;
+    };
+    void restorePresetState();
+
     struct LatencyTimer : public Timer
     {
         explicit LatencyTimer (KVLAudioProcessor& p) : owner (p) {}
@@ -241,6 +269,7 @@ private:
     std::atomic<bool> inAudioCallback { false };
     std::atomic<uint64_t> processedBlocks { 0 };
     std::unique_ptr<LatencyTimer> latencyTimer;
+    PresetRestore presetRestore { *this };
 };
 } // namespace juce
 

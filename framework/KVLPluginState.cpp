@@ -141,6 +141,23 @@ void KVLPluginState::setParameterLockStates (std::array<bool, kNumParameters> lo
     setAttribute (kLockStatesAttribute, String (lockStatesJson (locked)));
 }
 
+std::array<bool, kNumParameters> KVLPluginState::readParameterLockStates() const
+{
+    std::array<bool, kNumParameters> locked {};
+    const std::string text = getAttribute (kLockStatesAttribute.toString()).toStdString();
+    const auto document = nlohmann::json::parse (text, nullptr, false, false);
+    if (document.is_discarded() || ! document.is_object())
+        return locked;
+    for (size_t i = 0; i < locked.size(); ++i)
+    {
+        const auto it = document.find (std::to_string (i));
+        if (it == document.end() || ! it->is_boolean())
+            break;
+        locked[i] = it->get<bool>();
+    }
+    return locked;
+}
+
 KVLMidi::MidiMap KVLPluginState::getMidiMap() const
 {
     return getSnapshot()->midiMap;

@@ -62,6 +62,10 @@ public:
 
     void setLastPresetRecorded (String uuid);
     void setParameterLockStates (std::array<bool, kNumParameters> locked);
+    // The 29 lock flags of "ParameterLockStates": all false when the
+    // attribute is missing or does not parse; the first missing or
+    // non-boolean member leaves itself and the following flags false.
+    std::array<bool, kNumParameters> readParameterLockStates() const;
 
     MidiMap getMidiMap() const;
     void setMidiMap (const MidiMap& map);

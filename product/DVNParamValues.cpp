@@ -249,6 +249,15 @@ float paramValueFrom0to1Unsnapped (unsigned index, float n)
     return curveFrom0to1 (index, n);
 }
 
+float paramValueFrom0to1Unclamped (unsigned index, float n)
+{
+    if (! isValidIndex (index))
+        return 0.0f;
+    if (std::isnan (n))
+        return kDSPParamDescriptors[index].defaultValue;
+    return curveFrom0to1 (index, n);
+}
+
 float paramValueFrom0to1 (unsigned index, float n)
 {
     if (! isValidIndex (index))

@@ -54,5 +54,10 @@ float paramValueTo0to1 (unsigned index, float plainValue);
 // value is limited to 0..1 first (NaN gives the default). Index above 28: 0.
 float paramValueFrom0to1Unsnapped (unsigned index, float normalisedValue);
 
+// Normalised to plain by the curve as it stands, the normalised value not
+// limited either (preset values beyond 0..1 become defaults beyond the range).
+// NaN gives the default; an index above 28 gives 0.
+float paramValueFrom0to1Unclamped (unsigned index, float normalisedValue);
+
 // Normalised to plain, snapped: snapParamValue (index, curve (normalised)).
 float paramValueFrom0to1 (unsigned index, float normalisedValue);

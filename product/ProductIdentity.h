@@ -27,6 +27,11 @@ inline const std::vector<std::string> kProductSlugs = { kProductSlug };
 inline const std::string kProductPageURL = kMakerWebSiteURL + "/" + kProductSlug;
 inline const std::string kManualURL = kProductPageURL + "/manual/" + kProductVersionMajorMinor;
 
+// The maker-wide identifier of the per-user preference store (reverse
+// domain, the maker's bundle identifier prefix); product-scoped settings
+// append "." and the catalogue number.
+inline const std::string kMakerPreferencesId = "com.example.drovane";
+
 // Fallback preset identifier (fixed, canonical lower-case form).
 inline const std::string kProductUUID = "8f3525ab-a594-46bc-87be-f2a3bd7e17a9";
 

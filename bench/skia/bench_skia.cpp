@@ -1,12 +1,15 @@
 // Drawing-layer benchmarks: a full editor-sized frame, glyph throughput, blur cost.
 // Each is paired with a reference measured in the same run (the same scene without text or
-// without blur, cairo filling the same pixels directly) so that results read as ratios.
+// without blur, cairo filling the same pixels directly, a copy of the frame's bytes) so that
+// results read as ratios.
 
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/skia/SkInternal.h"
 #include "platform/skia/SkCanvas.h"
@@ -119,6 +122,19 @@ void BM_FrameClearCairo(benchmark::State& state) {
     cairo_surface_destroy(s);
 }
 BENCHMARK(BM_FrameClearCairo)->Unit(benchmark::kMillisecond);
+
+// Reference: copying the frame's bytes (memory bandwidth on this machine).
+void BM_FrameCopy(benchmark::State& state) {
+    const size_t bytes = size_t(kW * kScale) * size_t(kH * kScale) * 4;
+    std::vector<uint8_t> src(bytes, 0x5A), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
 // Glyphs per second at a size; the second argument 0 fills every glyph as an outline, 1 draws
 // through the glyph mask cache (warm after the first iteration, as in a repainted interface).

@@ -9,6 +9,8 @@
 
 #include "platform/skia/SkInternal.h"
 
+static_assert(kSkRasterPixels_GrGLFormat == GL_BGRA, "raster memory is uploaded as B, G, R, A");
+
 sk_sp<const GrGLInterface> GrGLMakeNativeInterface() {
     if (!glGetString(GL_VERSION)) return nullptr;
     return sk_sp<const GrGLInterface>(new GrGLInterface);
@@ -82,15 +84,16 @@ bool uploadToTexture(const uint8_t* pixels, int width, int height, size_t rowByt
     } else {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowBytes / 4));
     }
-    // The bytes go up as they are (B, G, R, A); the drawing shader swizzles them.
+    // Memory holds B, G, R, A; the GL_BGRA transfer format puts them into the texture's R, G, B, A
+    // channels, so the texture samples as true RGBA (like one GL renders into) with no swizzle.
     if (created) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, kSkRasterPixels_GrGLFormat, GL_UNSIGNED_BYTE, src);
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, src);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, kSkRasterPixels_GrGLFormat, GL_UNSIGNED_BYTE, src);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, prevAlign);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, prevRowLength);

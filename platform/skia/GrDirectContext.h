@@ -12,6 +12,15 @@
 using GrGLenum = unsigned int;
 using GrGLuint = unsigned int;
 
+// Colour order on the GPU side. Raster surface memory holds premultiplied B, G, R, A bytes for
+// both 8888 colour types (cairo's and juce::Image's layout). Every upload of such memory into a
+// GL texture passes this transfer format (GL_BGRA) with the internal format GL_RGBA8, so the
+// texture's channels are true R, G, B, A, the same as a texture that GL itself renders into:
+// one shader samples both with a plain texture() and no swizzle. This layer's own uploads
+// (render targets and backend-texture surfaces on flush) do so; code that uploads surface pixels
+// itself (glTexImage2D / glTexSubImage2D) must do the same.
+constexpr GrGLenum kSkRasterPixels_GrGLFormat = 0x80E1;  // GL_BGRA
+
 struct GrGLTextureInfo {
     GrGLenum fTarget = 0;  // GL_TEXTURE_2D
     GrGLuint fID = 0;

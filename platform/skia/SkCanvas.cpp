@@ -433,7 +433,8 @@ void SkCanvas::drawPathImpl(const SkPath& srcPath, const SkPaint& paint, bool) {
     const SkPath* path = &srcPath;
     SkPath effected;
     SkPaint::Style style = paint.getStyle();
-    if (const SkPathEffect* pe = paint.getPathEffect()) {
+    const SkPathEffect* pe = paint.getPathEffect();
+    if (pe && (style == SkPaint::kStroke_Style || pe->appliesToFills())) {
         if (pe->filterPath(&effected, srcPath, std::max(1.0f, m.getMaxScale()))) path = &effected;
     }
     if (path->isEmpty()) return;

@@ -293,6 +293,8 @@ public:
         fStartOffset = float(ph);
     }
 
+    bool appliesToFills() const override { return false; }
+
     bool filterPath(SkPath* dst, const SkPath& src, SkScalar resScale) const override {
         SkPathMeasure meas(src, false, resScale);
         SkPath out;

@@ -26,8 +26,8 @@ typedef struct _cairo_surface cairo_surface_t;
 class SkSurface;
 
 namespace skinternal {
-// Uploads a surface's pixels into an RGBA8 GL texture as they are in memory (B, G, R, A),
-// flipping rows for a bottom-left origin. Creates the texture when *texture is 0.
+// Uploads a surface's pixels (B, G, R, A in memory) into an RGBA8 GL texture with the GL_BGRA
+// transfer format, so the texture's channels are true R, G, B, A; flips rows for a bottom-left origin. Creates the texture when *texture is 0.
 // Needs the owning GL context current on the calling thread.
 bool uploadToTexture(const uint8_t* pixels, int width, int height, size_t rowBytes, unsigned* texture,
                      bool bottomLeft, std::vector<uint8_t>& staging);

@@ -10,6 +10,9 @@ public:
     // Writes the effect's result into dst; false when the effect does not apply (dst untouched).
     // resScale is the device scale, used to pick the flattening precision.
     virtual bool filterPath(SkPath* dst, const SkPath& src, SkScalar resScale = 1) const = 0;
+    // Whether drawing applies the effect to a paint that fills (fill or stroke-and-fill style).
+    // A dash only cuts strokes: a filled shape with a dash effect is drawn whole.
+    virtual bool appliesToFills() const { return true; }
 };
 
 class SkDashPathEffect {

@@ -11,6 +11,7 @@
 #include "support/AllocationCounter.h"
 
 #include "FrameworkTestProcessor.h"
+#include "PresetTestSupport.h"
 #include "framework/KVLAudioProcessor.h"
 #include "product/DVNParamValues.h"
 
@@ -399,4 +400,69 @@ TEST (ProcessorRealtime, QueuedFunctionsAreReleasedOnTheMessageThread)
         processor.audioQueue.drain (&processor);
     }
     EXPECT_TRUE (watch.expired());
+}
+
+// Preset application, undo/redo and A/B switching on the message thread while
+// the audio thread processes: they reach the audio thread only as parameter
+// values, so its blocks still allocate, free and lock nothing.
+TEST (ProcessorRealtime, PresetsUndoAndABDuringProcessingStayOffTheAudioThread)
+{
+    lumeris::test::TempHome home;
+    home.copyFixtureToFactory ("factory_presets.json");
+    KVLAudioProcessor processor;
+    constexpr int kBlock = 256;
+    processor.prepareToPlay (48000.0, kBlock);
+    processor.dspHost->waitForJobs();
+    auto& presets = *processor.presetController;
+    ASSERT_GE (presets.getPresets().size(), 3u);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    Counts counts;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        // Warm up outside the counted region (first-block work of the host).
+        for (int i = 0; i < 4; ++i)
+        {
+            fillSine (buffer, phase);
+            processor.processBlock (buffer, midi);
+        }
+        while (! stop.load())
+        {
+            fillSine (buffer, phase);
+            counted (counts, [&] { processor.processBlock (buffer, midi); });
+            blocks.fetch_add (1);
+        }
+    });
+
+    int64_t clock = 0;
+    processor.undoManager.setClock ([&clock] { return clock; });
+    const auto count = static_cast<unsigned> (presets.getPresets().size());
+    for (int round = 0; round < 150; ++round)
+    {
+        clock += 700;
+        presets.selectPreset (static_cast<unsigned> (round) % count, true, true);
+        auto& speed = *processor.parameters[2];
+        speed.beginGesture (juce::KVLAudioParameter::Mouse);
+        speed.setValueNotifyingHost (static_cast<float> (round % 10) / 10.0f);
+        speed.endGesture (juce::KVLAudioParameter::Mouse);
+        processor.parameterManager.toggleAB (presets.getLastPresetUuid(), round % 7 == 0);
+        if (round % 3 == 0)
+            processor.undoManager.undo();
+        if (round % 5 == 0)
+            processor.undoManager.redo();
+        presets.updateModifiedState();
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+    while (blocks.load() < 100)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    stop = true;
+    audio.join();
+
+    EXPECT_GE (blocks.load(), 100);
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
+    EXPECT_EQ (counts.locks, 0u);
 }

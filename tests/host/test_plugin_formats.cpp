@@ -244,6 +244,23 @@ TEST_P (HostedPlugin, StateReadBackGivesTheSameBytes)
     }
 }
 
+// The factory presets ship inside the bundle: a new instance starts at the
+// default preset's values ("Gentle Wow": Amount 12 %, Flutter Amount 30 %;
+// the records say 15 % and 50 %), which only a found factory file can give.
+TEST_P (HostedPlugin, StartsAtTheFactoryDefaultPresetFoundInsideTheBundle)
+{
+    ASSERT_TRUE (File (GetParam() == Format::vst3 ? LUMERIS_VST3_BUNDLE : LUMERIS_LV2_BUNDLE)
+                     .getChildFile ("Contents/Resources/KVPresets.json")
+                     .existsAsFile());
+    auto plugin = load (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    const auto params = ownParameters (*plugin);
+    ASSERT_EQ (params.size(), static_cast<size_t> (kNumParameters));
+    EXPECT_NEAR (params[6]->getValue(), 0.12f, 1e-6f);
+    EXPECT_NEAR (params[18]->getValue(), 0.30f, 1e-6f);
+    EXPECT_NEAR (params[6]->getDefaultValue(), 0.12f, 1e-6f);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
 
 // The LV2 through its host's parameter messages, observed in the plug-in's own

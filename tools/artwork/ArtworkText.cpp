@@ -1,5 +1,6 @@
 #include "ArtworkText.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -76,7 +77,7 @@ SkPath withoutConics (const SkPath& src)
     return out;
 }
 
-TextPath textToPath (const std::string& utf8, const SkFont& font, float tracking)
+TextPath textToPath (const std::string& utf8, const SkFont& font, float tracking, int fallbackWeight)
 {
     Collector collector;
     const size_t bytes = std::strlen (utf8.c_str());
@@ -85,7 +86,7 @@ TextPath textToPath (const std::string& utf8, const SkFont& font, float tracking
     auto language = SkShaper::MakeStdLanguageRunIterator (utf8.c_str(), bytes);
     auto script = SkShaper::MakeScriptRunIterator (utf8.c_str(), bytes, SkSetFourByteTag ('Z', 'y', 'y', 'y'));
     auto fonts = SkShaper::MakeFontMgrRunIterator (utf8.c_str(), bytes, font, SkFontMgr::RefDefault(), nullptr,
-                                                   SkFontStyle (700, 5, SkFontStyle::kUpright_Slant), language.get());
+                                                   SkFontStyle (fallbackWeight, 5, SkFontStyle::kUpright_Slant), language.get());
     TextPath result;
     if (! shaper || ! bidi || ! language || ! script || ! fonts)
         return result;
@@ -101,6 +102,49 @@ TextPath textToPath (const std::string& utf8, const SkFont& font, float tracking
     }
     result.advance = collector.pen + extra - (collector.glyphs.empty() ? 0 : tracking);
     result.capHeight = collector.capHeight;
+    return result;
+}
+TextPath asemicPath (const std::string& text, float size)
+{
+    TextPath result;
+    const float xHeight = size * 0.5f, unit = size * 0.5f, gap = size * 0.45f;
+    float x = 0;
+    uint32_t seed = 2166136261u;
+    auto next = [&seed] {
+        seed = (seed ^ 0x9E3779B9u) * 16777619u;
+        seed ^= seed >> 15;
+        return float (seed & 0xFFFF) / 65535.0f;
+    };
+    bool inWord = false;
+    for (unsigned char c : text)
+    {
+        seed = (seed ^ c) * 16777619u;
+        if (c == ' ')
+        {
+            if (inWord)
+                x += gap;
+            inWord = false;
+            continue;
+        }
+        if ((c & 0xC0) == 0x80)
+            continue; // continuation bytes of one character
+        const char lower = char (std::tolower (c));
+        const bool ascender = std::strchr ("bdfhklt", lower) != nullptr && lower != 0;
+        const bool descender = std::strchr ("gjpqy", lower) != nullptr && lower != 0;
+        const float w = unit * (0.7f + 0.6f * next());
+        if (! inWord)
+        {
+            result.path.moveTo (x, -xHeight * (0.1f + 0.3f * next()));
+            inWord = true;
+        }
+        const float peak = ascender ? 1.7f + 0.3f * next() : descender ? -0.9f - 0.3f * next() : 0.6f + 0.5f * next();
+        const float loop = (next() - 0.5f) * w * 0.8f; // a control point that swings back makes a loop
+        result.path.cubicTo (x + w * 0.2f + loop, -xHeight * peak, x + w * 0.8f - loop, -xHeight * peak,
+                             x + w, -xHeight * (0.05f + 0.25f * next()));
+        x += w;
+    }
+    result.advance = x;
+    result.capHeight = xHeight * 1.4f;
     return result;
 }
 } // namespace artwork

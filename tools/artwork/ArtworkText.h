@@ -20,5 +20,9 @@ struct TextPath
 SkPath withoutConics (const SkPath& src);
 
 // tracking: extra space after every glyph (in the text's visual order).
-TextPath textToPath (const std::string& utf8, const SkFont& font, float tracking);
+// fallbackWeight: the weight asked of system fonts for characters our fonts lack.
+TextPath textToPath (const std::string& utf8, const SkFont& font, float tracking, int fallbackWeight = 400);
+// Asemic writing: invented pen strokes that read like cursive handwriting, derived
+// deterministically from the text (one stroke per word). Drawn as a stroke, not filled.
+TextPath asemicPath (const std::string& utf8, float size);
 } // namespace artwork

@@ -32,6 +32,11 @@ using nlohmann::json;
 namespace
 {
 json description;
+// The language being written: right-to-left languages set their left-aligned labels flush
+// right; "zxx" (Asemic) writes pen strokes instead of text.
+std::string currentLanguage = "en";
+bool rightToLeft() { return currentLanguage == "ar" || currentLanguage == "he"; }
+bool asemic() { return currentLanguage == "zxx"; }
 
 uint32_t parseColour (const std::string& hex)
 {
@@ -95,8 +100,13 @@ SkPath textPath (const json& t, const std::string& text, const SkRect& box, bool
     const float size = t.value ("size", 10.0f);
     const juce::KVLTextStyle style (kind, 0xFF000000, 0, 0, 0, size);
     SkFont font = style.font;
-    const auto shaped = artwork::textToPath (text, font, t.value ("tracking", 0.6f));
-    const std::string align = t.value ("align", "centre");
+    // Joined scripts take no letter spacing: it would break the joins.
+    const float tracking = currentLanguage == "ar" ? 0.0f : t.value ("tracking", 0.6f);
+    const auto shaped = asemic() ? artwork::asemicPath (text, size * 1.1f)
+                                 : artwork::textToPath (text, font, tracking, kind == 2 ? 700 : 400);
+    std::string align = t.value ("align", "centre");
+    if (rightToLeft() && align == "left")
+        align = "right";
     float x = box.fLeft;
     if (align == "centre")
         x += (box.width() - shaped.advance) / 2.0f;
@@ -104,7 +114,7 @@ SkPath textPath (const json& t, const std::string& text, const SkRect& box, bool
         x += box.width() - shaped.advance;
     SkFontMetrics m;
     font.getMetrics (&m);
-    const float cap = m.fCapHeight > 0 ? m.fCapHeight : size * 0.7f;
+    const float cap = asemic() ? shaped.capHeight : m.fCapHeight > 0 ? m.fCapHeight : size * 0.7f;
     const float y = box.fTop + (box.height() + cap) / 2.0f;
     SkPath p;
     shaped.path.offset (relative ? x - box.fLeft : x, relative ? y - box.fTop : y, &p);
@@ -177,7 +187,9 @@ json textElements (const json& style, const std::string& text, const SkRect& box
     if (text.empty())
         return arr;
     SkRect b = relative ? box : kWindow;
-    arr.push_back (styled (textPath (style, text, box, relative), b, text, { { "fill", colourName } }));
+    const float pen = std::max (0.8f, style.value ("size", 10.0f) * 0.1f);
+    arr.push_back (styled (textPath (style, text, box, relative), b, text,
+                           asemic() ? json { { "stroke", { colourName, pen } } } : json { { "fill", colourName } }));
     return arr;
 }
 
@@ -267,6 +279,7 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
 // Everything that holds text, for one language (the English table when table is null).
 void addLanguage (json& doc, const std::string& code, const json* table)
 {
+    currentLanguage = code;
     for (const char* key : { "clump-labels", "clump-labels-adv" })
     {
         json arr = json::array();

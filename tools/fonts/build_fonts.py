@@ -7,10 +7,12 @@ Needs python3-fonttools, fonts-inter-variable and fonts-open-sans. The output is
 reproducible: timestamps come from SOURCE_DATE_EPOCH (a fixed date when it is not set).
 
   .textv.1                  variable text font: Inter's wght and slnt plus our own wdth axis
-                            (50-100: horizontal scaling), renamed, private-use code points removed
+                            (50-100: horizontal scaling of outlines, advances, kerning and
+                            attachment positions), renamed, private-use code points removed
   .text2v.1                 second variable font: Inter Display, renamed
   DvnNumbersCompressed.ttf  static narrow instance of the text font, subset to digits, Latin and
-                            punctuation (tnum, kern, ss01 kept), plus our icons and unit labels
+                            punctuation (tnum, kern, ss01 kept), plus our icons (check marks
+                            among them) and unit labels
   PluginSymbols.otf         symbol font with CFF outlines: our own icons
   CustomEmbedFont.ttf       renamed Latin subset of Open Sans
 """
@@ -34,6 +36,7 @@ from fontTools.ttLib.tables import otTables  # noqa: E402
 from fontTools.ttLib.tables._f_v_a_r import Axis  # noqa: E402
 from fontTools.ttLib.tables.TupleVariation import TupleVariation  # noqa: E402
 from fontTools.varLib import instancer  # noqa: E402
+from fontTools.varLib.varStore import OnlineVarStoreBuilder  # noqa: E402  (also adds VarStore helpers)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import icons  # noqa: E402
@@ -147,8 +150,10 @@ def add_width_axis(font):
         if tag in font:
             del font[tag]
 
-    glyf, hmtx, gvar = font['glyf'], font['hmtx'], font['gvar']
     narrow = {'wdth': (-1.0, -1.0, 0.0)}
+    scale_positioning(font, narrow)
+
+    glyf, hmtx, gvar = font['glyf'], font['hmtx'], font['gvar']
     for gname in font.getGlyphOrder():
         pts = glyph_points(glyf, hmtx, gname)
         existing = gvar.variations.get(gname, [])
@@ -157,6 +162,140 @@ def add_width_axis(font):
             coords = [None if c is None else (round(-0.5 * c[0]), 0) for c in tv.coordinates]
             added.append(TupleVariation({**tv.axes, **narrow}, coords))
         gvar.variations[gname] = list(existing) + added
+
+
+# Horizontal and vertical fields of GPOS value records: (value, device, device format bit).
+X_VALUES = (('XPlacement', 'XPlaDevice', 0x0010), ('XAdvance', 'XAdvDevice', 0x0040))
+Y_DEVICES = ('YPlaDevice', 'YAdvDevice')
+
+
+def scale_positioning(font, narrow):
+    """Makes GPOS positioning follow the width axis the way the outlines do: every horizontal
+    kerning value, single adjustment and attachment-anchor x (marks, cursive, ligatures) gets
+    the region `narrow` with -0.5 x its value, and each of its existing deltas gets the same
+    region combined with its own, so that at wdth 50 it is halved at every weight and slant.
+
+    The item variation store (in GDEF) is rebuilt with the new regions; vertical values and
+    every other device keep their deltas."""
+    gdef, gpos = font['GDEF'].table, font['GPOS'].table
+    axes = font['fvar'].axes
+    old = gdef.VarStore
+    regions = [r.get_support(axes) for r in old.VarRegionList.Region]
+    n = len(regions)
+    builder = OnlineVarStoreBuilder([a.axisTag for a in axes])
+    builder.setSupports(regions + [dict(narrow)] + [{**r, **narrow} for r in regions])
+
+    def old_row(dev):
+        row = [0] * n
+        if dev is not None and dev.DeltaFormat == 0x8000:
+            data = old.VarData[dev.StartSize]
+            for region, delta in zip(data.VarRegionIndex, data.Item[dev.EndSize]):
+                row[region] = delta
+        return row
+
+    def new_device(deltas):
+        if not any(round(d) for d in deltas):
+            return None
+        idx = builder.storeDeltas(deltas)
+        dev = otTables.Device()
+        dev.StartSize, dev.EndSize, dev.DeltaFormat = idx >> 16, idx & 0xFFFF, 0x8000
+        return dev
+
+    def scaled(value, dev):
+        row = old_row(dev)
+        return new_device(row + [-0.5 * (value or 0)] + [-0.5 * d for d in row])
+
+    # Horizontal values first, while the old store is still in place; they get new devices
+    # once every other device has moved to the new store.
+    pending = []  # (object, attribute, device)
+
+    def value_record(vr):
+        bits = 0
+        if vr is None:
+            return bits
+        for val, devname, bit in X_VALUES:
+            dev = scaled(getattr(vr, val, 0), getattr(vr, devname, None))
+            pending.append((vr, devname, dev))
+            if dev is not None:
+                bits |= bit
+        return bits
+
+    def anchor(a):
+        if a is None:
+            return
+        dev = scaled(a.XCoordinate, a.XDeviceTable if a.Format == 3 else None)
+        if dev is not None and a.Format != 3:
+            a.Format = 3
+            a.YDeviceTable = None
+            if hasattr(a, 'AnchorPoint'):
+                del a.AnchorPoint
+        if a.Format == 3:
+            pending.append((a, 'XDeviceTable', dev))
+
+    for lookup in gpos.LookupList.Lookup:
+        for st in lookup.SubTable:
+            kind = lookup.LookupType
+            if kind == 9:
+                kind, st = st.ExtensionLookupType, st.ExtSubTable
+            if kind == 1:
+                values = st.Value if isinstance(st.Value, list) else [st.Value]
+                for vr in values:
+                    st.ValueFormat |= value_record(vr)
+            elif kind == 2 and st.Format == 1:
+                for ps in st.PairSet:
+                    for rec in ps.PairValueRecord:
+                        st.ValueFormat1 |= value_record(getattr(rec, 'Value1', None))
+                        st.ValueFormat2 |= value_record(getattr(rec, 'Value2', None))
+            elif kind == 2 and st.Format == 2:
+                for c1 in st.Class1Record:
+                    for c2 in c1.Class2Record:
+                        st.ValueFormat1 |= value_record(getattr(c2, 'Value1', None))
+                        st.ValueFormat2 |= value_record(getattr(c2, 'Value2', None))
+            elif kind == 3:
+                for rec in st.EntryExitRecord:
+                    anchor(rec.EntryAnchor)
+                    anchor(rec.ExitAnchor)
+            elif kind in (4, 5, 6):
+                marks = st.MarkArray if kind != 6 else st.Mark1Array
+                for rec in marks.MarkRecord:
+                    anchor(rec.MarkAnchor)
+                if kind == 4:
+                    for rec in st.BaseArray.BaseRecord:
+                        for a in rec.BaseAnchor:
+                            anchor(a)
+                elif kind == 6:
+                    for rec in st.Mark2Array.Mark2Record:
+                        for a in rec.Mark2Anchor:
+                            anchor(a)
+                else:
+                    for attach in st.LigatureArray.LigatureAttach:
+                        for comp in attach.ComponentRecord:
+                            for a in comp.LigatureAnchor:
+                                anchor(a)
+
+    # Every other device (vertical values, caret positions) keeps its deltas in the new store.
+    for obj, name, _ in pending:
+        if hasattr(obj, name):
+            setattr(obj, name, None)
+    moved = {otTables.NO_VARIATION_INDEX: otTables.NO_VARIATION_INDEX}
+    for table in (gdef, gpos):
+        found = set()
+        table.collect_device_varidxes(found)
+        for idx in found - moved.keys():
+            data = old.VarData[idx >> 16]
+            row = [0] * n
+            for region, delta in zip(data.VarRegionIndex, data.Item[idx & 0xFFFF]):
+                row[region] = delta
+            moved[idx] = builder.storeDeltas(row + [0] * (n + 1))
+    for table in (gdef, gpos):
+        table.remap_device_varidxes(moved)
+    for obj, name, dev in pending:
+        if dev is not None or hasattr(obj, name):
+            setattr(obj, name, dev)
+    gdef.VarStore = builder.finish()
+    packed = gdef.VarStore.optimize()
+    gdef.remap_device_varidxes(packed)
+    gpos.remap_device_varidxes(packed)
 
 
 def build_text_variable(out):
@@ -221,8 +360,8 @@ def add_numbers_glyphs(font):
     box = 0.8 * upm
     side = round(0.08 * upm)
     for cp, (gname, draw) in sorted(icons.NUMBERS_ICONS.items()):
-        if cp in font.getBestCmap():
-            continue
+        # Our drawings take the code point even where the text font has a glyph (its check
+        # mark): the light and heavy ticks then match.
         pen = TTGlyphPen(None)
         contours = oriented(icons.flatten(draw()), ink_positive=False)  # TrueType: clockwise ink
         draw_contours(Cu2QuPen(pen, max_err=1.0), contours, box / 100.0, side, -0.06 * upm)
@@ -280,7 +419,7 @@ def build_numbers(textv_path, out):
     font = instancer.instantiateVariableFont(font, NUMBERS_INSTANCE)
     equalise_tabular_digits(font)
     add_numbers_glyphs(font)
-    private = [cp for cp in font.getBestCmap() if is_private_use(cp) or cp in (0x266F, 0x266D)]
+    private = [cp for cp in font.getBestCmap() if is_private_use(cp) or cp in icons.NUMBERS_ICONS]
     opts = Options()
     opts.layout_features = ['tnum', 'kern', 'ss01', 'ccmp', 'locl', 'mark', 'mkmk', 'case', 'pnum', 'zero']
     opts.name_IDs = ['*']

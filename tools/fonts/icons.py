@@ -300,6 +300,11 @@ def xmark():
     return [bar((18, 18), (82, 82), 13), bar((18, 82), (82, 18), 13)]
 
 
+def check_mark(weight):
+    """A tick with round ends and join; weight is the stroke width (light and heavy marks)."""
+    return polyline([(12, 50), (38, 22), (88, 80)], weight)
+
+
 def arrow_head(direction):
     tri = [triangle((30, 14), (30, 86), (78, 50))]
     return mirror_x(tri) if direction == 'left' else tri
@@ -343,7 +348,8 @@ def dots():
     return [circle(18, 50, 11), circle(50, 50, 11), circle(82, 50, 11)]
 
 
-# Private-use icons of the numbers font: code point -> (glyph name, outline).
+# Icons of the numbers font (private-use code points and a few symbols): code point ->
+# (glyph name, outline).
 NUMBERS_ICONS = {
     0xE104: ('Gear', gear),
     0xE110: ('Undo', undo),
@@ -370,6 +376,8 @@ NUMBERS_ICONS = {
     0xE907: ('Star', star),
     0x266F: ('Sharp', sharp),
     0x266D: ('Flat', flat),
+    0x2713: ('CheckMark', lambda: check_mark(10)),
+    0x2714: ('HeavyCheckMark', lambda: check_mark(17)),
 }
 
 # Unit labels drawn as small composite words: code point -> text. Three sets: the plain

@@ -1,5 +1,7 @@
 #include "ui/toolkit/KVLGLObjects.h"
 
+#include "platform/skia/GrDirectContext.h"
+
 #include <dlfcn.h>
 
 #include <cmath>
@@ -60,7 +62,9 @@ KVLTexture::KVLTexture (int w, int h)
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Raster surfaces hold B, G, R, A bytes: every upload passes the drawing layer's transfer
+    // format, so the texture's channels are true R, G, B, A like those GL renders itself.
+    glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, kSkRasterPixels_GrGLFormat, GL_UNSIGNED_BYTE, nullptr);
 }
 
 void KVLTexture::upload (const void* pixels, float x, float y)
@@ -69,7 +73,7 @@ void KVLTexture::upload (const void* pixels, float x, float y)
         KVLGLStateSaver saver { GL_TEXTURE_BINDING_2D };
         glBindTexture (GL_TEXTURE_2D, textureId);
         glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, width, height, kSkRasterPixels_GrGLFormat, GL_UNSIGNED_BYTE, pixels);
     }
     offset[0] = x;
     offset[1] = y;

@@ -37,7 +37,8 @@ public:
     KVLTexture (int width, int height);
     ~KVLTexture() override = default;
 
-    // pixels: width × height RGBA bytes, top row first; (x, y) becomes the texture's offset.
+    // pixels: width × height pixels of a raster surface (its B, G, R, A memory), top row first;
+    // (x, y) becomes the texture's offset.
     void upload (const void* pixels, float x, float y);
     void releaseGPUResources() override;
 

@@ -125,6 +125,42 @@ TEST(SkiaFonts, WidthAxisScalesAdvances) {
     EXPECT_GT(bold.measureText("mmmm", 4, SkTextEncoding::kUTF8), reg.measureText("mmmm", 4, SkTextEncoding::kUTF8));
 }
 
+// Kerning of a pair in font units per 100 px: the shaped width with kerning minus without.
+float kerning(const sk_sp<SkTypeface>& tf, const std::string& pair) {
+    SkFont font(tf, 100);
+    const SkShaper::Feature noKern{SkSetFourByteTag('k', 'e', 'r', 'n'), 0, 0, 100};
+    return shape(pair, font).fWidth - shape(pair, font, {noKern}).fWidth;
+}
+
+// Positioning narrows with the outlines: kerning and mark attachment at width w are w/100 of
+// their full-width values, at every weight and slant.
+TEST(SkiaFonts, WidthAxisScalesKerningAndMarkPositions) {
+    auto tf = load(".textv.1");
+    ASSERT_TRUE(tf);
+    struct Style { float wght, slnt; };
+    for (Style k : {Style{400, 0}, Style{800, 0}, Style{500, -10}}) {
+        const float kernFull = kerning(instance(tf, k.wght, 100, k.slnt), "AV");
+        ASSERT_LT(kernFull, -5) << k.wght;  // "AV" is kerned
+        // A combining macron attached to 'x' (no precomposed form): its offset from the base's origin.
+        auto markOffset = [&](float wdth) {
+            Advance a = shape("x\xCC\x84", SkFont(instance(tf, k.wght, wdth, k.slnt), 100));
+            return a.fPos.size() == 2 ? a.fPos[1].fX - a.fPos[0].fX : 0.0f;
+        };
+        const float markFull = markOffset(100);
+        ASSERT_GT(markFull, 10) << k.wght;
+        for (float wdth : {50.0f, 60.0f, 75.0f, 90.0f}) {
+            SCOPED_TRACE(testing::Message() << "wght " << k.wght << " slnt " << k.slnt << " wdth " << wdth);
+            EXPECT_NEAR(kerning(instance(tf, k.wght, wdth, k.slnt), "AV") / kernFull, wdth / 100, 0.02);
+            EXPECT_NEAR(markOffset(wdth) / markFull, wdth / 100, 0.02);
+        }
+    }
+    // The numbers font is the instance at wght 600, wdth 75: its kerning is three quarters of
+    // the full-width font's.
+    auto numbers = load("DvnNumbersCompressed.ttf");
+    ASSERT_TRUE(numbers);
+    EXPECT_NEAR(kerning(numbers, "AV") / kerning(instance(tf, 600, 100, 0), "AV"), 0.75, 0.02);
+}
+
 TEST(SkiaFonts, CapHeightOfTheTextAndNumbersFonts) {
     for (const char* name : {".textv.1", "DvnNumbersCompressed.ttf", "CustomEmbedFont.ttf"}) {
         auto tf = load(name);
@@ -163,13 +199,14 @@ TEST(SkiaFonts, NumbersFontFeatures) {
     EXPECT_NE(plain.fGlyphs, alt.fGlyphs);
 }
 
-// Every private-use code point the interface draws as text has a glyph with an outline.
+// Every icon code point the interface draws as text has a glyph with an outline.
 TEST(SkiaFonts, NumbersFontCarriesTheIconsAndUnitLabels) {
     auto tf = load("DvnNumbersCompressed.ttf");
     ASSERT_TRUE(tf);
     std::vector<SkUnichar> cps = {0xE104, 0xE110, 0xE111, 0xE113, 0xE114, 0xE118, 0xE11B, 0xE11C, 0xE11D,
                                   0xE11E, 0xE11F, 0xE120, 0xE207, 0xE208, 0xE238, 0xE23A, 0xE23B, 0xE80A,
-                                  0xE80B, 0xE80C, 0xE80D, 0xE906, 0xE907, 0xE808, 0xE809, 0x266F, 0x266D};
+                                  0xE80B, 0xE80C, 0xE80D, 0xE906, 0xE907, 0xE808, 0xE809, 0x266F, 0x266D,
+                                  0x2713, 0x2714};  // the menus' tick marks
     for (int i = 0; i <= 6; ++i) {
         cps.push_back(0xE800 + i);
         cps.push_back(0xEB00 + i);
@@ -237,7 +274,7 @@ TEST(SkiaGolden, InterfaceFonts) {
         std::string icons;
         for (SkUnichar u : {0xE104, 0xE110, 0xE111, 0xE113, 0xE114, 0xE118, 0xE11B, 0xE11C, 0xE11D, 0xE11E,
                             0xE11F, 0xE120, 0xE207, 0xE208, 0xE238, 0xE23A, 0xE23B, 0xE80A, 0xE80B, 0xE80C,
-                            0xE80D, 0xE906, 0xE907, 0x266F, 0x266D}) {
+                            0xE80D, 0xE906, 0xE907, 0x266F, 0x266D, 0x2713, 0x2714}) {
             icons += char(0xE0 | (u >> 12));
             icons += char(0x80 | ((u >> 6) & 0x3F));
             icons += char(0x80 | (u & 0x3F));

@@ -2,6 +2,9 @@
 
 #include "GoldenImage.h"
 
+#include <functional>
+#include <vector>
+
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkMaskFilter.h"
 #include "platform/skia/SkPathEffect.h"
@@ -38,8 +41,12 @@ TEST(SkiaGolden, ShapesAndStrokes) {
         SkPaint join = stroke(0xFF884400, 4);
         join.setStrokeJoin(SkPaint::kRound_Join);
         c->drawPath(zig, join);
-        SkPaint miter = stroke(0xFF004488, 4);  // sharp angle beyond the miter limit: bevelled
-        c->drawPath(SkPath::Polygon({{6, 90}, {20, 66}, {24, 90}}, false), miter);
+        // The same sharp join (miter length 4.9 stroke widths) beyond the default limit of 4,
+        // bevelled, and within a limit of 5, mitered.
+        SkPaint miter = stroke(0xFF004488, 4);
+        c->drawPath(SkPath::Polygon({{6, 94}, {11, 70}, {16, 94}}, false), miter);
+        miter.setStrokeMiter(5);
+        c->drawPath(SkPath::Polygon({{17, 94}, {22, 70}, {27, 94}}, false), miter);
         c->drawArc(SkRect::MakeXYWH(34, 66, 26, 26), 0, 270, true, fill(0xFFAA00AA));
         c->drawArc(SkRect::MakeXYWH(64, 66, 26, 26), -90, 180, false, stroke(0xFF00AAAA, 3));
     });
@@ -89,13 +96,84 @@ TEST(SkiaGolden, PathEffects) {
         SkPaint dash = stroke(SK_ColorBLACK, 2);
         dash.setPathEffect(SkDashPathEffect::Make(iv, 2, 2));
         c->drawRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(4, 4, 40, 26), 6, 6), dash);
-        SkPaint dashFill = fill(0xFF3366CC);  // dashes on a fill fill each piece
+        SkPaint dashFill = fill(0xFF3366CC);  // a dash on a fill is ignored: the whole disc
         dashFill.setPathEffect(SkDashPathEffect::Make(iv, 2, 0));
         c->drawCircle(70, 17, 13, dashFill);
         SkPaint rough = stroke(0xFFCC3333, 1.5f);
         rough.setPathEffect(SkDiscretePathEffect::Make(4, 1.5f, 1));
         c->drawRect(SkRect::MakeXYWH(6, 38, 84, 20), rough);
     });
+}
+
+// Renders draw() into a fresh white surface and returns its pixels.
+std::vector<uint32_t> render(int w, int h, const std::function<void(SkCanvas*)>& draw) {
+    auto surface = SkSurface::MakeRasterN32Premul(w, h);
+    surface->getCanvas()->drawColor(SK_ColorWHITE);
+    draw(surface->getCanvas());
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    surface->readPixels(SkImageInfo::MakeN32Premul(w, h), px.data(), size_t(w) * 4, 0, 0);
+    return px;
+}
+
+// A dash cuts strokes only; fills and stroke-and-fill draw the path whole. Other path effects
+// apply to fills as well.
+TEST(SkiaPathEffects, DashAppliesToStrokesOnly) {
+    const SkScalar iv[2] = {6, 3};
+    struct Case {
+        const char* name;
+        SkPaint::Style style;
+        sk_sp<SkPathEffect> effect;
+        bool changesPixels;
+    } cases[] = {
+        {"dash, fill", SkPaint::kFill_Style, SkDashPathEffect::Make(iv, 2, 0), false},
+        {"dash, stroke and fill", SkPaint::kStrokeAndFill_Style, SkDashPathEffect::Make(iv, 2, 0), false},
+        {"dash, stroke", SkPaint::kStroke_Style, SkDashPathEffect::Make(iv, 2, 0), true},
+        {"roughening, fill", SkPaint::kFill_Style, SkDiscretePathEffect::Make(4, 2, 1), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(k.effect);
+        SkPaint plain = fill(0xFF3366CC);
+        plain.setStyle(k.style);
+        plain.setStrokeWidth(3);
+        SkPaint effected = plain;
+        effected.setPathEffect(k.effect);
+        auto scene = [](const SkPaint& p) {
+            return [p](SkCanvas* c) {
+                c->drawCircle(24, 24, 16, p);
+                c->drawRect(SkRect::MakeXYWH(48, 8, 36, 30), p);
+                c->drawPath(SkPath::Polygon({{8, 44}, {40, 60}, {70, 44}}, true), p);
+            };
+        };
+        const bool differ = render(96, 64, scene(plain)) != render(96, 64, scene(effected));
+        EXPECT_EQ(differ, k.changesPixels);
+    }
+}
+
+// A miter join is kept while its miter length (1 / sin(θ/2) stroke widths) is within the limit
+// and bevelled beyond it. The chevrons' apex angle gives 6.08: limits 4 and 6 bevel, 6.2 and
+// 10 miter, and the miter's tip reaches 12 pixels above the apex.
+TEST(SkiaGolden, MiterLimitSwitchesMiterToBevel) {
+    struct Case { float limit; bool mitered; };
+    const Case cases[] = {{4, false}, {6.0f, false}, {6.2f, true}, {10, true}};
+    auto scene = [&](SkCanvas* c) {
+        c->drawColor(SK_ColorWHITE);
+        for (int i = 0; i < 4; ++i) {
+            const float x = 12.5f + 24 * i;
+            SkPaint p = stroke(SK_ColorBLACK, 4);
+            p.setStrokeMiter(cases[i].limit);
+            c->drawPath(SkPath::Polygon({{x - 5, 46}, {x, 16}, {x + 5, 46}}, false), p);
+        }
+    };
+    checkGolden("miter", 96, 48, scene);
+    auto px = render(96, 48, scene);
+    for (int i = 0; i < 4; ++i) {
+        // 6 pixels above the apex the miter's tip is 2 pixels wide, centred on the pixel.
+        const uint32_t tip = px[size_t(10) * 96 + size_t(12 + 24 * i)];
+        EXPECT_EQ(tip == SK_ColorWHITE, !cases[i].mitered) << "limit " << cases[i].limit << std::hex << " " << tip;
+        // Below the apex both joins are filled alike.
+        EXPECT_NE(px[size_t(18) * 96 + size_t(12 + 24 * i)], SK_ColorWHITE);
+    }
 }
 
 TEST(SkiaGolden, Clips) {

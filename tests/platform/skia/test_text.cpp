@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "GoldenImage.h"
@@ -213,9 +214,19 @@ TEST(SkiaGolden, TextKinds) {
         outline.setColor(0xFF3366CC);
         c->save();
         c->scale(2, 2);
-        c->drawString("Ag", 2, 52, SkFont(dejavu, 20), outline);
+        c->drawString("Ag", 2, 46, SkFont(dejavu, 20), outline);
         c->restore();
     });
+    // Every line lies inside the frame, descenders included.
+    struct Line { SkFont font; const char* text; float x, y, scale; };
+    const Line lines[] = {{SkFont(inter, 16), "Wow 0.25 Hz", 4.3f, 18, 1}, {SkFont(dejavu, 20), "Ag", 2, 46, 2}};
+    for (const Line& l : lines) {
+        SkRect b;
+        l.font.measureText(l.text, std::strlen(l.text), SkTextEncoding::kUTF8, &b);
+        b.offset(l.x, l.y);
+        b = SkRect::MakeLTRB(b.fLeft * l.scale, b.fTop * l.scale, b.fRight * l.scale, b.fBottom * l.scale);
+        EXPECT_TRUE(SkRect::MakeWH(160, 110).contains(b.makeOutset(2, 2))) << l.text;
+    }
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ TEST_F (GLPass, TexturesDrawUprightDirectAndThroughARenderTarget)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x)
         {
-            uint8_t* p = pixels.data() + (y * 40 + x) * 4;
-            p[0] = y < 10 ? 200 : 10;
+            uint8_t* p = pixels.data() + (y * 40 + x) * 4; // raster memory: B, G, R, A
+            p[2] = y < 10 ? 200 : 10;
             p[1] = 50;
-            p[2] = y < 10 ? 10 : 220;
+            p[0] = y < 10 ? 10 : 220;
             p[3] = 255;
         }
     Pixels out;
@@ -220,20 +220,40 @@ TEST_F (GLPass, TexturePassMatchesRasterDrawing)
     SkPixmap pm;
     ASSERT_TRUE (surface->peekPixels (&pm));
 
-    // The GPU shows the bytes the raster surface holds, as they are.
+    // The same colours on screen as in the raster surface (every pixel is opaque here).
     int bad = 0, worst = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
         {
-            const auto* r = static_cast<const uint8_t*> (pm.addr()) + y * pm.rowBytes() + x * 4;
+            const SkColor r = pm.getColor (x, y);
             const auto* g = gl.at (x, y);
+            const int expected[3] = { int (SkColorGetR (r)), int (SkColorGetG (r)), int (SkColorGetB (r)) };
             int d = 0;
             for (int c = 0; c < 3; ++c)
-                d = std::max (d, std::abs (int (r[c]) - int (g[c])));
+                d = std::max (d, std::abs (expected[c] - int (g[c])));
             worst = std::max (worst, d);
             bad += d > 3 ? 1 : 0;
         }
     EXPECT_LE (bad, 0) << "worst channel difference " << worst << "; see " << outPath ("gl_pass.png");
+}
+
+TEST_F (GLPass, ColoursReachTheScreenUnswapped)
+{
+    ShapesComponent red (0xFFE01010, 0xFFE01010);
+    red.setBounds (0, 0, 40, 40);
+    ShapesComponent blue (0xFF1020E0, 0xFF1020E0);
+    blue.setBounds (50, 0, 40, 40);
+    blue.setAlpha (0.999f); // through an offscreen render target
+    harness().root().addAndMakeVisible (red);
+    harness().root().addAndMakeVisible (blue);
+    Pixels out;
+    ASSERT_TRUE (harness().renderTree (out));
+    const uint8_t* r = out.at (20, 20);
+    const uint8_t* b = out.at (70, 20);
+    EXPECT_NEAR (r[0], 0xE0, 2);
+    EXPECT_NEAR (r[2], 0x10, 2);
+    EXPECT_NEAR (b[0], 0x10, 2);
+    EXPECT_NEAR (b[2], 0xE0, 2);
 }
 
 TEST_F (GLPass, TextureSizesFollowBothScales)

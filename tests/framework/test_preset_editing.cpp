@@ -1,0 +1,350 @@
+// Editing the user preset file: save, replace, update, edit, delete, move,
+// favourite; the written form; failures that must lose nothing; and two
+// processes saving at the same moment.
+
+#include "PresetSignalLog.h"
+#include "PresetTestSupport.h"
+
+#include "framework/KVLAudioProcessor.h"
+#include "product/DVNParamValues.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using juce::KVLPresetController;
+using juce::KVLPresetFileError;
+using lumeris::test::PresetSignalLog;
+using lumeris::test::TempHome;
+using json = nlohmann::json;
+using Log = std::vector<std::string>;
+
+namespace
+{
+const juce::String F2 = "f0000000-0000-4000-8000-000000000002";
+
+KVLPresetController::Values valuesWith (float speed)
+{
+    KVLPresetController::Values v {};
+    for (unsigned i = 0; i < kNumParameters; ++i)
+        v[i] = kParamSpecs[i].defaultValue;
+    v[2] = speed;
+    return v;
+}
+
+std::vector<std::string> userNames (const json& doc, size_t section = 0)
+{
+    std::vector<std::string> n;
+    for (const auto& p : doc["LM3X"]["sections"][section]["presets"])
+        n.push_back (p["name"]);
+    return n;
+}
+
+struct PresetEditing : ::testing::Test
+{
+    PresetEditing()
+    {
+        home.copyFixtureToFactory ("factory_presets.json");
+        processor = std::make_unique<KVLAudioProcessor>();
+    }
+    KVLPresetController& controller() { return *processor->presetController; }
+    void reload() { controller().loadPresets(); }
+
+    TempHome home;
+    std::unique_ptr<KVLAudioProcessor> processor;
+};
+} // namespace
+
+TEST_F (PresetEditing, FirstSaveCreatesTheUserFileInItsWrittenForm)
+{
+    EXPECT_FALSE (home.userFile().exists());
+    const juce::String uuid = controller().saveNewUserPreset ("Mine", "my note", "link", valuesWith (2.5f));
+    ASSERT_EQ (uuid.length(), 36);
+    EXPECT_EQ (uuid, uuid.toLowerCase());
+
+    const std::string text = home.userText();
+    const json doc = json::parse (text);
+    json expectedValues = json::object();
+    for (unsigned i = 0; i < kNumParameters; ++i)
+        expectedValues[std::to_string (i)] = static_cast<double> (valuesWith (2.5f)[i]);
+    const json expected = { { "LM3X",
+                              { { "sections", json::array ({ { { "about", "User presets. Hooray!\n" },
+                                                              { "presets", json::array ({ { { "name", "Mine" },
+                                                                                            { "note", "my note" },
+                                                                                            { "url", "link" },
+                                                                                            { "uuid", uuid.toStdString() },
+                                                                                            { "values", expectedValues } } }) },
+                                                              { "section", "User" } } }) } } } };
+    EXPECT_EQ (doc, expected);
+    EXPECT_EQ (text.rfind ("{\r\n    \"LM3X\": {\r\n        \"sections\": [\r\n            {\r\n                \"about\"", 0), 0u);
+    EXPECT_NE (text.find ("\"values\": {\r\n                            \"0\": 1.0,\r\n                            \"1\": 0.0,\r\n                            \"10\""),
+               std::string::npos);
+
+    // Listed first, selected, applied (one undo step) and not modified.
+    EXPECT_EQ (controller().getPresets()[0].name, "Mine");
+    EXPECT_EQ (*controller().getSelectedPreset(), 0u);
+    EXPECT_FLOAT_EQ (processor->parameters[2]->getPlainValue(), 2.5f);
+    EXPECT_FALSE (controller().isModified());
+    EXPECT_EQ (processor->undoManager.getNumSteps(), 1u);
+    EXPECT_EQ (processor->pluginState.getAttribute ("LastPresetRecorded"), uuid);
+}
+
+TEST_F (PresetEditing, SavingUnderATakenNameReplacesOnlyInTheFirstSection)
+{
+    home.writeUser (R"({"LM3X": {"sections": [
+        {"section": "One", "presets": [{"name": "Twin", "uuid": "t1"}, {"name": "Other", "uuid": "o1"}]},
+        {"section": "Two", "presets": [{"name": "Far", "uuid": "far"}]}]}})");
+    reload();
+    const juce::String uuid = controller().saveNewUserPreset ("Twin", "", "", valuesWith (1.0f));
+    controller().saveNewUserPreset ("Far", "", "", valuesWith (1.0f));
+    const json doc = home.userDocument();
+    EXPECT_EQ (userNames (doc, 0), (std::vector<std::string> { "Twin", "Other", "Far" }));
+    EXPECT_EQ (doc["LM3X"]["sections"][0]["presets"][0]["uuid"], uuid.toStdString());
+    EXPECT_EQ (userNames (doc, 1), (std::vector<std::string> { "Far" }));
+    EXPECT_EQ (doc["LM3X"]["sections"][1]["presets"][0]["uuid"], "far");
+}
+
+TEST_F (PresetEditing, ReplaceKeepsTheIdentityAndRefusesFactoryUuids)
+{
+    const juce::String uuid = controller().saveNewUserPreset ("Keep", "", "", valuesWith (1.0f));
+    controller().replaceUserPreset (uuid, "Kept", "new note", "u", valuesWith (3.0f));
+    json doc = home.userDocument();
+    EXPECT_EQ (userNames (doc), (std::vector<std::string> { "Keep", "Kept" }));
+    EXPECT_EQ (doc["LM3X"]["sections"][0]["presets"][1]["uuid"], uuid.toStdString());
+
+    const auto before = home.userText();
+    EXPECT_THROW (controller().replaceUserPreset (F2, "Default Wobble", "", "", valuesWith (1.0f)), std::invalid_argument);
+    EXPECT_EQ (home.userText(), before);
+    int withF2 = 0;
+    for (const auto& p : controller().getPresets())
+        withF2 += p.uuid == F2 ? 1 : 0;
+    EXPECT_EQ (withF2, 1);
+}
+
+TEST_F (PresetEditing, UpdateWritesOnlyUserPresets)
+{
+    PresetSignalLog log (controller());
+    controller().updateUserPreset (F2, "", valuesWith (9.0f));
+    controller().updateUserPreset ("nobody", "", valuesWith (9.0f));
+    EXPECT_FALSE (home.userFile().exists());
+    EXPECT_TRUE (log.log.empty());
+
+    const juce::String uuid = controller().saveNewUserPreset ("Mine", "keep me", "", valuesWith (1.0f));
+    controller().updateUserPreset (uuid, "new link", valuesWith (4.0f));
+    const json p = home.userDocument()["LM3X"]["sections"][0]["presets"][0];
+    EXPECT_EQ (p["note"], "keep me");
+    EXPECT_EQ (p["url"], "new link");
+    EXPECT_EQ (p["values"]["2"], 4.0);
+}
+
+TEST_F (PresetEditing, EditRenamesAndAnnouncesTheRecordedPreset)
+{
+    const juce::String uuid = controller().saveNewUserPreset ("Mine", "note", "", valuesWith (1.0f));
+    const auto written = home.userText();
+    PresetSignalLog log (controller());
+    controller().editUserPreset (uuid, "Mine", "note");
+    EXPECT_TRUE (log.log.empty());
+    EXPECT_EQ (home.userText(), written);
+
+    controller().editUserPreset (uuid, "Yours", "other");
+    ASSERT_FALSE (log.log.empty());
+    EXPECT_EQ (log.log.front(), "name:Yours:0");
+    EXPECT_EQ (log.log.back(), "reloaded");
+    EXPECT_EQ (*controller().getPresetName (uuid), "Yours");
+    EXPECT_EQ (*controller().getPresetNote (uuid), "other");
+    EXPECT_THROW (controller().editUserPreset ("nobody", "x", "y"), std::runtime_error);
+}
+
+TEST_F (PresetEditing, DeleteRemovesEveryEntryWithTheUuidAndKeepsEntriesWithoutOne)
+{
+    home.writeUser (R"({"LM3X": {"sections": [
+        {"section": "One", "presets": [{"name": "Gone", "uuid": "g"}, {"name": "NoId"}, {"name": "Stay", "uuid": "s"}]},
+        {"section": "Two", "presets": [{"name": "Gone too", "uuid": "g"}]}]},
+        "ZZ1Z": {"x": 1}})");
+    reload();
+    controller().deleteUserPreset (0);
+    const json doc = home.userDocument();
+    EXPECT_EQ (userNames (doc, 0), (std::vector<std::string> { "NoId", "Stay" }));
+    EXPECT_TRUE (doc["LM3X"]["sections"][1]["presets"].empty());
+    EXPECT_EQ (doc["ZZ1Z"], json::parse (R"({"x": 1})"));
+    EXPECT_FALSE (controller().findPresetIndex ("g").has_value());
+}
+
+TEST_F (PresetEditing, DeleteAndMoveWithoutAUserFileDoNothing)
+{
+    PresetSignalLog log (controller());
+    controller().deleteUserPreset (0);
+    controller().moveUserPreset (0, 1);
+    EXPECT_FALSE (home.userFile().exists());
+    EXPECT_TRUE (log.log.empty());
+
+    home.writeUser ("");
+    controller().deleteUserPreset (0);
+    EXPECT_EQ (home.userText(), "null");
+}
+
+TEST_F (PresetEditing, MoveToTheFrontAndToTheEnd)
+{
+    home.writeUser (R"({"LM3X": {"sections": [{"presets": [{"name": "A", "uuid": "a"}, {"name": "B", "uuid": "b"}, {"name": "C", "uuid": "c"}]}]}})");
+    reload();
+    controller().moveUserPreset (2, 0);
+    EXPECT_EQ (userNames (home.userDocument()), (std::vector<std::string> { "C", "A", "B" }));
+    controller().moveUserPreset (0, 2);
+    EXPECT_EQ (userNames (home.userDocument()), (std::vector<std::string> { "A", "B", "C" }));
+}
+
+TEST_F (PresetEditing, FavouriteCreatesTheFileAndAnnouncesTheNewDefault)
+{
+    PresetSignalLog log (controller());
+    controller().setFavoritePreset (controller().getDefaultPresetIndex());
+    EXPECT_FALSE (home.userFile().exists());
+    EXPECT_TRUE (log.log.empty());
+
+    controller().setFavoritePreset (2); // Seasick
+    EXPECT_EQ (home.userDocument(), json::parse (R"({"LM3X": {"favorite": "f0000000-0000-4000-8000-000000000004"}})"));
+    EXPECT_EQ (log.log.back(), "default");
+    // A user favourite naming a factory preset gives way to the factory favourite.
+    EXPECT_EQ (controller().getPresets()[controller().getDefaultPresetIndex()].uuid, F2);
+
+    const juce::String uuid = controller().saveNewUserPreset ("Mine", "", "", valuesWith (1.5f));
+    json doc = home.userDocument();
+    EXPECT_TRUE (doc["LM3X"].contains ("favorite"));
+    EXPECT_TRUE (doc["LM3X"].contains ("sections"));
+    controller().setFavoritePreset (*controller().findPresetIndex (uuid));
+    EXPECT_EQ (controller().getDefaultPresetIndex(), *controller().findPresetIndex (uuid));
+    // The processor's defaults follow the new default preset.
+    EXPECT_FLOAT_EQ (processor->parameters[2]->getDefaultPlainValue(), 1.5f);
+}
+
+TEST_F (PresetEditing, ReadOnlyUserFileFailsClearlyAndLosesNothing)
+{
+    const juce::String uuid = controller().saveNewUserPreset ("Mine", "n", "", valuesWith (1.0f));
+    controller().selectPreset (1, true, true);
+    const auto text = home.userText();
+    const auto presetsBefore = controller().getPresets().size();
+    const auto defaultBefore = controller().getDefaultPresetIndex();
+    ::chmod (home.userFile().getFullPathName().toRawUTF8(), 0444);
+
+    PresetSignalLog log (controller());
+    try
+    {
+        controller().saveNewUserPreset ("Second", "", "", valuesWith (2.0f));
+        FAIL() << "no error";
+    }
+    catch (const KVLPresetFileError& e)
+    {
+        EXPECT_NE (std::string (e.what()).find ("DvnUserPresets.json"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW (controller().editUserPreset (uuid, "Renamed", "n"), KVLPresetFileError);
+    EXPECT_THROW (controller().setFavoritePreset (0), KVLPresetFileError);
+    EXPECT_THROW (controller().deleteUserPreset (0), KVLPresetFileError);
+
+    EXPECT_EQ (home.userText(), text);
+    EXPECT_EQ (controller().getPresets().size(), presetsBefore);
+    EXPECT_EQ (*controller().getPresetName (uuid), "Mine");
+    EXPECT_EQ (controller().getDefaultPresetIndex(), defaultBefore);
+    EXPECT_EQ (*controller().getSelectedPreset(), 1u);
+    EXPECT_TRUE (log.log.empty()); // no rename, no modified mark, no selection
+}
+
+TEST_F (PresetEditing, UnparseableUserFileFailsBeforeAnythingIsWritten)
+{
+    home.writeUser ("{broken");
+    EXPECT_THROW (controller().saveNewUserPreset ("X", "", "", valuesWith (1.0f)), nlohmann::json::parse_error);
+    EXPECT_EQ (home.userText(), "{broken");
+    home.writeUser (R"({"LM3X": {"sections": {"a": 1}}})");
+    EXPECT_THROW (controller().saveNewUserPreset ("X", "", "", valuesWith (1.0f)), nlohmann::json::type_error);
+}
+
+TEST_F (PresetEditing, OtherProductsSurviveEveryOperation)
+{
+    home.writeUser (R"({"AB1C": {"sections": [{"presets": [{"name": "Theirs", "uuid": "t"}]}], "favorite": "t"}})");
+    reload();
+    const juce::String a = controller().saveNewUserPreset ("A", "", "", valuesWith (1.0f));
+    const juce::String b = controller().saveNewUserPreset ("B", "", "", valuesWith (1.0f));
+    controller().editUserPreset (a, "A2", "");
+    controller().moveUserPreset (*controller().findPresetIndex (b), 0);
+    controller().setFavoritePreset (*controller().findPresetIndex (b));
+    controller().deleteUserPreset (*controller().findPresetIndex (a));
+    const json doc = home.userDocument();
+    EXPECT_EQ (doc["AB1C"], json::parse (R"({"sections": [{"presets": [{"name": "Theirs", "uuid": "t"}]}], "favorite": "t"})"));
+    EXPECT_EQ (userNames (doc), (std::vector<std::string> { "B" }));
+    EXPECT_FALSE (controller().findPresetIndex ("t").has_value());
+}
+
+// ---------------------------------------------------------------------------
+// Two processes saving at the same moment.
+
+namespace
+{
+constexpr int kSavesPerProcess = 15;
+
+// Runs this executable's child test in a new process.
+pid_t spawnChild (const std::string& name, const std::string& home, const std::string& startFile)
+{
+    const std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::vector<std::string> args { self, "--gtest_filter=PresetEditingChild.SavesWhenStarted" };
+    std::vector<std::string> env { "HOME=" + home, "LUMERIS_PRESET_CHILD=" + name, "LUMERIS_PRESET_START=" + startFile };
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        if (entry.rfind ("HOME=", 0) != 0 && entry.rfind ("LUMERIS_PRESET_", 0) != 0)
+            env.push_back (entry);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+    pid_t pid = -1;
+    if (posix_spawn (&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+} // namespace
+
+TEST (PresetEditingChild, SavesWhenStarted)
+{
+    const char* name = std::getenv ("LUMERIS_PRESET_CHILD");
+    const char* start = std::getenv ("LUMERIS_PRESET_START");
+    if (name == nullptr || start == nullptr)
+        GTEST_SKIP() << "runs as the child of the two-process test";
+    KVLAudioProcessor processor;
+    const juce::File startFile (start);
+    while (! startFile.exists())
+        juce::Thread::sleep (1);
+    for (int i = 0; i < kSavesPerProcess; ++i)
+        processor.presetController->saveNewUserPreset (juce::String (name) + " " + juce::String (i), "", "",
+                                                       valuesWith (1.0f));
+}
+
+TEST (PresetEditingTwoProcesses, BothKeepEveryPresetTheySaved)
+{
+    TempHome home;
+    const std::string startFile = home.root.getChildFile ("start").getFullPathName().toStdString();
+    const std::string homePath = home.root.getFullPathName().toStdString();
+    const pid_t a = spawnChild ("left", homePath, startFile);
+    const pid_t b = spawnChild ("right", homePath, startFile);
+    ASSERT_GT (a, 0);
+    ASSERT_GT (b, 0);
+    juce::Thread::sleep (300); // both are up and waiting
+    juce::File (startFile).create();
+    int statusA = 0, statusB = 0;
+    waitpid (a, &statusA, 0);
+    waitpid (b, &statusB, 0);
+    ASSERT_TRUE (WIFEXITED (statusA) && WEXITSTATUS (statusA) == 0);
+    ASSERT_TRUE (WIFEXITED (statusB) && WEXITSTATUS (statusB) == 0);
+
+    const auto names = userNames (home.userDocument());
+    EXPECT_EQ (names.size(), static_cast<size_t> (2 * kSavesPerProcess));
+    for (const char* side : { "left", "right" })
+        for (int i = 0; i < kSavesPerProcess; ++i)
+            EXPECT_EQ (std::count (names.begin(), names.end(), std::string (side) + " " + std::to_string (i)), 1)
+                << side << " " << i;
+}
