@@ -1,7 +1,8 @@
 #include "ui/toolkit/KVLLabelledComponents.h"
 
 #include <cmath>
-#include <thread>
+#include <algorithm>
+#include <mutex>
 
 #if JUCE_LINUX || JUCE_BSD
 #include <spawn.h>
@@ -87,6 +88,10 @@ namespace
 class SystemLinkOpener : public KVLLinkOpener
 {
 public:
+#if JUCE_LINUX || JUCE_BSD
+    ~SystemLinkOpener() override { reapFinished(); }
+#endif
+
     bool open (const URL& url) override
     {
         const auto command = commandFor (url);
@@ -98,19 +103,35 @@ public:
         for (const auto& a : command)
             argv.push_back (const_cast<char*> (a.c_str()));
         argv.push_back (nullptr);
+        reapFinished();
         pid_t pid = 0;
         if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             return false;
-        // xdg-open hands the link over and ends; collect it so no zombie is left behind.
-        std::thread ([pid] {
-            int status = 0;
-            waitpid (pid, &status, 0);
-        }).detach();
+        // xdg-open hands the link over and ends; it is collected at the next open or when the
+        // opener goes (no thread of ours outlives the plug-in's code).
+        std::lock_guard<std::mutex> lock (childrenLock);
+        children.push_back (pid);
         return true;
 #else
         return url.launchInDefaultBrowser();
 #endif
     }
+
+private:
+#if JUCE_LINUX || JUCE_BSD
+    void reapFinished()
+    {
+        std::lock_guard<std::mutex> lock (childrenLock);
+        children.erase (std::remove_if (children.begin(), children.end(),
+                                        [] (pid_t pid) {
+                                            int status = 0;
+                                            return waitpid (pid, &status, WNOHANG) != 0;
+                                        }),
+                        children.end());
+    }
+    std::mutex childrenLock;
+    std::vector<pid_t> children;
+#endif
 };
 } // namespace
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace juce;
 using widgettest::leftButton;
 using widgettest::mouseAt;
@@ -220,4 +222,36 @@ TEST (LabelledComponents, GoldenInBothThemes)
         toolkittest::checkGoldenSurface (*surface, std::string ("labelled_components_") + (theme == 1 ? "dark" : "light"), 3, 8);
         root.removeAllChildren();
     }
+}
+
+TEST (ClickableLink, SystemOpenerPassesTheLinkUninterpreted)
+{
+    // A stand-in xdg-open first on the PATH writes down the arguments it was given.
+    const File dir = File::createTempFile ("linkopener");
+    ASSERT_TRUE (dir.createDirectory());
+    const File script = dir.getChildFile ("xdg-open"), out = dir.getChildFile ("args.txt");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$LINK_OPENER_OUT.tmp\"\n"
+                                         "mv \"$LINK_OPENER_OUT.tmp\" \"$LINK_OPENER_OUT\"\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+    const String oldPath = SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (dir.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    setenv ("LINK_OPENER_OUT", out.getFullPathName().toRawUTF8(), 1);
+
+    const String link = "https://example.com/a`touch " + dir.getChildFile ("tick").getFullPathName() + "`$(touch "
+                        + dir.getChildFile ("dollar").getFullPathName() + ")";
+    ASSERT_EQ (KVLLinkOpener::commandFor (URL (link)).size(), 2u) << URL (link).toString (true);
+    EXPECT_TRUE (KVLLinkOpener::system()->open (URL (link)));
+    toolkittest::pumpMessagesUntil ([&out] { return out.existsAsFile(); }, 5000);
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+    ASSERT_TRUE (out.existsAsFile());
+    StringArray lines;
+    lines.addLines (out.loadFileAsString());
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_EQ (lines[0], "1");
+    EXPECT_EQ (lines[1], URL (link).toString (true));
+    EXPECT_TRUE (lines[1].contains ("`touch"));
+    EXPECT_FALSE (dir.getChildFile ("tick").exists());
+    EXPECT_FALSE (dir.getChildFile ("dollar").exists());
+    dir.deleteRecursively();
 }
