@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <new>
 
+#if LUMERIS_SANITIZER_BUILD
+// Sanitizer builds: the sanitizer owns the allocator, so nothing is replaced;
+// its allocation hooks count instead (they see malloc and new alike).
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#if ! LUMERIS_SANITIZER_BUILD
 // glibc's own allocator entry points, which the replacements below forward to.
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -12,6 +19,7 @@ void* __libc_realloc(void* p, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* p);
 }
+#endif
 
 namespace
 {
@@ -26,6 +34,15 @@ inline void noteAllocation() noexcept
         ++tCount;
 }
 
+#if LUMERIS_SANITIZER_BUILD
+void mallocHook(const volatile void*, std::size_t) { noteAllocation(); }
+void freeHook(const volatile void* p)
+{
+    if (p != nullptr && tCounting)
+        ++tFrees;
+}
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook);
+#else
 inline void releaseMemory(void* p) noexcept
 {
     if (p != nullptr && tCounting)
@@ -66,6 +83,7 @@ void* allocateAlignedOrThrow(std::size_t size, std::size_t alignment)
         handler();
     }
 }
+#endif
 } // namespace
 
 namespace lumeris::test
@@ -103,6 +121,7 @@ std::size_t AllocationCounter::count() const noexcept { return tCount; }
 std::size_t AllocationCounter::freeCount() const noexcept { return tFrees; }
 } // namespace lumeris::test
 
+#if ! LUMERIS_SANITIZER_BUILD
 // ---- C allocation functions -------------------------------------------------
 extern "C" {
 void* malloc(std::size_t size)
@@ -187,3 +206,4 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { releaseM
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releaseMemory(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseMemory(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseMemory(p); }
+#endif
