@@ -6,8 +6,10 @@
 
 #if LUMERIS_SANITIZER_BUILD
 // Sanitizer builds: the sanitizer owns the allocator, so nothing is replaced;
-// its allocation hooks count instead (they see malloc and new alike).
-#include <sanitizer/allocator_interface.h>
+// its allocation hooks count instead (they see malloc and new alike). Declared
+// here: g++ ships the runtime but not clang's header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                         void (*freeHook)(const volatile void*));
 #endif
 
 #if ! LUMERIS_SANITIZER_BUILD
