@@ -49,8 +49,8 @@ String valueAttributeName (const AudioProcessorParameterWithID& parameter)
     return "_" + parameter.paramID;
 }
 
-// Whether the text of JUCE's binary document form (magic, length, text) ends
-// as a document does, with '>'. JUCE's reader takes a root start tag that
+// Whether the text of JUCE's binary document form (magic, length, text) is
+// valid UTF-8 and ends as a document does, with '>'. JUCE's reader takes a root start tag that
 // stops after any complete attribute as a whole element, so a state cut short
 // there would otherwise be applied in part: the values before the cut taken,
 // the rest left as they were. A document cut anywhere else is refused by the
@@ -68,6 +68,10 @@ bool isCompleteDocument (const void* data, int sizeInBytes)
     // The text ends at its first zero byte (the writer's terminator).
     if (const void* zero = std::memchr (text, 0, static_cast<size_t> (end)))
         end = static_cast<int> (static_cast<const char*> (zero) - text);
+    // JUCE's string reads past the end of invalid UTF-8 (a damaged state's
+    // bytes): such text is refused before it becomes a string.
+    if (! CharPointer_UTF8::isValidString (text, end))
+        return false;
     while (end > 0 && CharacterFunctions::isWhitespace (text[end - 1]))
         --end;
     return end > 0 && text[end - 1] == '>';

@@ -149,6 +149,9 @@ TEST_F (StateFuzz, DamagedAndForeignStatesChangeNothing)
         tree.writeToStream (out);
         cases.emplace_back (static_cast<const char*> (out.getData()), out.getDataSize());
     }
+    // Invalid UTF-8 in the text (a lead byte without its continuation), which
+    // JUCE's string would read past.
+    cases.push_back (binaryXml ("<MYPLUGINSETTINGS _6=\"0.1\"/>").substr (0, 10) + "\xcc" + "\xb7>\0");
     // The header's length pointing past the end, and a zero length.
     {
         std::string longer = good;
