@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace juce
@@ -45,6 +47,34 @@ String valueAttributeName (const AudioProcessorParameterWithID& parameter)
     if (const auto* own = dynamic_cast<const KVLAudioParameter*> (&parameter))
         return "_" + String (own->getIndex());
     return "_" + parameter.paramID;
+}
+
+// Whether the text of JUCE's binary document form (magic, length, text) is
+// valid UTF-8 and ends as a document does, with '>'. JUCE's reader takes a root start tag that
+// stops after any complete attribute as a whole element, so a state cut short
+// there would otherwise be applied in part: the values before the cut taken,
+// the rest left as they were. A document cut anywhere else is refused by the
+// reader itself.
+bool isCompleteDocument (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = static_cast<int> (ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return false;
+    int end = std::min (sizeInBytes - 8, length);
+    const char* text = bytes + 8;
+    // The text ends at its first zero byte (the writer's terminator).
+    if (const void* zero = std::memchr (text, 0, static_cast<size_t> (end)))
+        end = static_cast<int> (static_cast<const char*> (zero) - text);
+    // JUCE's string reads past the end of invalid UTF-8 (a damaged state's
+    // bytes): such text is refused before it becomes a string.
+    if (! CharPointer_UTF8::isValidString (text, end))
+        return false;
+    while (end > 0 && CharacterFunctions::isWhitespace (text[end - 1]))
+        --end;
+    return end > 0 && text[end - 1] == '>';
 }
 } // namespace
 
@@ -213,6 +243,8 @@ bool KVLPluginState::setStateInformation (const void* data, int sizeInBytes,
                                           const Array<AudioProcessorParameter*>& parameters)
 {
     if (data == nullptr || sizeInBytes <= 0)
+        return false;
+    if (! isCompleteDocument (data, sizeInBytes))
         return false;
     const auto document = AudioProcessor::getXmlFromBinary (data, sizeInBytes);
     if (document == nullptr)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 namespace
@@ -145,6 +146,41 @@ TEST_F (PluginState, ForeignRootOrUnreadableBytesChangeNothing)
 
     EXPECT_EQ (counter.loads, 0);
     EXPECT_EQ (save(), before);
+}
+
+// A state cut short inside the root's start tag, right after a complete
+// attribute, reads as a whole element in JUCE's parser; it must still be
+// refused rather than applied in part (the values before the cut taken, the
+// rest left). Every cut of the document changes nothing.
+TEST_F (PluginState, EveryTruncationOfTheDocumentChangesNothing)
+{
+    for (int i = 0; i < static_cast<int> (kNumParameters); ++i)
+        processor.parameter (i).setValue (0.25f + 0.5f * static_cast<float> (i % 2));
+    const auto full = save();
+    for (int i = 0; i < static_cast<int> (kNumParameters); ++i)
+        processor.parameter (i).setValue (0.5f);
+    const auto before = save();
+
+    const auto* bytes = static_cast<const char*> (full.getData());
+    const std::string text (bytes + 8, full.getSize() - 8);
+    const auto attributeEnd = text.find ("\" _1=");
+    ASSERT_NE (attributeEnd, std::string::npos);
+    for (size_t length = 1; length < full.getSize() - 1; ++length)
+    {
+        SCOPED_TRACE (length);
+        processor.setStateInformation (bytes, static_cast<int> (length));
+        ASSERT_EQ (save(), before) << std::string (bytes + 8, length > 8 ? length - 8 : 0);
+    }
+    // Also with the header's length made to match the cut.
+    std::string cut (bytes, 8 + attributeEnd + 1);
+    const auto length = static_cast<uint32_t> (attributeEnd + 1);
+    std::memcpy (cut.data() + 4, &length, 4);
+    processor.setStateInformation (cut.data(), static_cast<int> (cut.size()));
+    EXPECT_EQ (save(), before);
+    EXPECT_EQ (counter.loads, 0);
+
+    processor.setStateInformation (full.getData(), static_cast<int> (full.getSize()));
+    EXPECT_EQ (save(), full);
 }
 
 TEST_F (PluginState, MalformedValuesLeaveAConsistentState)

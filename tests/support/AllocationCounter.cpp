@@ -6,6 +6,15 @@
 #include <malloc.h>
 #include <new>
 
+#if LUMERIS_SANITIZER_BUILD
+// Sanitizer builds: the sanitizer owns the allocator, so nothing is replaced;
+// its allocation hooks count instead (they see malloc and new alike). Declared
+// here: g++ ships the runtime but not clang's header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                         void (*freeHook)(const volatile void*));
+#endif
+
+#if ! LUMERIS_SANITIZER_BUILD
 // glibc's own allocator entry points, which the replacements below forward to.
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -14,6 +23,7 @@ void* __libc_realloc(void* p, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* p);
 }
+#endif
 
 namespace
 {
@@ -28,6 +38,15 @@ inline void noteAllocation() noexcept
         ++tCount;
 }
 
+#if LUMERIS_SANITIZER_BUILD
+void mallocHook(const volatile void*, std::size_t) { noteAllocation(); }
+void freeHook(const volatile void* p)
+{
+    if (p != nullptr && tCounting)
+        ++tFrees;
+}
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook);
+#else
 __attribute__((tls_model("initial-exec"))) thread_local bool tQuarantine = false;
 
 struct Quarantined
@@ -85,6 +104,7 @@ void* allocateAlignedOrThrow(std::size_t size, std::size_t alignment)
         handler();
     }
 }
+#endif
 } // namespace
 
 namespace lumeris::test
@@ -96,6 +116,11 @@ void resetAllocationCount() noexcept { tCount = 0; }
 std::size_t freeCount() noexcept { return tFrees; }
 void resetFreeCount() noexcept { tFrees = 0; }
 
+#if LUMERIS_SANITIZER_BUILD
+// The sanitizer keeps and checks freed memory itself (use after free).
+void beginFreeQuarantine() noexcept {}
+std::size_t endFreeQuarantine() noexcept { return 0; }
+#else
 void beginFreeQuarantine() noexcept
 {
     tQuarantine = true;
@@ -119,6 +144,7 @@ std::size_t endFreeQuarantine() noexcept
     gQuarantinedCount = 0;
     return written;
 }
+#endif
 
 AllocationCounter::AllocationCounter() noexcept : mWasCounting(tCounting)
 {
@@ -146,6 +172,7 @@ std::size_t AllocationCounter::count() const noexcept { return tCount; }
 std::size_t AllocationCounter::freeCount() const noexcept { return tFrees; }
 } // namespace lumeris::test
 
+#if ! LUMERIS_SANITIZER_BUILD
 // ---- C allocation functions -------------------------------------------------
 extern "C" {
 void* malloc(std::size_t size)
@@ -230,3 +257,4 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { releaseM
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releaseMemory(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseMemory(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseMemory(p); }
+#endif
