@@ -152,10 +152,17 @@ TEST (WorkThread, WhatAJobCapturedIsReleasedOnTheWorker)
     };
     std::thread::id releasedOn;
     DVNSingleFunctionWorkThread worker;
+    // The job waits until the test has dropped its own references, so the
+    // job's capture is the last one whatever the scheduling.
+    std::atomic<bool> dropped { false };
     {
         auto probe = std::make_shared<Probe> (Probe { &releasedOn });
-        worker.post ([probe] {});
+        worker.post ([probe, &dropped] {
+            while (! dropped.load())
+                std::this_thread::yield();
+        });
     }
+    dropped = true;
     worker.waitUntilIdle();
     EXPECT_NE (releasedOn, std::thread::id());
     EXPECT_NE (releasedOn, std::this_thread::get_id());
