@@ -212,12 +212,14 @@ TEST(DVNRingBuffer, WriteValueAndResetRestoreConstructionState)
 
 namespace
 {
+// Resident pages among those the range [p, p + bytes) touches.
 long residentPages(const void* p, std::size_t bytes)
 {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t pages = (bytes + page - 1) / page;
+    const auto start = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+    const std::size_t pages = (reinterpret_cast<std::uintptr_t>(p) + bytes - start + page - 1) / page;
     std::vector<unsigned char> flags(pages);
-    if (mincore(const_cast<void*>(p), pages * page, flags.data()) != 0)
+    if (mincore(reinterpret_cast<void*>(start), pages * page, flags.data()) != 0)
         return -1;
     long n = 0;
     for (unsigned char f : flags)
@@ -243,9 +245,14 @@ TEST(DVNRingBuffer, UntouchedStorageIsNeitherClearedNorFaultedInByReset)
     EXPECT_EQ(r.getFillCount(), capacity);
 
     r.prefault();
-    const long pages = static_cast<long>(bytes / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
-    EXPECT_EQ(residentPages(static_cast<const DVNRingBuffer<double>&>(r).getChannel(0), bytes), pages);
-    EXPECT_EQ(residentPages(static_cast<const DVNRingBuffer<double>&>(r).getChannel(1), bytes), pages);
+    for (unsigned int c = 0; c < 2; ++c)
+    {
+        const double* channel = static_cast<const DVNRingBuffer<double>&>(r).getChannel(c);
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(channel) & ~(page - 1);
+        const long pages = static_cast<long>((reinterpret_cast<std::uintptr_t>(channel) + bytes - start + page - 1) / page);
+        EXPECT_EQ(residentPages(channel, bytes), pages) << "channel " << c;
+    }
     EXPECT_FALSE(r.isWritten()) << "prefault keeps the zeros";
 
     std::vector<double> block(1000, 0.25);
