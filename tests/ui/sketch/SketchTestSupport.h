@@ -32,11 +32,11 @@ public:
     {
         ++frames;
         if (busyMs > 0)
-        {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (int (busyMs * 1000));
             for (auto& d : drawLayers)
-                d.drawFunction = [until] (SkCanvas*) { while (std::chrono::steady_clock::now() < until) {} };
-        }
+                d.drawFunction = [ms = busyMs] (SkCanvas*) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (int (ms * 1000));
+                    while (std::chrono::steady_clock::now() < until) {}
+                };
         (void) dt;
     }
     bool handleMouseEvent (int type, const juce::MouseEvent& e, KVLSketchChanges& changes) override
