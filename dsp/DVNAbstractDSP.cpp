@@ -77,6 +77,12 @@ void DVNAbstractDSP::reset()
         child->reset();
 }
 
+void DVNAbstractDSP::prefault()
+{
+    for (auto& child : mChildren)
+        child->prefault();
+}
+
 int32_t DVNAbstractDSP::getReportedLatencySamples() const
 {
     int32_t sum = mLatencySamples;

@@ -112,6 +112,11 @@ public:
     virtual void beginBlock();
     virtual void endBlock();
     virtual void onReset() {}
+    // Faults in the node's large sample storage (kept untouched since it was
+    // built), then the children's, keeping every value: run off the audio
+    // thread on the instance about to process, so that its first pass
+    // through its delay memory takes no page faults. Does nothing in the base.
+    virtual void prefault();
 
     // ---- Setters (once per block, before beginBlock) ----
     // Records a new plain value (snapped first when snap is true; needs the snap

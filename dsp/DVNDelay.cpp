@@ -22,15 +22,24 @@ void ramp(double* c, unsigned int n)
 } // namespace
 
 template <typename T>
-bool DVNDelay<T>::allocate(unsigned int numChannels, unsigned int blockSize, unsigned int maxDelay)
+bool DVNDelay<T>::allocate(unsigned int numChannels, unsigned int blockSize, unsigned int maxDelay,
+                           bool untouchedPages)
 {
     DVNArray<T> work(blockSize, true);
-    auto ring = std::make_unique<DVNRingBuffer<T>>(numChannels, maxDelay + blockSize, true);
+    auto ring = std::make_unique<DVNRingBuffer<T>>(numChannels, maxDelay + blockSize, true, untouchedPages);
     mWork = work;
     mRing = std::move(ring);
     mAllocated = true;
     mWroteWholeCapacity = false;
     return true;
+}
+
+template <typename T>
+void DVNDelay<T>::prefault() noexcept
+{
+    if (mRing)
+        mRing->prefault();
+    mWork.prefault();
 }
 
 template <typename T>

@@ -58,8 +58,13 @@ public:
     virtual void readSegment(const T* source, unsigned int span, unsigned int delay, T* out, unsigned int n);
 
     // Sizes the line: capacity = maxDelay + blockSize per channel, zeroed.
-    // Throws std::bad_alloc. Returns true.
-    bool allocate(unsigned int numChannels, unsigned int blockSize, unsigned int maxDelay);
+    // With untouchedPages large storage stays untouched (no memory used) until
+    // written or prefault() runs. Throws std::bad_alloc. Returns true.
+    bool allocate(unsigned int numChannels, unsigned int blockSize, unsigned int maxDelay,
+                  bool untouchedPages = false);
+    // Faults the line's storage in, keeping its contents, so that the audio
+    // thread's writes take no page faults. Not for the audio thread.
+    void prefault() noexcept;
 
     bool isAllocated() const { return mAllocated; }
     unsigned int getNumChannels() const { return mRing ? mRing->getNumChannels() : 0; }

@@ -8,6 +8,12 @@
 // first drops as many of the oldest samples as it brings (a fixed-length delay
 // memory). Plain mode is a FIFO between producers and consumers of different
 // block sizes. Writes, fills and consume never allocate.
+//
+// Large storage comes as fresh zero pages (DVNArray). With untouchedPages
+// those pages stay untouched until written or prefault() runs (a ring built
+// for an instance that may never run costs no memory until then). A prefilled
+// ring remembers whether anything was written since it was last zeroed, and
+// its reset skips zeroing storage that still is.
 
 #include "vector/DVNArray.h"
 #include "vector/DVNDispatch.h"
@@ -20,12 +26,17 @@ template <typename T>
 class DVNRingBuffer
 {
 public:
-    DVNRingBuffer(unsigned int numChannels, unsigned int capacity, bool prefilled)
+    DVNRingBuffer(unsigned int numChannels, unsigned int capacity, bool prefilled, bool untouchedPages = false)
         : mNumChannels(numChannels), mCapacity(capacity), mPrefilled(prefilled)
     {
         mChannels.reserve(numChannels);
         for (unsigned int k = 0; k < numChannels; ++k)
-            mChannels.emplace_back(2u * capacity, true);
+        {
+            if (untouchedPages)
+                mChannels.emplace_back(2u * capacity, kDVNUntouchedZeros);
+            else
+                mChannels.emplace_back(2u * capacity, true);
+        }
         if (mPrefilled)
             mFillCount = mCapacity;
     }
@@ -69,11 +80,24 @@ public:
         mFillCount = 0;
         if (mPrefilled)
         {
-            for (auto& channel : mChannels)
-                channel.clear();
+            if (mWritten)
+                for (auto& channel : mChannels)
+                    channel.clear();
+            mWritten = false;
             mFillCount = mCapacity;
         }
     }
+
+    // Faults every storage page in (contents kept), off the audio thread.
+    void prefault() noexcept
+    {
+        for (auto& channel : mChannels)
+            channel.prefault();
+    }
+
+    // Something was stored since construction or the last reset (of a
+    // prefilled ring: until then its storage is all zeros).
+    bool isWritten() const { return mWritten; }
 
     unsigned int getNumChannels() const { return mNumChannels; }
     unsigned int getCapacity() const { return mCapacity; }
@@ -83,8 +107,13 @@ public:
     unsigned int getWritePos() const { return mWritePos; }
     unsigned int getFillCount() const { return mFillCount; }
     unsigned int getFreeSpace() const { return mCapacity - mFillCount; }
-    // The whole mirrored storage of channel k (2K elements).
-    T* getChannel(unsigned int k) { return mChannels[k].data(); }
+    // The whole mirrored storage of channel k (2K elements). Writing through
+    // it counts as a write.
+    T* getChannel(unsigned int k)
+    {
+        mWritten = true;
+        return mChannels[k].data();
+    }
     const T* getChannel(unsigned int k) const { return mChannels[k].data(); }
     // The oldest queued sample of channel k; getFillCount() samples follow contiguously.
     const T* getReadPointer(unsigned int k) const { return mChannels[k].data() + mReadPos; }
@@ -125,6 +154,7 @@ private:
         const unsigned int k = mCapacity;
         if (k == 0)
             return;
+        mWritten = true;
         unsigned int p = mWritePos >= k ? 0 : mWritePos;
         {
             if (p + n < k)
@@ -166,5 +196,6 @@ private:
     unsigned int mLastWritePos = 0;
     unsigned int mWritePos = 0;
     unsigned int mFillCount = 0;
+    bool mWritten = false;
     std::vector<DVNArray<T>> mChannels;
 };

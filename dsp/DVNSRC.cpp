@@ -388,6 +388,24 @@ int DVNSRC<T>::process(const DVNAudioBuffer<float>& input, unsigned int sourceLe
 }
 
 template <typename T>
+void DVNSRC<T>::reset()
+{
+    if (!mSetupSuccess || mMode == 0)
+        return;
+    mInPos = 0;
+    mOutPos = 0;
+    // The queue as setup left it: the history as zeros, nothing else queued.
+    mSourceCirc->reset();
+    mSourceCirc->writeValue(mHistory, T(0));
+    mUpsampleWork.clear();
+    if constexpr (std::is_same_v<T, float>)
+    {
+        mSilentCount = mHistory;
+        mSilent = false;
+    }
+}
+
+template <typename T>
 void DVNSRC<T>::processUp(unsigned int n, DVNAudioBuffer<float>& output, unsigned int& destLength)
 {
     mSourceCirc->write(mInput->getChannels(), 0, n);

@@ -8,7 +8,7 @@
 // polyphase filter for L/M. The float form adds silence detection: once
 // everything it holds is exact zeros it outputs zeros without filtering.
 //
-// setup (once) allocates and designs; process allocates nothing. Errors are
+// setup (once) allocates and designs; process and reset allocate nothing. Errors are
 // std::runtime_error with texts beginning "DVNSRC: ". Output sample counts vary
 // from block to block (fractional ratios) and are 0 until enough input has
 // arrived: use the count that process returns in destLength.
@@ -48,6 +48,11 @@ public:
     // produced per channel goes to destLength. Returns 0.
     int process(const DVNAudioBuffer<float>& input, unsigned int sourceLength, DVNAudioBuffer<float>& output,
                 unsigned int& destLength);
+
+    // Clears the history in place: the converter continues as if it had just
+    // been set up (same outputs for the same input). Allocates, frees and
+    // locks nothing; does nothing before setup.
+    void reset();
 
     bool isSetUp() const { return mSetupSuccess; }
     unsigned int getMode() const { return mMode; }

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 DVNAudioConfig easingConfig (const DVNAbstractDSP::HostConfig& c)
@@ -53,6 +57,10 @@ void DVNPublicDSP::JobThread::post (Job job) noexcept
 
 void DVNPublicDSP::JobThread::waitUntilIdle()
 {
+    // Nothing posted or running: return without touching the lock (a reset on
+    // the audio thread comes here).
+    if (outstanding.load() <= 0)
+        return;
     std::unique_lock<std::mutex> lock (idleMutex);
     idleCondition.wait (lock, [this] { return outstanding.load() <= 0; });
 }
@@ -186,6 +194,13 @@ void DVNPublicDSP::makeConverters()
     downConverter = std::move (down);
 }
 
+void DVNPublicDSP::prefaultActive()
+{
+    activeDSP->prefault();
+    if (dryDelay)
+        dryDelay->prefault();
+}
+
 unsigned int DVNPublicDSP::hostLatencyOf (const DVNAbstractDSP& dsp) const noexcept
 {
     const int32_t own = std::max (dsp.getLatencySamples(), 0);
@@ -261,8 +276,15 @@ void DVNPublicDSP::buildJob()
         const bool hq = requestedHQ.load();
         auto built = factory (config, hq ? oversamplingFactor : 0u);
         built->reset();
+        // Its memory is faulted in here, before it can be swapped in, so the
+        // audio thread's first pass through it takes no page faults.
+        built->prefault();
         if (hq)
-            makeConverters(); // the converters are idle while the host-rate instance runs
+        {
+            // Idle while the host-rate instance runs: cleared in place.
+            upConverter->reset();
+            downConverter->reset();
+        }
         const unsigned int latency = hostLatencyOf (*built);
         upcomingDSP = std::move (built);
         upcomingLatency.store (latency);
@@ -325,6 +347,16 @@ void DVNPublicDSP::cleanupJob()
         releasedAfterSwap[i].reset();
     releasedAfterSwapCount = 0;
     swapPending.store (false);
+    returnFreedMemory();
+}
+
+void DVNPublicDSP::returnFreedMemory() noexcept
+{
+    // The delay memory went back with its mappings; this gives back the free
+    // pages of the smaller blocks the allocator still holds.
+#if defined(__GLIBC__)
+    malloc_trim (0);
+#endif
 }
 
 bool DVNPublicDSP::releaseAfterSwap (std::weak_ptr<void>&& reference) noexcept
@@ -521,7 +553,8 @@ void DVNPublicDSP::reset()
     jobs->waitUntilIdle();
     processedSinceReset.store (false);
     audioHandOver.store (false);
-    makeConverters();
+    upConverter->reset();
+    downConverter->reset();
     if (outputFadeBackPending.exchange (false))
         outputFade.jump (1.0f);
     swapInUpcomingDSP (false, true);

@@ -20,8 +20,8 @@
 // Threads:
 //   process / setParameter / setPlaying: the host's audio thread (or the
 //     thread that prepares or resets, never at the same time as process).
-//   reset: the preparing/resetting thread; it may block until the job thread
-//     is idle.
+//   reset: the preparing/resetting thread (possibly the audio thread); it
+//     blocks only while a job is in flight, and allocates nothing.
 //   The job thread builds and releases instances. The audio thread hands it
 //   work through atomics and a semaphore: no lock, no allocation.
 // Once audio has run since the last reset, the audio thread never builds an
@@ -97,8 +97,21 @@ public:
 
     // Waits for the job thread, completes a pending swap, clears converter
     // histories and the dry delay, makes gain and switch targets jump, and
-    // resets the active instance.
+    // resets the active instance. Everything is cleared in place: with no
+    // job in flight it allocates, frees and locks nothing (hosts may reset
+    // on the audio thread). A swap it completes emits its signals here.
     void reset();
+
+    // Faults in the active instance's delay memory (instances are built with
+    // it untouched) and the host's own; contents are kept. Off the audio
+    // thread, before audio runs: the processor calls it when preparing, the
+    // job thread does the same for every instance it builds.
+    void prefaultActive();
+
+    // Hands the free memory the allocator keeps back to the system (after
+    // instances were released). Not for the audio thread; the clean-up job
+    // calls it after every release.
+    static void returnFreedMemory() noexcept;
 
     // ---- Read access ----
     const HostConfig& getConfig() const noexcept { return config; }
@@ -192,8 +205,6 @@ private:
     std::shared_ptr<DVNAbstractDSP> inactiveDSP;
 
     DVNEasingFloat<float> outputFade;
-    // The converters keep no reset of their own: clearing their histories
-    // means setting up fresh ones (never on the audio thread).
     std::unique_ptr<DVNSRC<float>> upConverter;
     std::unique_ptr<DVNSRC<float>> downConverter;
 

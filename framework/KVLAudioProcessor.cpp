@@ -4,6 +4,7 @@
 #include "product/KVLParamSpec.h"
 #include "product/ProductIdentity.h"
 #include "product/ProductTables.h"
+#include "vector/DVNDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,10 @@ KVLAudioProcessor::KVLAudioProcessor() : AudioProcessor (makeBuses())
         addParameter (parameter);
     }
 
+    // Without a kernel (no SSE4.1) nothing of the vector library may run: the
+    // plug-in stays usable and passes audio through.
+    processingUnavailable = ! vDVN_simd;
+
     if (MessageManager::getInstanceWithoutCreating() != nullptr)
     {
         latencyTimer = std::make_unique<LatencyTimer> (*this);
@@ -160,6 +165,13 @@ KVLAudioProcessor::~KVLAudioProcessor()
 }
 
 const String KVLAudioProcessor::getName() const { return String (kProductName); }
+
+String KVLAudioProcessor::getProcessingUnavailableReason() const
+{
+    if (! processingUnavailable)
+        return {};
+    return String (kProductName) + " needs a processor with SSE4.1; this one has none, so audio passes through unprocessed.";
+}
 
 StringArray KVLAudioProcessor::getAlternateDisplayNames() const
 {
@@ -307,6 +319,25 @@ DVNAbstractDSP::HostConfig KVLAudioProcessor::makeHostConfig (double sampleRate,
     return c;
 }
 
+bool KVLAudioProcessor::matchesHostConfig (const DVNAbstractDSP::HostConfig& c, double sampleRate, int blockSize) const
+{
+    const auto* inBus = getBus (true, 0);
+    const auto* outBus = getBus (false, 0);
+    const AudioChannelSet noSet = AudioChannelSet::disabled();
+    const AudioChannelSet& inSet = inBus != nullptr ? inBus->getCurrentLayout() : noSet;
+    const AudioChannelSet& outSet = outBus != nullptr ? outBus->getCurrentLayout() : noSet;
+    const int wrapper = static_cast<int> (wrapperType);
+    if (c.blockSize != std::max (blockSize, 1) || c.sampleRate != sampleRate || c.numInputChannels != inSet.size()
+        || c.numOutputChannels != outSet.size() || c.wrapperType != ((wrapper >= 1 && wrapper <= 8) ? wrapper : 0)
+        || c.inputLayout != layoutCodeForChannelSet (inSet) || c.outputLayout != layoutCodeForChannelSet (outSet)
+        || c.busChannelCounts.size() != static_cast<size_t> (inSet.size()))
+        return false;
+    for (int i = 0; i < inSet.size(); ++i)
+        if (c.busChannelCounts[static_cast<size_t> (i)] != static_cast<int32_t> (inSet.getTypeOfChannel (i)))
+            return false;
+    return true;
+}
+
 void KVLAudioProcessor::handAllParametersForReset (DVNPublicDSP& host)
 {
     std::array<float, kNumParameters> snapped {};
@@ -323,27 +354,43 @@ void KVLAudioProcessor::handAllParametersForReset (DVNPublicDSP& host)
 
 void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto config = makeHostConfig (sampleRate, maximumExpectedSamplesPerBlock);
+    if (processingUnavailable)
+    {
+        // No DSP host: blocks pass through as the host gives them.
+        setLatencySamples (0);
+        audioQueue.drain (this);
+        audioQueue2.drain (this);
+        return;
+    }
 
-    if (dspHost != nullptr && dspHost->getConfig() == config)
+    if (dspHost != nullptr && matchesHostConfig (dspHost->getConfig(), sampleRate, maximumExpectedSamplesPerBlock))
     {
         // Same configuration: keep the host. HQ Mode and the other values are
         // handed over here, off the audio thread, before the reset.
         handAllParametersForReset (*dspHost);
         dspHost->reset();
         dspHost->getActiveDSP()->setNonRealtime (isNonRealtime());
+        dspHost->prefaultActive();
         return;
     }
 
+    const auto config = makeHostConfig (sampleRate, maximumExpectedSamplesPerBlock);
     std::shared_ptr<DVNPublicDSP> host;
+    std::shared_ptr<DVNPublicDSP> previous;
     {
         std::lock_guard<std::mutex> lock (processorMutex);
         const bool hq = parameters[20]->getValue() == 1.0f;
         host = std::make_shared<DVNPublicDSP> (config, hq, effectFactory);
         if (dspHost)
             dspHost->waitForJobs();
-        dspHost = host;
+        std::lock_guard<std::mutex> pointerLock (dspHostMutex);
+        previous = std::exchange (dspHost, host);
     }
+    // The old host goes here, on the preparing thread (the message thread
+    // holds it only under dspHostMutex), and its memory with it, before the
+    // new host's delay memory is faulted in below.
+    previous.reset();
+    DVNPublicDSP::returnFreedMemory();
 
     host->getActiveDSP()->setTempoAndPosition (0.0, 120.0);
     updateAudioParamsForUI();
@@ -363,6 +410,11 @@ void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     // ahead is released now (on the host's job thread), so the first block
     // finds the host settled.
     host->setParameter (20, false, parameters[20]->getSnappedValue());
+    // The instance that stays active gets its delay memory now, off the
+    // audio thread, once the one it replaces has gone (the job thread
+    // releases it), so both are never resident together.
+    host->waitForJobs();
+    host->prefaultActive();
 
     audioQueue.drain (this);
     audioQueue2.drain (this);
@@ -410,8 +462,19 @@ void KVLAudioProcessor::applyLayoutRules (const DVNAbstractDSP::HostConfig& conf
 
 void KVLAudioProcessor::reset()
 {
-    if (auto host = dspHost)
+    // Hosts may call this on the audio thread (JUCE's VST3 wrapper does from
+    // setProcessing (false)): nothing here allocates, frees or locks. An HQ
+    // change handed over now is built on the job thread (reset waits for it),
+    // and the latency a swap brings is reported from the message thread.
+    if (auto* host = dspHost.get())
     {
+        struct ResetScope
+        {
+            std::atomic<bool>& flag;
+            explicit ResetScope (std::atomic<bool>& f) : flag (f) { flag.store (true); }
+            ~ResetScope() { flag.store (false); }
+        } scope { inReset };
+        host->handOverOnAudioThread();
         handAllParametersForReset (*host);
         host->reset();
     }
@@ -420,13 +483,25 @@ void KVLAudioProcessor::reset()
 
 void KVLAudioProcessor::updateLatency()
 {
-    if (auto host = dspHost)
-        setLatencySamples (static_cast<int> (host->reportedLatency()));
+    // Only the value is taken under the lock: reporting it may make the host
+    // call back into the processor (even prepareToPlay).
+    bool haveHost = false;
+    unsigned int latency = 0;
+    {
+        std::lock_guard<std::mutex> lock (dspHostMutex);
+        if (dspHost != nullptr)
+        {
+            haveHost = true;
+            latency = dspHost->reportedLatency();
+        }
+    }
+    if (haveHost)
+        setLatencySamples (static_cast<int> (latency));
 }
 
 void KVLAudioProcessor::onHostLatencyChanged()
 {
-    if (inAudioCallback.load())
+    if (inAudioCallback.load() || inReset.load())
         latencyReportPending.store (true); // reported from the message thread
     else
         updateLatency();

@@ -19,7 +19,13 @@
 //
 // A host block longer than the prepared maximum is processed in pieces of at
 // most the prepared size. Latency changes that an HQ swap makes on the audio
-// thread are reported to the host from the message thread.
+// thread or inside reset() are reported to the host from the message thread.
+// reset() allocates, frees and locks nothing unless an HQ rebuild is in
+// flight (it then waits for it).
+//
+// On a processor without SSE4.1 the vector library has no kernel: the
+// processor is still created, builds no DSP host, passes audio through
+// unprocessed and says why (getProcessingUnavailableReason).
 
 #include "framework/DVNPublicDSP.h"
 #include "framework/KVLAudioParameter.h"
@@ -154,6 +160,7 @@ public:
     static std::pair<int, int> defaultLayoutCodes();
 
     // Reports the DSP host's latency to the host (nothing without a DSP host).
+    // Any thread but the audio thread; safe against a concurrent prepareToPlay.
     void updateLatency();
     // Publishes a fresh AudioParamsForUI to both publication buffers.
     void updateAudioParamsForUI();
@@ -217,6 +224,12 @@ public:
     // Blocks processed (tests).
     uint64_t getProcessedBlockCount() const noexcept { return processedBlocks.load(); }
 
+    // False when this processor cannot run the effect (no SSE4.1): the plug-in
+    // then passes audio through unprocessed, and the reason says why (empty
+    // while processing is available). For the editor's diagnostics.
+    bool isProcessingAvailable() const noexcept { return ! processingUnavailable; }
+    String getProcessingUnavailableReason() const;
+
 private:
     // After a restore: the recorded preset is selected again (without its
     // values) and the modified flag recomputed from the restored values, on
@@ -239,6 +252,9 @@ private:
 
     static BusesProperties makeBuses();
     DVNAbstractDSP::HostConfig makeHostConfig (double sampleRate, int blockSize) const;
+    // Whether makeHostConfig would give c, found without building one (a
+    // prepare that keeps the DSP host allocates nothing).
+    bool matchesHostConfig (const DVNAbstractDSP::HostConfig& c, double sampleRate, int blockSize) const;
     void applyLayoutRules (const DVNAbstractDSP::HostConfig& config);
     void handAllParametersForReset (DVNPublicDSP& host);
     void updateHostData (DVNPublicDSP& host);
@@ -254,6 +270,15 @@ private:
     static int frameRateCodeFor (const AudioPlayHead::FrameRate& rate);
 
     std::atomic<bool> latencyReportPending { false };
+    // Guards dspHost between prepareToPlay (which replaces it) and the message
+    // thread's latency report; the audio thread never takes it (the host does
+    // not prepare while a block runs). Held only to read or swap the pointer.
+    mutable std::mutex dspHostMutex;
+    // Set while reset() runs: a swap it completes reports its latency from
+    // the message thread (hosts may reset on the audio thread).
+    std::atomic<bool> inReset { false };
+    // The vector library found no kernel for this processor.
+    bool processingUnavailable = false;
     // Maps in transit: learnt on the audio thread for the message thread, and
     // handed by the message thread to the audio thread. Each has one writer
     // thread and one reader thread.

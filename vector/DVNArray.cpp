@@ -10,6 +10,13 @@
 #include <new>
 #include <stdexcept>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace
 {
 template <typename T>
@@ -35,6 +42,44 @@ std::size_t byteSize(unsigned int count)
 {
     return static_cast<std::size_t>(count) * sizeof(T);
 }
+
+std::size_t pageSize() noexcept
+{
+    static const std::size_t size = [] {
+        const long s = sysconf(_SC_PAGESIZE);
+        return s > 0 ? static_cast<std::size_t>(s) : std::size_t(4096);
+    }();
+    return size;
+}
+
+std::size_t mappedLength(std::size_t bytes) noexcept
+{
+    const std::size_t page = pageSize();
+    return (bytes + page - 1) / page * page;
+}
+
+// Fresh zero-filled pages of their own, page aligned (above any kernel alignment).
+void* mapPages(std::size_t bytes)
+{
+    void* p = mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return p;
+}
+
+void unmapPages(void* p, std::size_t bytes) noexcept { munmap(p, mappedLength(bytes)); }
+
+// Faults every page in for writing, keeping the contents: one call where the
+// kernel offers it, else a write of each page's first byte onto itself.
+void populatePages(void* p, std::size_t bytes) noexcept
+{
+    const std::size_t length = mappedLength(bytes);
+    if (madvise(p, length, MADV_POPULATE_WRITE) == 0)
+        return;
+    volatile unsigned char* bytesOf = static_cast<unsigned char*>(p);
+    for (std::size_t i = 0; i < length; i += pageSize())
+        bytesOf[i] = bytesOf[i];
+}
 } // namespace
 
 template <typename T>
@@ -45,9 +90,17 @@ void DVNArray<T>::allocateStorage(unsigned int count)
     // The alignment is asked for anew at every allocation: a kernel installed
     // later may need a different one.
     const std::size_t alignment = vDVN_alignment();
+    const std::size_t bytes = byteSize<T>(count);
     void* p = nullptr;
-    if (posix_memalign(&p, alignment, byteSize<T>(count)) != 0)
+    if (bytes >= kDVNFreshPageBytes)
+    {
+        p = mapPages(bytes);
+        mMapped = true;
+    }
+    else if (posix_memalign(&p, alignment, bytes) != 0)
+    {
         throw std::bad_alloc();
+    }
     mData = static_cast<T*>(p);
     mSize = count;
 }
@@ -56,7 +109,17 @@ template <typename T>
 DVNArray<T>::DVNArray(unsigned int count, bool zero)
 {
     allocateStorage(count);
-    if (zero)
+    if (mMapped)
+        prefault(); // already zero; resident now, as a clear would have made it
+    else if (zero)
+        clear();
+}
+
+template <typename T>
+DVNArray<T>::DVNArray(unsigned int count, DVNUntouchedZeros)
+{
+    allocateStorage(count);
+    if (!mMapped)
         clear();
 }
 
@@ -65,6 +128,13 @@ DVNArray<T>::DVNArray(unsigned int count, const T& value)
 {
     allocateStorage(count);
     fill(value);
+}
+
+template <typename T>
+void DVNArray<T>::prefault() noexcept
+{
+    if (mMapped && mData != nullptr)
+        populatePages(mData, byteSize<T>(mSize));
 }
 
 template <typename T>
@@ -104,18 +174,24 @@ bool DVNArray<T>::allocateArray(unsigned int count)
 {
     freeArray();
     allocateStorage(count);
+    prefault();
     return count == 0;
 }
 
 template <typename T>
 void DVNArray<T>::freeArray() noexcept
 {
+    const unsigned int size = mSize;
     mSize = 0;
     if (mData != nullptr)
     {
-        std::free(mData);
+        if (mMapped)
+            unmapPages(mData, byteSize<T>(size));
+        else
+            std::free(mData);
         mData = nullptr;
     }
+    mMapped = false;
 }
 
 template <typename T>

@@ -11,8 +11,27 @@
 // between arrays of different sizes; clear, fill, element access and copy
 // assignment between arrays of equal size neither allocate nor release.
 // Not safe for concurrent modification.
+//
+// Storage of kDVNFreshPageBytes or more is not taken from the heap: it is a
+// private anonymous mapping of its own (fresh zero-filled pages, page
+// aligned), returned to the system as soon as the array releases it, so large
+// sample memory never lingers in the allocator's heap. Such storage starts
+// zero without being cleared. The ordinary constructors have its pages
+// written (faulted in) at once, as clearing used to; an array made with
+// kDVNUntouchedZeros leaves them untouched until they are first written or
+// prefault() runs, so an instance that is built but never used costs no
+// memory.
 
 #include <cstddef>
+
+// Storage at or above this size comes from its own mapping (see above).
+inline constexpr std::size_t kDVNFreshPageBytes = std::size_t(128) << 10;
+
+// Tag for zero-filled storage whose pages stay untouched until written.
+struct DVNUntouchedZeros
+{
+};
+inline constexpr DVNUntouchedZeros kDVNUntouchedZeros{};
 
 template <typename T>
 class DVNArray
@@ -26,6 +45,9 @@ public:
     // count elements; every byte set to 0 when zero is true, otherwise the
     // contents are unspecified. count 0 allocates nothing.
     DVNArray(unsigned int count, bool zero);
+    // count elements, all zero; large storage (see above) is left untouched
+    // until written or prefault() runs. Small storage is cleared at once.
+    DVNArray(unsigned int count, DVNUntouchedZeros);
     // count elements, each set to value.
     DVNArray(unsigned int count, const T& value);
     DVNArray(const DVNArray& other);
@@ -47,6 +69,12 @@ public:
     void clear() noexcept;
     // Sets every element to value.
     void fill(T value);
+    // Writes every page of mapped storage once, keeping the contents, so that
+    // later writes take no page faults. Heap storage is already resident:
+    // nothing to do. Not for the audio thread (it may take many faults).
+    void prefault() noexcept;
+    // The storage is a mapping of its own (kDVNFreshPageBytes or more).
+    bool isMapped() const noexcept { return mMapped; }
 
     // Element i, unchecked.
     T& operator[](std::size_t i) noexcept { return mData[i]; }
@@ -74,10 +102,12 @@ public:
     T back() const noexcept { return mData[mSize - 1]; }
 
 private:
+    // Leaves mapped storage untouched (zero); heap storage has unspecified contents.
     void allocateStorage(unsigned int count);
 
     unsigned int mSize = 0;
     T* mData = nullptr;
+    bool mMapped = false;
 };
 
 extern template class DVNArray<float>;

@@ -235,7 +235,7 @@ DVNSIMD* DVNKernelSlot::installOrThrow() const
     DVNSIMD* k = mKernel.load(std::memory_order_acquire);
     if (k != nullptr)
         return k;
-    const DVNCPUIDRegisters regs = mSource();
+    const DVNCPUIDRegisters regs = mSource.load()();
     k = GetSIMDFor(DVNCPUDetect::levelFor(regs), DVNCPUDetect::hasFMA3For(regs));
     if (k == nullptr)
         throw std::runtime_error(kNoKernelMessage);

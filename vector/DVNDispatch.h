@@ -124,12 +124,16 @@ public:
     // Replaces the installed kernel with k (may be null), deleting the old one.
     void reset(DVNSIMD* k = nullptr) noexcept;
 
+    // Where the registers come from for later installs (tests simulate
+    // another processor: setRegisterSource, then reset() to drop the kernel).
+    void setRegisterSource(RegisterSource source) noexcept { mSource.store(source); }
+
 private:
     DVNSIMD* installOrThrow() const;
     DVNSIMD* installDetected() const noexcept;
 
     mutable std::atomic<DVNSIMD*> mKernel;
-    RegisterSource mSource;
+    std::atomic<RegisterSource> mSource;
 };
 
 extern DVNKernelSlot vDVN_simd;

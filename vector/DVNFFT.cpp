@@ -3,6 +3,7 @@
 #include "vector/DVNDispatch.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -79,9 +80,13 @@ inline void scale(const T* in, T factor, T* out, unsigned int n)
 template <typename T>
 T* allocateBuffer(std::size_t count)
 {
-    void* p = std::malloc(count * sizeof(T));
-    if (p == nullptr)
+    // Written once here, so that the first transform (on the audio thread)
+    // finds its pages resident. (malloc followed by a clear would be turned
+    // into calloc, which leaves large blocks untouched.)
+    void* p = nullptr;
+    if (posix_memalign(&p, 64, count * sizeof(T)) != 0)
         throw std::bad_alloc();
+    std::memset(p, 0, count * sizeof(T));
     return static_cast<T*>(p);
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/effect/DVN7416AnalogStage.h"
 #include "dsp/effect/DVNLatencySanitizer.h"
+#include "dsp/effect/DVNTapeCurves.h"
 #include "platform/accelerate/Accelerate.h"
 #include "product/DVNParamDescriptor.h"
 #include "product/DVNParamValues.h"
@@ -175,7 +176,7 @@ DVN7416DSP::DVN7416DSP(const HostConfig& config, unsigned int factor)
     const double flutterMax = std::ceil(kFlutterSwing * R * 0.5 * 2.0 * kMaxMultiplier / 1.8000000268220901);
     const unsigned int capacity =
         static_cast<unsigned int>(wowMax + wetMax + flutterMax) + S + mModDelay->getInterpolator().getKernelLength();
-    mModDelay->allocate(K, S, capacity - S);
+    mModDelay->allocate(K, S, capacity - S, true);
 
     // Latency: the kernel's look-ahead, padded to a multiple of the factor.
     const unsigned int lookAhead = mModDelay->getLookAhead();
@@ -195,7 +196,7 @@ DVN7416DSP::DVN7416DSP(const HostConfig& config, unsigned int factor)
     }
     setLatencySamples(latency);
 
-    mDryDelay->allocate(K, S, mDryDelaySamples + mPreDelaySamples);
+    mDryDelay->allocate(K, S, mDryDelaySamples + mPreDelaySamples, true);
 
     setupEasing(mMultiplier, mMultiplierSpan, mMultiplierSpan, R);
     setupEasing(mShape, 1.0, 1.0, R);
@@ -293,6 +294,26 @@ void DVN7416DSP::reset()
     mDryDelay->clear();
     resetAnalogStage();
     DVNAbstractDSP::reset();
+}
+
+void DVN7416DSP::prefault()
+{
+    mModDelay->prefault();
+    mDryDelay->prefault();
+    // The tape curves are constant data of the program, first read by the
+    // tape stage on the audio thread: read one value of each page here.
+    constexpr unsigned int kDoublesPerPage = 4096 / sizeof(double);
+    volatile double sink = 0.0;
+    for (unsigned int m = 0; m < kTapeModeCount; ++m)
+    {
+        for (unsigned int i = 0; i < kTapeResponsePoints; i += kDoublesPerPage)
+            sink = sink + kTapeResponseCurves[m][i];
+        sink = sink + kTapeResponseCurves[m][kTapeResponsePoints - 1];
+        for (unsigned int i = 0; i < kTapeSaturationPoints; i += kDoublesPerPage)
+            sink = sink + kTapeSaturationCurves[m][i];
+        sink = sink + kTapeSaturationCurves[m][kTapeSaturationPoints - 1];
+    }
+    DVNAbstractDSP::prefault();
 }
 
 void DVN7416DSP::onReset()

@@ -20,7 +20,10 @@
 // The constructor allocates everything (the modulated delay line is sized for
 // the worst case of every control at once) and reads the OS random device:
 // never on the audio thread. process32/process64/reset/onReset allocate,
-// lock and throw nothing. One thread at a time.
+// lock and throw nothing. One thread at a time. Both delay lines come as
+// untouched zero pages: whoever makes the instance active calls prefault()
+// first (off the audio thread), so that its first pass through the delay
+// memory takes no page faults.
 
 #include "dsp/DVNAbstractDSP.h"
 #include "dsp/DVNAudioBuffer.h"
@@ -93,6 +96,9 @@ public:
     void reset() override;
     // Phases to 0, random modulation and noise re-seeded at the next block.
     void onReset() override;
+    // Faults in both delay lines (built untouched: an instance that never
+    // runs holds no delay memory).
+    void prefault() override;
 
     // ---- Read access (tests, meters) ----
     unsigned int getSubBlockSize() const { return mSubBlockSize; }

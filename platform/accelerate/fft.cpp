@@ -314,6 +314,10 @@ struct SetupImpl
         work = Api::alloc(2 * n + 2);
         result = Api::alloc(2 * n + 2);
         if (!work || !result) return false;
+        // Written once here, so that the first transform (on the audio
+        // thread) does not fault their pages in.
+        std::memset(work, 0, (2 * n + 2) * sizeof(T));
+        std::memset(result, 0, (2 * n + 2) * sizeof(T));
         plans.resize(log2n + 1);
 
         for (vDSP_Length k = kFastMinLog2; k <= log2n && realFastLength(k); ++k)

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -204,4 +208,58 @@ TEST(DVNRingBuffer, WriteValueAndResetRestoreConstructionState)
     EXPECT_FALSE(zero.writeValue(1, 1.0f));
     EXPECT_TRUE(zero.writeValue(0, 1.0f));
     zero.consume(1);
+}
+
+namespace
+{
+long residentPages(const void* p, std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (bytes + page - 1) / page;
+    std::vector<unsigned char> flags(pages);
+    if (mincore(const_cast<void*>(p), pages * page, flags.data()) != 0)
+        return -1;
+    long n = 0;
+    for (unsigned char f : flags)
+        n += f & 1;
+    return n;
+}
+} // namespace
+
+// A large prefilled ring with untouched pages uses no memory until prefault()
+// (or a write); a reset of storage not written since it was last zeroed skips
+// the clear (which would fault every page in); after writes it zeroes again.
+TEST(DVNRingBuffer, UntouchedStorageIsNeitherClearedNorFaultedInByReset)
+{
+    const unsigned int capacity = 1u << 18; // 2 x 1 MiB of doubles per channel
+    const std::size_t bytes = std::size_t(2) * capacity * sizeof(double);
+    DVNRingBuffer<double> r(2, capacity, true, true);
+    EXPECT_FALSE(r.isWritten());
+    EXPECT_EQ(residentPages(static_cast<const DVNRingBuffer<double>&>(r).getChannel(0), bytes), 0);
+
+    r.reset();
+    EXPECT_EQ(residentPages(static_cast<const DVNRingBuffer<double>&>(r).getChannel(1), bytes), 0)
+        << "a reset of untouched storage clears nothing";
+    EXPECT_EQ(r.getFillCount(), capacity);
+
+    r.prefault();
+    const long pages = static_cast<long>(bytes / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(residentPages(static_cast<const DVNRingBuffer<double>&>(r).getChannel(0), bytes), pages);
+    EXPECT_EQ(residentPages(static_cast<const DVNRingBuffer<double>&>(r).getChannel(1), bytes), pages);
+    EXPECT_FALSE(r.isWritten()) << "prefault keeps the zeros";
+
+    std::vector<double> block(1000, 0.25);
+    const double* channels[2] = {block.data(), block.data()};
+    ASSERT_TRUE(r.write(channels, 0, 1000));
+    EXPECT_TRUE(r.isWritten());
+    r.reset();
+    EXPECT_FALSE(r.isWritten());
+    const std::vector<double> all = queued(r, 0);
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](double v) { return v == 0.0; }));
+    expectMirrored(r);
+
+    // Writing through the storage pointer counts as a write too.
+    r.getChannel(1)[7] = 1.0;
+    r.reset();
+    EXPECT_EQ(static_cast<const DVNRingBuffer<double>&>(r).getChannel(1)[7], 0.0);
 }

@@ -1,4 +1,5 @@
 #include "dsp/DVNSRC.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -496,4 +497,58 @@ TEST(DVNSRC, FractionalRoundTripRecoversPassbandSines)
                       2.0 * rippleBound(there->getAttenuation(), amplitude));
         }
     }
+}
+
+// A reset clears the history in place: the converter then gives, bit for bit,
+// what a freshly set up one gives for the same input, and allocates and frees
+// nothing doing so (the DSP host resets its converters on the resetting
+// thread, which may be the audio thread).
+TEST(DVNSRC, ResetClearsTheHistoryInPlace)
+{
+    struct Case
+    {
+        const char* what;
+        double from, to;
+        unsigned int block;
+    };
+    const Case cases[] = {
+        {"up 2x", 48000.0, 96000.0, 256},
+        {"down 2x", 96000.0, 48000.0, 512},
+        {"fractional", 44100.0, 48000.0, 441},
+    };
+    std::vector<float> noise(8192), signal(8192);
+    unsigned int seed = 12345;
+    for (std::size_t i = 0; i < noise.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        signal[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / 44100.0));
+    }
+    auto check = [&](auto tag, const Case& c) {
+        using T = decltype(tag);
+        auto fresh = makeSRC<T>(c.from, c.to, c.block);
+        auto used = makeSRC<T>(c.from, c.to, c.block);
+        run(*used, noise, c.block);
+        lumeris::test::AllocationCounter counter;
+        used->reset();
+        counter.stop();
+        EXPECT_EQ(counter.count(), 0u) << c.what;
+        EXPECT_EQ(counter.freeCount(), 0u) << c.what;
+        std::vector<unsigned int> freshCounts, usedCounts;
+        const std::vector<float> expected = run(*fresh, signal, c.block, &freshCounts);
+        const std::vector<float> got = run(*used, signal, c.block, &usedCounts);
+        EXPECT_EQ(usedCounts, freshCounts) << c.what;
+        ASSERT_EQ(got.size(), expected.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << c.what << " sample " << i;
+    };
+    for (const Case& c : cases)
+    {
+        check(double(), c);
+        check(float(), c);
+    }
+
+    DVNSRC<float> notSetUp;
+    notSetUp.reset(); // nothing to clear
+    EXPECT_FALSE(notSetUp.isSetUp());
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using juce::AudioChannelSet;
@@ -201,6 +203,49 @@ TEST_F (ProcessorFixture, AudioThreadSwapIsReportedFromTheMessageThread)
     processor.dispatchPendingLatencyReport();
     EXPECT_EQ (processor.getLatencySamples(), static_cast<int> (processor.dspHost->reportedLatency()));
     EXPECT_GT (processor.getLatencySamples(), 4);
+}
+
+// A swap waiting for silence when the host resets is completed inside reset,
+// which hosts may call on the audio thread: its latency is reported later,
+// from the message thread, never from the resetting thread.
+TEST_F (ProcessorFixture, SwapCompletedByResetIsReportedFromTheMessageThread)
+{
+    prepare (480);
+    processor.dspHost->waitForJobs();
+    juce::AudioBuffer<float> buffer (2, 480);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    setPlain (20, 1.0f);
+    processor.processBlock (buffer, midi); // starts the fade and the build
+    processor.dspHost->waitForJobs();
+    ASSERT_TRUE (processor.dspHost->isUpcomingReady());
+    ASSERT_FALSE (processor.dspHost->isHQ());
+
+    processor.reset();
+    ASSERT_TRUE (processor.dspHost->isHQ());
+    EXPECT_TRUE (processor.isLatencyReportPending());
+    EXPECT_EQ (processor.getLatencySamples(), 4);
+    processor.dispatchPendingLatencyReport();
+    EXPECT_EQ (processor.getLatencySamples(), static_cast<int> (processor.dspHost->reportedLatency()));
+    EXPECT_GT (processor.getLatencySamples(), 4);
+}
+
+// An HQ change handed over by reset (nothing processed since the last reset)
+// is built on the job thread, not on the resetting thread; reset returns with
+// the new instance active.
+TEST_F (ProcessorFixture, ResetBuildsAnHQChangeOnTheJobThread)
+{
+    prepare (480);
+    processor.reset();
+    const int callerBuilds = factory.buildsOnCaller->load();
+    setPlain (20, 1.0f);
+    processor.reset();
+    EXPECT_TRUE (processor.dspHost->isHQ());
+    EXPECT_EQ (factory.buildsOnCaller->load(), callerBuilds);
+    EXPECT_TRUE (processor.isLatencyReportPending());
+    processor.dispatchPendingLatencyReport();
+    EXPECT_EQ (processor.getLatencySamples(), static_cast<int> (processor.dspHost->reportedLatency()));
 }
 
 TEST_F (ProcessorFixture, BypassHandsMasterZeroAndNormalBlocksItsOwnValue)
@@ -488,4 +533,69 @@ TEST_F (ProcessorFixture, LatestHandedMapWins)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     EXPECT_EQ (processor.audioMidiMap, KVLAudioProcessor::AudioMidiMap (second));
+}
+
+// The message thread reports the latency (its timer) while the host prepares
+// again and again on another thread, each time replacing the DSP host: the
+// pointer is never read while it is replaced, and no DSP host (nor its effect
+// instances) is ever destroyed on the message thread.
+TEST (ProcessorThreads, LatencyReportsRacePreparesSafely)
+{
+    struct Destructions
+    {
+        std::atomic<std::thread::id> messageThread {};
+        std::atomic<int> total { 0 };
+        std::atomic<int> onMessageThread { 0 };
+    };
+    auto destructions = std::make_shared<Destructions>();
+
+    struct TrackedEffect : DelayEffect
+    {
+        TrackedEffect (const DVNAbstractDSP::HostConfig& c, unsigned int factor, std::shared_ptr<Destructions> d)
+            : DelayEffect (c, factor), destructions (std::move (d))
+        {
+        }
+        ~TrackedEffect() override
+        {
+            ++destructions->total;
+            if (std::this_thread::get_id() == destructions->messageThread.load())
+                ++destructions->onMessageThread;
+        }
+        std::shared_ptr<Destructions> destructions;
+    };
+
+    KVLAudioProcessor processor;
+    processor.effectFactory = [destructions] (const DVNAbstractDSP::HostConfig& c, unsigned int factor) {
+        return std::make_shared<TrackedEffect> (c, factor, destructions);
+    };
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> reports { 0 };
+    std::thread messageThread ([&] {
+        destructions->messageThread = std::this_thread::get_id();
+        while (! done.load())
+        {
+            processor.updateLatency();
+            ++reports;
+        }
+    });
+    while (reports.load() == 0)
+        std::this_thread::yield();
+
+    constexpr int kPrepares = 150;
+    for (int i = 0; i < kPrepares; ++i)
+    {
+        // Alternate the block size, and HQ Mode now and then: a new host every time.
+        processor.parameters[20]->setValue (i % 3 == 0 ? 1.0f : 0.0f);
+        processor.prepareToPlay (48000.0, i % 2 == 0 ? 128 : 256);
+    }
+    done = true;
+    messageThread.join();
+
+    EXPECT_GT (reports.load(), kPrepares);
+    EXPECT_GE (destructions->total.load(), kPrepares);
+    EXPECT_EQ (destructions->onMessageThread.load(), 0);
+    processor.updateLatency();
+    EXPECT_EQ (processor.getLatencySamples(), static_cast<int> (processor.dspHost->reportedLatency()));
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -128,6 +129,71 @@ TEST (ProcessorRealtime, NoAllocationNoLockWithAutomationAndHQToggles)
     EXPECT_EQ (counts.frees, 0u);
     EXPECT_EQ (counts.locks, 0u);
     EXPECT_GE (swaps, 2);
+}
+
+// Hosts may reset on the audio thread (JUCE's VST3 wrapper does from
+// setProcessing (false)), and prepare again with an unchanged configuration
+// on any thread: neither allocates, frees nor locks, with HQ off and on, and
+// also when the reset completes an HQ swap that was waiting for silence.
+TEST (ProcessorRealtime, ResetAndUnchangedPrepareNeitherAllocateFreeNorLock)
+{
+    KVLAudioProcessor processor;
+    constexpr int kBlock = 512;
+    processor.prepareToPlay (48000.0, kBlock);
+    processor.dspHost->waitForJobs();
+
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    auto play = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            fillSine (buffer, phase);
+            processor.processBlock (buffer, midi);
+            processor.dspHost->waitForJobs();
+        }
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        { "reset", [&] { processor.reset(); } },
+        { "prepare, same configuration", [&] { processor.prepareToPlay (48000.0, kBlock); } },
+    };
+    for (const bool hq : { false, true })
+    {
+        processor.parameters[20]->setValue (hq ? 1.0f : 0.0f);
+        play (40);
+        ASSERT_EQ (processor.dspHost->isHQ(), hq);
+        for (const auto& c : cases)
+        {
+            play (20);
+            Counts counts;
+            counted (counts, c.run);
+            EXPECT_EQ (counts.allocations, 0u) << c.what << (hq ? ", HQ on" : ", HQ off");
+            EXPECT_EQ (counts.frees, 0u) << c.what << (hq ? ", HQ on" : ", HQ off");
+            EXPECT_EQ (counts.locks, 0u) << c.what << (hq ? ", HQ on" : ", HQ off");
+        }
+    }
+
+    // HQ off while audio runs: the fade starts, the job thread builds, and the
+    // host resets before the swap: the reset swaps.
+    play (10);
+    processor.parameters[20]->setValue (0.0f);
+    fillSine (buffer, phase);
+    processor.processBlock (buffer, midi);
+    processor.dspHost->waitForJobs();
+    ASSERT_TRUE (processor.dspHost->isUpcomingReady());
+    Counts counts;
+    counted (counts, [&] { processor.reset(); });
+    EXPECT_FALSE (processor.dspHost->isHQ());
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.frees, 0u);
+    EXPECT_EQ (counts.locks, 0u);
+    EXPECT_TRUE (processor.isLatencyReportPending());
 }
 
 // Dense MIDI (controllers on several parameters, pitch bend, notes on Master

@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,6 +29,26 @@ protected:
     void SetUp() override { ASSERT_TRUE(vDVN_vSSETestInit(5, false)); }
     void TearDown() override { vDVN_wrapperReset(); }
 };
+
+// Resident pages of [p, p + bytes) (p page aligned); -1 when any page is not mapped.
+long residentPages(const void* p, std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (bytes + page - 1) / page;
+    std::vector<unsigned char> flags(pages);
+    if (mincore(const_cast<void*>(p), pages * page, flags.data()) != 0)
+        return -1;
+    long n = 0;
+    for (unsigned char f : flags)
+        n += f & 1;
+    return n;
+}
+
+long pagesOf(std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return static_cast<long>((bytes + page - 1) / page);
+}
 
 template <typename T>
 void expectOutOfRange(const DVNArray<T>& a, std::size_t i)
@@ -246,3 +270,57 @@ TEST_F(ArrayTest, PointerConversionOnLvaluesOnly)
     EXPECT_EQ(a[std::size_t{1}], 1.0f);
 }
 } // namespace
+
+// Large storage is a mapping of its own: zero without a clear, resident at once
+// from the ordinary constructors, untouched (no memory) with kDVNUntouchedZeros
+// until prefault(), and gone from the process as soon as it is released.
+TEST_F(ArrayTest, LargeStorageIsAMappingOfItsOwn)
+{
+    const unsigned int count = static_cast<unsigned int>(kDVNFreshPageBytes / sizeof(double)) * 4;
+    const std::size_t bytes = count * sizeof(double);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+
+    DVNArray<double> small(static_cast<unsigned int>(kDVNFreshPageBytes / sizeof(double)) - 1, true);
+    EXPECT_FALSE(small.isMapped());
+
+    DVNArray<double> eager(count, true);
+    ASSERT_TRUE(eager.isMapped());
+    EXPECT_TRUE(alignedTo(eager.data(), static_cast<unsigned int>(page)));
+    EXPECT_EQ(residentPages(eager.data(), bytes), pagesOf(bytes));
+    for (unsigned int i = 0; i < count; i += 997)
+        ASSERT_EQ(eager[i], 0.0);
+
+    DVNArray<double> lazy(count, kDVNUntouchedZeros);
+    ASSERT_TRUE(lazy.isMapped());
+    EXPECT_EQ(residentPages(lazy.data(), bytes), 0);
+    lazy[5] = 3.0;
+    lazy.prefault();
+    EXPECT_EQ(residentPages(lazy.data(), bytes), pagesOf(bytes));
+    EXPECT_EQ(lazy[5], 3.0) << "prefault keeps the contents";
+    EXPECT_EQ(lazy[count - 1], 0.0);
+
+    DVNArray<double> copy(lazy);
+    ASSERT_TRUE(copy.isMapped());
+    EXPECT_NE(copy.data(), lazy.data());
+    EXPECT_EQ(copy[5], 3.0);
+
+    // Small storage ignores the tag: it is cleared at once.
+    DVNArray<float> smallLazy(64, kDVNUntouchedZeros);
+    EXPECT_FALSE(smallLazy.isMapped());
+    for (float v : smallLazy)
+        EXPECT_EQ(v, 0.0f);
+
+    // Released storage is unmapped at once: nothing stays with the process.
+    const void* released = lazy.data();
+    lazy.freeArray();
+    EXPECT_EQ(residentPages(released, bytes), -1);
+    const void* reassigned = copy.data();
+    copy = small;
+    EXPECT_FALSE(copy.isMapped());
+    EXPECT_EQ(residentPages(reassigned, bytes), -1);
+    {
+        DVNArray<double> scoped(count, true);
+        released = scoped.data();
+    }
+    EXPECT_EQ(residentPages(released, bytes), -1);
+}

@@ -10,6 +10,7 @@
 #include "ui/toolkit/KVDrawingJSON.h"
 #include "ui/toolkit/KVLDrawingElement.h"
 #include "ui/toolkit/KVLLayoutComponent.h"
+#include "ui/toolkit/KVLLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +117,39 @@ TEST (Artwork, LayoutComponentDrawsThePaneBackground)
         for (int x = 0; x < 546; x += 3)
             bad += (image.getPixelAt (x, y).getARGB() != pm.getColor (x, y)) ? 1 : 0;
     EXPECT_EQ (bad, 0);
+}
+
+TEST (Artwork, LayoutComponentPaintsThroughGraphicsAtTheDisplayScale)
+{
+    KVLLayoutComponent layout (KVLLanguage::English, 0, 0);
+    layout.setBounds (0, 0, 546, 398);
+    Image target (Image::ARGB, 546 * 2, 398 * 2, true);
+    {
+        Graphics g (target);
+        g.addTransform (AffineTransform::scale (2.0f));
+        layout.paint (g);
+    }
+    EXPECT_EQ (layout.getCachedImage().getWidth(), 546 * 2); // drawn at device resolution
+    const auto reference = layout.renderToImage (2.0f).createCopy();
+    int bad = 0;
+    for (int y = 0; y < 398 * 2; y += 5)
+        for (int x = 0; x < 546 * 2; x += 5)
+        {
+            const auto a = target.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+            bad += (std::abs (int (a.getRed()) - int (b.getRed())) > 2 || std::abs (int (a.getBlue()) - int (b.getBlue())) > 2) ? 1 : 0;
+        }
+    EXPECT_EQ (bad, 0);
+}
+
+TEST (Artwork, DrawableMenuItemSizesItselfFromItsPicture)
+{
+    auto wrapper = KVLLookAndFeelWrapper::getShared();
+    const auto doc = document();
+    auto picture = readDrawingElements ((*doc)["param-string-translations"]["21"]["3"]["en"], "default", {});
+    const auto box = picture.bounds();
+    KVLDrawableCustomComponent item (PopupMenu::Item ("Shape"), picture, picture);
+    int w = 0, h = 0;
+    item.getIdealSize (w, h);
+    EXPECT_EQ (w, int (std::ceil (box.fRight)) + 16);
+    EXPECT_EQ (h, int (std::ceil (box.fBottom)));
 }

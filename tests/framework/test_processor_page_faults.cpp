@@ -1,0 +1,99 @@
+// The audio thread takes no page faults: the delay memory of the instance that
+// runs is faulted in off the audio thread (when preparing, and on the job
+// thread before an HQ swap), so the first pass of the modulated delay's write
+// position through its whole ring (about 37.5 s at 48 kHz) finds every page
+// resident. Counted with the calling thread's minor faults around each
+// processBlock, over the first 40 s of audio.
+
+#include "framework/KVLAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr int kBlocksIn40s = static_cast<int> (40.0 * kRate / kBlock) + 1;
+
+long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+struct Player
+{
+    KVLAudioProcessor& processor;
+    juce::AudioBuffer<float> buffer { 2, kBlock };
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    // Plays blocks and returns the minor faults taken inside processBlock.
+    long play (int blocks)
+    {
+        long faults = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i, phase += 220.0 / kRate)
+            {
+                const float v = 0.25f * static_cast<float> (std::sin (6.283185307179586 * phase));
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, -v);
+            }
+            const long before = threadMinorFaults();
+            processor.processBlock (buffer, midi);
+            faults += threadMinorFaults() - before;
+        }
+        return faults;
+    }
+};
+
+void setHQ (KVLAudioProcessor& processor, bool on) { processor.parameters[20]->setValue (on ? 1.0f : 0.0f); }
+} // namespace
+
+TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterPreparing)
+{
+    for (const bool hq : { false, true })
+    {
+        KVLAudioProcessor processor;
+        setHQ (processor, hq);
+        processor.prepareToPlay (kRate, kBlock);
+        processor.dspHost->waitForJobs();
+        ASSERT_EQ (processor.dspHost->isHQ(), hq);
+        Player player { processor };
+        EXPECT_EQ (player.play (kBlocksIn40s), 0) << (hq ? "HQ on" : "HQ off");
+    }
+}
+
+TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterAnHQSwap)
+{
+    for (const bool toHQ : { true, false })
+    {
+        KVLAudioProcessor processor;
+        setHQ (processor, ! toHQ);
+        processor.prepareToPlay (kRate, kBlock);
+        processor.dspHost->waitForJobs();
+        Player player { processor };
+        player.play (100);
+
+        // The change fades out, the job thread builds, the swap follows at
+        // silence; then the old instance is released on the job thread.
+        setHQ (processor, toHQ);
+        long faults = 0;
+        int blocks = 0;
+        for (; blocks < 200 && processor.dspHost->isHQ() != toHQ; ++blocks)
+        {
+            faults += player.play (1);
+            processor.dspHost->waitForJobs();
+        }
+        ASSERT_EQ (processor.dspHost->isHQ(), toHQ);
+        processor.dspHost->waitForJobs();
+        faults += player.play (kBlocksIn40s - blocks);
+        EXPECT_EQ (faults, 0) << (toHQ ? "to HQ" : "from HQ");
+    }
+}
