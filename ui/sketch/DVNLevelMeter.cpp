@@ -77,6 +77,10 @@ unsigned DVNLevelMeter::receiveMeterData (const MeterData& data)
             vDSP_maxmgvD (block.buffer.getChannel (ch), 1, &channelPeak, n);
         peak = std::max (peak, channelPeak);
     }
+    // A block with NaN samples (a host's or a plug-in's fault upstream) carries no level:
+    // the target stays, so one bad block cannot freeze the meter on NaN for good.
+    if (std::isnan (peak))
+        return n;
     float value = float (peak);
     if (decibels)
         value = float (std::log (peak) * 8.685889638065037);

@@ -255,8 +255,16 @@ TEST_P (ProductDisplay, EffectOnATestSignalLooksRight)
     for (int f = 0; f < 30; ++f)
     {
         effect.process (3);
+        // On a loaded machine a layer could be throttled as slow and show an older frame.
+        host.withSketch ([] (DVN7416KVLSketch* s) {
+            if (s != nullptr)
+                for (auto& layer : s->layers)
+                    layer->averageRenderMs = 0.0f;
+            return 0;
+        });
         shot = frame (&art);
     }
+    ASSERT_NE (host.withSketch ([] (DVN7416KVLSketch* s) { return s; }), nullptr);
     host.withSketch ([] (DVN7416KVLSketch* s) {
         EXPECT_GT (s->inputMeter->displayValue, 0.3f);
         EXPECT_GT (s->driveMeter->displayValue, 0.0f);

@@ -46,6 +46,24 @@ TEST (LevelMeter, ReceivesThePeakInDecibelsClampedToTheRange)
     EXPECT_THROW (meter.receiveMeterData (wrong), std::bad_cast);
 }
 
+TEST (LevelMeter, ABlockWithNaNLeavesTheMeterWorking)
+{
+    DVNLevelMeter meter (5, DVNLevelMeter::kPresetMonochrome);
+    meter.receiveMeterData (blockWithPeak (0.5));
+    auto bad = blockWithPeak (0.0);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < 64; ++i)
+            bad.buffer[c][i] = std::nan ("");
+    meter.receiveMeterData (bad);
+    EXPECT_TRUE (std::isfinite (meter.targetLevel));
+    meter.advanceFrame (kDt);
+    EXPECT_TRUE (std::isfinite (meter.level));
+    meter.receiveMeterData (blockWithPeak (1.0));
+    for (int i = 0; i < 20; ++i)
+        meter.advanceFrame (kDt);
+    EXPECT_NEAR (meter.level, 0.0f, 1e-3);
+}
+
 TEST (LevelMeter, AttackReleaseAndClipFollowTheirTimeConstants)
 {
     DVNLevelMeter meter (5, DVNLevelMeter::kPresetMonochrome);
