@@ -167,3 +167,34 @@ TEST (MeterReceivers, ProducerRacingRebuildsNeverWritesIntoAFreedStore)
     EXPECT_GT (accepted.load(), 0);
     hub.resetReceivers();
 }
+
+TEST (MeterReceivers, RegistrationOnAnOpenHubKeepsTheProducerOutOfReplacedStores)
+{
+    // A sketch built without resetting the hub first (the hub stays open): each registration
+    // replaces a store the producer may be writing into at that moment.
+    MeterMessaging hub (10);
+    std::vector<std::unique_ptr<DVN7416KVLSketch>> sketches;
+    sketches.push_back (std::make_unique<DVN7416KVLSketch> (KVLSketchAbstract::Settings { 876, 398, false }, config(), &hub));
+    hub.open();
+    std::atomic<bool> stop { false };
+    std::atomic<long> accepted { 0 };
+    std::thread producer ([&] {
+        const auto block = constantBlock (0.5);
+        while (! stop.load())
+            accepted += long (hub.pushAudioBuffer (5, block, kSamples)) + long (hub.pushAudioBuffer (6, block, kSamples))
+                        + long (hub.pushAudioBuffer (3, block, kSamples)) + long (hub.pushDataPoint (4, 0.5f));
+    });
+    for (int round = 0; round < 400; ++round)
+    {
+        if (sketches.size() > 8)
+            sketches.erase (sketches.begin() + 1); // its layers stay alive in the hub's receivers
+        sketches.push_back (std::make_unique<DVN7416KVLSketch> (KVLSketchAbstract::Settings { 876, 398, false }, config(), &hub));
+        hub.deliverToReceivers();
+        const float level = sketches.back()->inputMeter->targetLevel;
+        ASSERT_TRUE (level == -24.0f || std::fabs (level - 20.0f * std::log10 (0.5f)) < 1e-3f) << level;
+    }
+    stop = true;
+    producer.join();
+    EXPECT_GT (accepted.load(), 0);
+    hub.resetReceivers();
+}
