@@ -191,6 +191,60 @@ TEST_F (FrameLoop, ReleasedSurfacesAreRebuiltAtTheNextFirstFrame)
     EXPECT_EQ (layer->counts[0], 2);
 }
 
+namespace
+{
+struct GpuFrameLoop : FrameLoop
+{
+    GpuFrameLoop() { gpuSketch = std::make_unique<KVLSketchAbstract> (KVLSketchAbstract::Settings { 876, 398, true }); }
+    void TearDown() override
+    {
+        harness().onRenderThread ([this] (KVLRenderContext&) { gpuSketch->releaseGPUResources(); });
+    }
+    Pixels gpuFrame (bool first = false)
+    {
+        Pixels out;
+        EXPECT_TRUE (harness().renderFrame (
+            [&] (KVLRenderContext&) {
+                gpuSketch->prepareFrame (*juce::OpenGLContext::getCurrentContext(), first);
+                gpuSketch->compositeLayers (nullptr, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                gpuSketch->fullRedraw = false;
+            },
+            out));
+        return out;
+    }
+    std::unique_ptr<KVLSketchAbstract> gpuSketch;
+};
+
+// A layer whose drawing fails.
+class ThrowingLayer : public CountingLayer
+{
+public:
+    ThrowingLayer() : CountingLayer (3)
+    {
+        drawLayers[0].drawFunction = [] (SkCanvas*) { throw std::runtime_error ("drawing failed"); };
+    }
+};
+} // namespace
+
+TEST_F (GpuFrameLoop, GPUCanvasesReachTheWindowAndAFailingLayerIsHiddenForGood)
+{
+    auto sidebar = std::make_shared<CountingLayer> (4, 1, false, SK_ColorRED);
+    auto failing = std::make_shared<ThrowingLayer>();
+    gpuSketch->addLayer (sidebar);
+    gpuSketch->addLayer (failing);
+    const auto first = gpuFrame (true);
+    ASSERT_NE (gpuSketch->grContext, nullptr);
+    EXPECT_LE (gpuSketch->grContext->getResourceCacheLimit(), size_t (64) << 20);
+    EXPECT_EQ (argbAt (first, 490, 66), 0xFFFF0000u);
+    EXPECT_EQ (gpuSketch->hiddenLayerIds.count (3), 1u);
+    EXPECT_EQ (argbAt (first, 430, 40), 0xFF000000u);
+    sidebar->fill = SK_ColorBLUE;
+    sidebar->drawLayers[0].redrawState = 1;
+    const auto second = gpuFrame();
+    EXPECT_EQ (argbAt (second, 490, 66), 0xFF0000FFu);
+    EXPECT_FALSE (failing->visible);
+}
+
 TEST (SketchParameters, FirstUpdateTakesEveryValueThenChangesAreSmoothedOverSixFrames)
 {
     KVLSketchAbstract sketch ({ 876, 398, false });
