@@ -180,4 +180,27 @@ bool isCompatibleStep (const KVLParamSpec& spec, KVLStepMode mode, float from, f
         return false;
     return static_cast<int> (from) % 3 == static_cast<int> (to) % 3;
 }
+
+DVNChecked<float> stepChoice (const KVLParamSpec& spec, KVLStepMode mode, float x, bool up, bool wrapAround,
+                              const KVLValueAllowed& isAllowed)
+{
+    const int index = spec.index;
+    const auto& d = descriptor (index);
+    const auto next = [&] (float v)
+    { return up ? stepValueUp (index, mode, v, wrapAround) : stepValueDown (index, mode, v, wrapAround); };
+    float v = next (x);
+    // Every grid value of a choice parameter is visited at most once.
+    for (int guard = 0; guard < 100000; ++guard)
+    {
+        if (isAllowed (v) && isCompatibleStep (spec, mode, x, v))
+            return v == x ? DVNChecked<float> {} : DVNChecked<float> (v);
+        if (! wrapAround && (up ? v >= d.maxValue : v <= d.minValue))
+            return {};
+        const float after = next (v);
+        if (after == x || after == v)
+            return {};
+        v = after;
+    }
+    return {};
+}
 } // namespace juce

@@ -5,11 +5,13 @@
 // alike. The step fractions themselves come from the product's descriptors
 // (product/DVNParamValues.h).
 
+#include "product/DVNChecked.h"
 #include "product/DVNParamValues.h"
 #include "product/KVLParamSpec.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace juce
@@ -55,4 +57,13 @@ float stepValueDown (int index, KVLStepMode mode, float value, bool wrapAround);
 // note-division button grid stay among straight, dotted or triplet values
 // (same index modulo 3). Every other step is compatible.
 bool isCompatibleStep (const KVLParamSpec& spec, KVLStepMode mode, float from, float to);
+// Whether a plain value may be chosen (the parameter's own test).
+using KVLValueAllowed = std::function<bool (float plainValue)>;
+
+// A step of a choice parameter: the neighbouring value, passing over values
+// that are not allowed or not compatible with the step. Invalid (no change)
+// when the search reaches the range end without wrapAround, or comes back to
+// the starting value.
+DVNChecked<float> stepChoice (const KVLParamSpec& spec, KVLStepMode mode, float value, bool up, bool wrapAround,
+                              const KVLValueAllowed& isAllowed);
 } // namespace juce

@@ -2,6 +2,7 @@
 
 #include "ui/controls/KVLStepGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -187,5 +188,49 @@ float plainValueForCommit (int index, float value)
         return d.defaultValue;
     const float clamped = value <= d.minValue ? d.minValue : (value >= d.maxValue ? d.maxValue : value);
     return quantiseToGrid (index, kStepFine, clamped);
+}
+
+int selectableChoiceCount (const KVLParamSpec& spec)
+{
+    const auto& excluded = spec.excludedIntegers;
+    if (! excluded.empty())
+    {
+        for (size_t i = excluded.size(); i-- > 0;)
+            if (! excluded[i])
+                return static_cast<int> (i) + 1;
+        return 0;
+    }
+    return static_cast<int> (std::floor (spec.maxValue) - std::ceil (spec.minValue)) + 1;
+}
+
+DVNChecked<float> choiceNumberTarget (int index, const String& text, const std::function<bool (float)>& isAllowed)
+{
+    const auto& d = kDSPParamDescriptors[static_cast<unsigned> (index)];
+    const double n = leadingNumber (text.toStdString());
+    const double i = n - 1.0 > 0.0 ? n - 1.0 : 0.0; // choice numbers count from 1
+    const float q = quantiseToGrid (index, kStepFine, static_cast<float> (std::min (i, 3.0e38)));
+    if (isAllowed (q))
+        return q;
+    DVNChecked<float> below, above;
+    for (float v = q - 1.0f; v >= d.minValue; v -= 1.0f)
+        if (isAllowed (v)) { below = v; break; }
+    for (float v = q + 1.0f; v <= d.maxValue; v += 1.0f)
+        if (isAllowed (v)) { above = v; break; }
+    if (below.isValid() && above.isValid())
+        return (q - *below) < (*above - q) ? below : above;
+    return below.isValid() ? below : above;
+}
+
+String typedTextForDisplay (const String& text)
+{
+    String shown = text;
+    if (text.length() > 1)
+    {
+        if (text.lastIndexOfChar ('#') == 1)
+            shown = text.substring (0, 1) + String::charToString (juce_wchar (0x266F)) + text.substring (2);
+        else if (text.lastIndexOfChar ('b') == 1)
+            shown = text.substring (0, 1) + String::charToString (juce_wchar (0x266D)) + text.substring (2);
+    }
+    return shown.toUpperCase();
 }
 } // namespace juce

@@ -8,6 +8,8 @@
 #include "product/DVNChecked.h"
 #include "product/KVLParamSpec.h"
 
+#include <functional>
+
 namespace juce
 {
 // Typed entry modes of a control.
@@ -38,4 +40,18 @@ DVNChecked<float> parseTypedValue (const KVLParamSpec& spec, bool tempoSyncable,
 // The value a typed commit sets: clamped to the range first, then moved onto
 // the Fine grid (so 99999999999 on Amount gives 100).
 float plainValueForCommit (int index, float value);
+// The typed characters as the value line shows them: a "#" or "b" right
+// after a note letter becomes the sharp or flat sign, then everything is
+// upper-cased ("bb3" shows as "B♭3", "1.5k" as "1.5K").
+String typedTextForDisplay (const String& text);
+
+// How many choices digits can select: one more than the highest value that
+// is not excluded, or the number of whole values in the range when the record
+// excludes none.
+int selectableChoiceCount (const KVLParamSpec& spec);
+
+// The value a typed choice number (1-based) selects: the nearest allowed
+// value to it on the Fine grid (the upper one on equal distance), or invalid
+// when no value is allowed.
+DVNChecked<float> choiceNumberTarget (int index, const String& text, const std::function<bool (float)>& isAllowed);
 } // namespace juce

@@ -211,3 +211,26 @@ TEST (StepGrid, CoarseNoteDivisionStepsKeepTheirKind)
     EXPECT_TRUE (isCompatibleStep (other, kStepCoarse, 6.0f, 7.0f));
     EXPECT_TRUE (isCompatibleStep (kParamSpecs.at (3), kStepCoarse, 6.0f, 7.0f) == (kParamSpecs.at (3).controlKind != kControlToggleGrid || kParamSpecs.at (3).unitKind != kUnitNoteDivision));
 }
+
+TEST (StepGrid, ChoiceStepsPassOverValuesThatAreNotAllowed)
+{
+    const auto& note = kParamSpecs.at (3);
+    const auto all = [] (float) { return true; };
+    // Note at 1/4 (6): coarse steps stay straight, standard steps take the next division.
+    EXPECT_EQ (*stepChoice (note, kStepCoarse, 6.0f, true, false, all), 9.0f);
+    EXPECT_EQ (*stepChoice (note, kStepCoarse, 6.0f, false, false, all), 3.0f);
+    EXPECT_EQ (*stepChoice (note, kStepStandard, 6.0f, true, false, all), 7.0f);
+
+    const auto& mode = kParamSpecs.at (21); // Random Mode, 0..7
+    const auto notTwoOrThree = [] (float v) { return v != 2.0f && v != 3.0f; };
+    EXPECT_EQ (*stepChoice (mode, kStepStandard, 1.0f, true, false, notTwoOrThree), 4.0f);
+    EXPECT_EQ (*stepChoice (mode, kStepStandard, 4.0f, false, false, notTwoOrThree), 1.0f);
+    // No allowed value before the end: no change, or around with wrapAround.
+    const auto belowFive = [] (float v) { return v < 5.0f; };
+    EXPECT_FALSE (stepChoice (mode, kStepStandard, 4.0f, true, false, belowFive).isValid());
+    EXPECT_EQ (*stepChoice (mode, kStepStandard, 4.0f, true, true, belowFive), 0.0f);
+    EXPECT_FALSE (stepChoice (mode, kStepStandard, 7.0f, true, false, all).isValid());
+    // Only the starting value allowed: the search comes back and changes nothing.
+    const auto onlyFour = [] (float v) { return v == 4.0f; };
+    EXPECT_FALSE (stepChoice (mode, kStepStandard, 4.0f, true, true, onlyFour).isValid());
+}

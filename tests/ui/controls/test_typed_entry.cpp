@@ -169,3 +169,41 @@ TEST (TypedEntry, CommittedValuesAreClampedBeforeTheGrid)
     ASSERT_TRUE (typed.isValid());
     EXPECT_FLOAT_EQ (plainValueForCommit (kAmount, *typed), 100.0f);
 }
+
+TEST (TypedEntry, ChoiceNumbersSelectTheNearestAllowedChoice)
+{
+    const auto all = [] (float) { return true; };
+    const int analogMode = 13, randomMode = 21;
+    EXPECT_EQ (*choiceNumberTarget (analogMode, "2", all), 1.0f);
+    EXPECT_EQ (*choiceNumberTarget (analogMode, "0", all), 0.0f);
+    EXPECT_EQ (*choiceNumberTarget (analogMode, "1", all), 0.0f);
+    EXPECT_EQ (*choiceNumberTarget (analogMode, "9", all), 2.0f);           // clamped
+    EXPECT_EQ (*choiceNumberTarget (analogMode, "99999999999", all), 2.0f); // far beyond: still the last
+    // Excluded choices: the nearer allowed one, the upper one on equal distance.
+    const auto notFour = [] (float v) { return v != 4.0f; };
+    EXPECT_EQ (*choiceNumberTarget (randomMode, "5", notFour), 5.0f);
+    const auto notFive = [] (float v) { return v != 5.0f; };
+    EXPECT_EQ (*choiceNumberTarget (randomMode, "6", notFive), 6.0f); // 5 excluded: 4 and 6 tie, the upper wins
+    const auto notFourOrFive = [] (float v) { return v != 4.0f && v != 5.0f; };
+    EXPECT_EQ (*choiceNumberTarget (randomMode, "5", notFourOrFive), 3.0f); // 4 excluded: 3 is nearer than 6
+    const auto onlyLow = [] (float v) { return v <= 1.0f; };
+    EXPECT_EQ (*choiceNumberTarget (randomMode, "8", onlyLow), 1.0f);
+    EXPECT_FALSE (choiceNumberTarget (randomMode, "3", [] (float) { return false; }).isValid());
+
+    EXPECT_EQ (selectableChoiceCount (kParamSpecs.at (size_t (analogMode))), 3);
+    EXPECT_GE (selectableChoiceCount (kParamSpecs.at (2)), 10);  // Speed
+    KVLParamSpec excluded = kParamSpecs.at (size_t (randomMode));
+    excluded.excludedIntegers = { false, false, false, true, false, true, true, true };
+    EXPECT_EQ (selectableChoiceCount (excluded), 5);
+}
+
+TEST (TypedEntry, TypedCharactersAsShown)
+{
+    const String sharp = String::charToString (juce_wchar (0x266F)), flat = String::charToString (juce_wchar (0x266D));
+    EXPECT_EQ (typedTextForDisplay ("bb3"), "B" + flat + "3");
+    EXPECT_EQ (typedTextForDisplay ("c#4"), "C" + sharp + "4");
+    EXPECT_EQ (typedTextForDisplay ("1.5k"), "1.5K");
+    EXPECT_EQ (typedTextForDisplay ("b"), "B");        // a lone note letter stays a letter
+    EXPECT_EQ (typedTextForDisplay ("1/4t"), "1/4T");
+    EXPECT_EQ (typedTextForDisplay (""), "");
+}
