@@ -186,6 +186,12 @@ void KVLAudioParameter::endGesture (int source)
         endChangeGesture();
 }
 
+int KVLAudioParameter::getGestureCount (int source) const
+{
+    const auto it = gestureCounts.find (source);
+    return it != gestureCounts.end() ? it->second : 0;
+}
+
 bool KVLAudioParameter::isValueAllowed (float p) const
 {
     if (excludedIndicesFlag && std::isfinite (p))

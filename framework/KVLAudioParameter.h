@@ -137,6 +137,8 @@ public:
     // Gestures per source: the host sees one gesture while any source is active.
     void beginGesture (int source);
     void endGesture (int source);
+    // Open gestures of a source (0 for a source that has opened none).
+    int getGestureCount (int source) const;
 
     struct ScopedGesture
     {

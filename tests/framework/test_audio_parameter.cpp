@@ -148,6 +148,10 @@ TEST_F (AudioParameter, OverlappingGesturesGiveTheHostOneGesture)
     p (6).beginGesture (KVLAudioParameter::Mouse);
     p (6).beginGesture (KVLAudioParameter::Keyboard);
     EXPECT_EQ (events.gestureBegins, 1);
+    EXPECT_EQ (p (6).getGestureCount (KVLAudioParameter::Mouse), 1);
+    EXPECT_EQ (p (6).getGestureCount (KVLAudioParameter::Keyboard), 1);
+    EXPECT_EQ (p (6).getGestureCount (KVLAudioParameter::Programmatic), 0);
+    EXPECT_EQ (p (6).getGestureCount (7), 0);
     p (6).endGesture (KVLAudioParameter::Mouse);
     EXPECT_EQ (events.gestureEnds, 0);
     p (6).endGesture (KVLAudioParameter::Keyboard);
@@ -155,6 +159,7 @@ TEST_F (AudioParameter, OverlappingGesturesGiveTheHostOneGesture)
     // An end without a begin does nothing.
     p (6).endGesture (KVLAudioParameter::Programmatic);
     EXPECT_EQ (events.gestureEnds, 1);
+    EXPECT_EQ (p (6).getGestureCount (KVLAudioParameter::Programmatic), 0);
     {
         KVLAudioParameter::ScopedGesture gesture (p (6), KVLAudioParameter::Programmatic);
         EXPECT_EQ (events.gestureBegins, 2);
