@@ -15,6 +15,7 @@
 #include "product/DVNParamValues.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <atomic>
 #include <cmath>
@@ -187,7 +188,21 @@ TEST_P (AutomationFuzz, RandomAutomationMidiLearnHQAndRestores)
     processor.midiLearnArmed = false;
     processor.setStateInformation (states[0].getData(), static_cast<int> (states[0].getSize()));
     processor.reset();
-    // An HQ change the restore made rebuilds on the job thread: let it finish.
+    // An HQ change the restore made rebuilds on the job thread and swaps in at
+    // a block boundary once faded out: on a loaded machine the build can take
+    // seconds, so blocks go on, at a real-time-like pace, until it has settled.
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while ((processor.dspHost->isSwapPending() || processor.dspHost->isHQ() != processor.dspHost->isRequestedHQ())
+               && juce::Time::getMillisecondCounter() < deadline)
+        {
+            buffer.clear();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        EXPECT_FALSE (processor.dspHost->isSwapPending()) << "the HQ swap after the restore did not settle";
+    }
     const int preRoll = static_cast<int> (0.1 * rate) / kBlock;
     double inEnergy = 0.0, outEnergy = 0.0;
     for (int block = -2 * preRoll; block < static_cast<int> (0.2 * rate) / kBlock; ++block)
