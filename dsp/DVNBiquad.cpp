@@ -1,7 +1,10 @@
 #include "dsp/DVNBiquad.h"
+#include "dsp/DVNBiquadPairFMA.h"
 
 #include "platform/accelerate/Accelerate.h"
 #include "vector/DVNDispatch.h"
+#include "vector/avx2fma/DVNAVX2FMA.h"
+#include "vector/avx512f/DVNAVX512F.h"
 #include "vector/sse41/DVNSSE41.h"
 
 #include <algorithm>
@@ -217,9 +220,9 @@ void biquadPair(double* x0, double* x1, unsigned int n, const double* c, double*
 #endif
 
 // a.process(xa, n) and b.process(xb, n); in two lanes when both cascades run
-// bit-identical coefficients and the active kernel is the baseline class,
-// whose unfused order the two-lane loop reproduces (the wide classes fuse
-// their multiply-adds, so their own loop runs each channel).
+// bit-identical coefficients and the active kernel's order is known here: the
+// baseline's unfused order, or the fused order of DVNAVX2FMA and DVNAVX512F.
+// Any other class runs each channel through its own loop.
 template <typename T>
 void filterPair(vDVN_biquad::Vectorized<T>& a, T* xa, vDVN_biquad::Vectorized<T>& b, T* xb, unsigned int n)
 {
@@ -227,13 +230,20 @@ void filterPair(vDVN_biquad::Vectorized<T>& a, T* xa, vDVN_biquad::Vectorized<T>
     if constexpr (std::is_same_v<T, double>)
     {
         const unsigned int sections = a.getNumSections();
-        if (sections > 0 && sections == b.getNumSections() &&
-            dynamic_cast<const DVNSSE41*>(vDVN_simd.get()) != nullptr &&
+        const DVNSIMD* kernel = vDVN_simd.get();
+        const bool unfused = dynamic_cast<const DVNSSE41*>(kernel) != nullptr;
+        const bool fused =
+            dynamic_cast<const DVNAVX2FMA*>(kernel) != nullptr || dynamic_cast<const DVNAVX512F*>(kernel) != nullptr;
+        if (sections > 0 && sections == b.getNumSections() && (unfused || fused) &&
             std::memcmp(a.getCoefficientData(), b.getCoefficientData(), sizeof(T) * 6 * sections) == 0)
         {
             // The states are the cascades' own (non-const) storage.
-            biquadPair(xa, xb, n, a.getCoefficientData(), const_cast<T*>(a.getDelayData()),
-                       const_cast<T*>(b.getDelayData()), sections);
+            T* da = const_cast<T*>(a.getDelayData());
+            T* db = const_cast<T*>(b.getDelayData());
+            if (unfused)
+                biquadPair(xa, xb, n, a.getCoefficientData(), da, db, sections);
+            else
+                dvnBiquadPairFused(xa, xb, n, a.getCoefficientData(), da, db, sections);
             return;
         }
     }

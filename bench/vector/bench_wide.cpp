@@ -52,7 +52,7 @@ struct Arrays
     explicit Arrays(std::size_t count) : n(count) {}
     struct Del
     {
-        void operator()(T* p) const { ::operator delete[](p, std::align_val_t(64)); }
+        void operator()(char* p) const { ::operator delete[](p, std::align_val_t(64)); }
     };
     T* a() { return at(0); }
     T* b() { return at(1); }
@@ -63,7 +63,11 @@ struct Arrays
         auto& p = v[static_cast<std::size_t>(k)];
         if (!p)
         {
-            p.reset(static_cast<T*>(::operator new[](n * sizeof(T) + 64, std::align_val_t(64))));
+            // Arrays start 64-byte aligned at different offsets modulo 4 KiB, so
+            // loads and stores of neighbouring arrays do not alias.
+            storage[static_cast<std::size_t>(k)].reset(
+                static_cast<char*>(::operator new[](n * sizeof(T) + 64 * 64, std::align_val_t(64))));
+            p = reinterpret_cast<T*>(storage[static_cast<std::size_t>(k)].get() + 64 * 5 * k);
             for (std::size_t i = 0; i < n; ++i)
             {
                 T x;
@@ -75,13 +79,14 @@ struct Arrays
                 case 3: x = T(-2.5) + T(5) * static_cast<T>(i % 1024) / T(1024); break;
                 default: x = T(0.5) - static_cast<T>((i * static_cast<std::size_t>(k)) % 23) * T(0.03); break;
                 }
-                p.get()[i] = x;
+                p[i] = x;
             }
         }
-        return p.get();
+        return p;
     }
     std::size_t n;
-    std::unique_ptr<T, Del> v[10];
+    std::unique_ptr<char, Del> storage[10];
+    T* v[10] = {};
 };
 
 template <class T>

@@ -1,4 +1,5 @@
 #include "dsp/DVNBiquad.h"
+#include "vector/DVNDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -186,72 +188,83 @@ TEST_F(BiquadFixture, CopyCoefficientsFromAnotherBlock)
 // channel's own process gives, whether neighbours share coefficients (two
 // lanes) or not, in plain and crossfade mode, with designs changing on every
 // channel together or on one channel alone, odd lengths and lengths beyond
-// the block size; the cascade states end up the same too.
+// the block size; the cascade states end up the same too. Every kernel class
+// the processor runs is checked (the two-lane loop follows the class's order).
 TEST_F(BiquadFixture, ProcessChannelsMatchesProcessPerChannel)
 {
-    struct Design
+    struct RestoreKernel
     {
-        unsigned int type;
-        double frequency, gainDb, q, order;
-    };
-    // Section counts 1, 2, 3 (two designs), 4, 8 (the generic loop).
-    const std::vector<std::vector<Design>> designs = {
-        {{kDVNIIRLowShelf, 1000.0, -29.0, 0.2, 2}},
-        {{kDVNIIRButterworthHighPass, 18.0, 0.0, 0.0, 4}},
-        {{kDVNIIRLowShelf, 220.0, 17.0, 0.7, 2}, {kDVNIIRButterworthLowPass, 5000.0, 0.0, 0.0, 4}},
-        {{kDVNIIRPeaking, 3000.0, 6.0, 1.0, 2}, {kDVNIIRButterworthLowPass, 9000.0, 0.0, 0.0, 6}},
-        {{kDVNIIRButterworthLowPass, 2000.0, 0.0, 0.0, 16}},
-    };
-    const unsigned int lengths[] = {kBlock, 1, 37, 256, kBlock + 5};
-    for (bool crossfade : {false, true})
-        for (unsigned int numChannels : {1u, 2u, 3u, 4u})
+        ~RestoreKernel() { vDVN_wrapperReset(); }
+    } restore;
+    for (const auto& kernel : std::vector<std::pair<int, bool>>{{5, false}, {8, true}, {9, true}})
+    {
+        if (!vDVN_vSSETestInit(kernel.first, kernel.second))
+            continue;
+        SCOPED_TRACE(::testing::Message() << "kernel level " << kernel.first);
+        struct Design
         {
-            SCOPED_TRACE(::testing::Message() << "crossfade " << crossfade << ", channels " << numChannels);
-            std::vector<std::unique_ptr<DVNBiquad<double>>> together, alone;
-            std::vector<DVNBiquad<double>*> pointers;
-            for (unsigned int c = 0; c < numChannels; ++c)
+            unsigned int type;
+            double frequency, gainDb, q, order;
+        };
+        // Section counts 1, 2, 3 (two designs), 4, 8 (the generic loop).
+        const std::vector<std::vector<Design>> designs = {
+            {{kDVNIIRLowShelf, 1000.0, -29.0, 0.2, 2}},
+            {{kDVNIIRButterworthHighPass, 18.0, 0.0, 0.0, 4}},
+            {{kDVNIIRLowShelf, 220.0, 17.0, 0.7, 2}, {kDVNIIRButterworthLowPass, 5000.0, 0.0, 0.0, 4}},
+            {{kDVNIIRPeaking, 3000.0, 6.0, 1.0, 2}, {kDVNIIRButterworthLowPass, 9000.0, 0.0, 0.0, 6}},
+            {{kDVNIIRButterworthLowPass, 2000.0, 0.0, 0.0, 16}},
+        };
+        const unsigned int lengths[] = {kBlock, 1, 37, 256, kBlock + 5};
+        for (bool crossfade : {false, true})
+            for (unsigned int numChannels : {1u, 2u, 3u, 4u})
             {
-                together.push_back(std::make_unique<DVNBiquad<double>>(config, 10, crossfade));
-                alone.push_back(std::make_unique<DVNBiquad<double>>(config, 10, crossfade));
-                pointers.push_back(together.back().get());
-            }
-            auto load = [&](unsigned int c, const std::vector<Design>& set) {
-                for (auto* b : {together[c].get(), alone[c].get()})
+                SCOPED_TRACE(::testing::Message() << "crossfade " << crossfade << ", channels " << numChannels);
+                std::vector<std::unique_ptr<DVNBiquad<double>>> together, alone;
+                std::vector<DVNBiquad<double>*> pointers;
+                for (unsigned int c = 0; c < numChannels; ++c)
                 {
-                    b->clear();
-                    for (const Design& d : set)
-                        b->addFilter(d.type, d.frequency, d.gainDb, d.q, d.order);
+                    together.push_back(std::make_unique<DVNBiquad<double>>(config, 10, crossfade));
+                    alone.push_back(std::make_unique<DVNBiquad<double>>(config, 10, crossfade));
+                    pointers.push_back(together.back().get());
                 }
-            };
-            std::vector<std::vector<double>> a(numChannels), b(numChannels);
-            std::vector<double*> buffers(numChannels);
-            for (unsigned int block = 0; block < 60; ++block)
-            {
-                if (block % 12 == 0) // every channel changes together
+                auto load = [&](unsigned int c, const std::vector<Design>& set) {
+                    for (auto* b : {together[c].get(), alone[c].get()})
+                    {
+                        b->clear();
+                        for (const Design& d : set)
+                            b->addFilter(d.type, d.frequency, d.gainDb, d.q, d.order);
+                    }
+                };
+                std::vector<std::vector<double>> a(numChannels), b(numChannels);
+                std::vector<double*> buffers(numChannels);
+                for (unsigned int block = 0; block < 60; ++block)
+                {
+                    if (block % 12 == 0) // every channel changes together
+                        for (unsigned int c = 0; c < numChannels; ++c)
+                            load(c, designs[(block / 12) % designs.size()]);
+                    if (block % 12 == 4) // one channel alone
+                        load(numChannels - 1, designs[(block / 12 + 2) % designs.size()]);
+                    const unsigned int n = lengths[block % 5];
                     for (unsigned int c = 0; c < numChannels; ++c)
-                        load(c, designs[(block / 12) % designs.size()]);
-                if (block % 12 == 4) // one channel alone
-                    load(numChannels - 1, designs[(block / 12 + 2) % designs.size()]);
-                const unsigned int n = lengths[block % 5];
-                for (unsigned int c = 0; c < numChannels; ++c)
-                {
-                    a[c] = noise(n, 100 * block + c);
-                    b[c] = a[c];
-                    buffers[c] = a[c].data();
-                }
-                DVNBiquad<double>::processChannels(pointers.data(), buffers.data(), numChannels, n);
-                for (unsigned int c = 0; c < numChannels; ++c)
-                    alone[c]->process(b[c].data(), n);
-                for (unsigned int c = 0; c < numChannels; ++c)
-                {
-                    ASSERT_EQ(0, std::memcmp(a[c].data(), b[c].data(), sizeof(double) * std::min(n, kBlock)))
-                        << "block " << block << ", channel " << c;
-                    ASSERT_EQ(together[c]->isCrossfading(), alone[c]->isCrossfading());
-                    std::vector<double> da(20), db(20);
-                    together[c]->getCurrent().getDelays(da.data());
-                    alone[c]->getCurrent().getDelays(db.data());
-                    ASSERT_EQ(0, std::memcmp(da.data(), db.data(), sizeof(double) * da.size()));
+                    {
+                        a[c] = noise(n, 100 * block + c);
+                        b[c] = a[c];
+                        buffers[c] = a[c].data();
+                    }
+                    DVNBiquad<double>::processChannels(pointers.data(), buffers.data(), numChannels, n);
+                    for (unsigned int c = 0; c < numChannels; ++c)
+                        alone[c]->process(b[c].data(), n);
+                    for (unsigned int c = 0; c < numChannels; ++c)
+                    {
+                        ASSERT_EQ(0, std::memcmp(a[c].data(), b[c].data(), sizeof(double) * std::min(n, kBlock)))
+                            << "block " << block << ", channel " << c;
+                        ASSERT_EQ(together[c]->isCrossfading(), alone[c]->isCrossfading());
+                        std::vector<double> da(20), db(20);
+                        together[c]->getCurrent().getDelays(da.data());
+                        alone[c]->getCurrent().getDelays(db.data());
+                        ASSERT_EQ(0, std::memcmp(da.data(), db.data(), sizeof(double) * da.size()));
+                    }
                 }
             }
-        }
+    }
 }

@@ -6,6 +6,7 @@
 // model of their grouping bit for bit and stay close to the baseline.
 #include "tests/vector/wide_test_support.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -207,68 +208,105 @@ protected:
 TEST_P(WideElementwise, FloatOperationsMatchBaselineOrFusedModel) { runTable<float>(); }
 TEST_P(WideElementwise, DoubleOperationsMatchBaselineOrFusedModel) { runTable<double>(); }
 
-// Two outputs, integers and swaps, against the baseline on every path.
-TEST_P(WideElementwise, MultiOutputIntegerAndSwapOperationsMatchBaseline)
+// Two outputs, integers, swaps and index sorts, against the baseline on every
+// path.
+class WideMultiOutput : public WideKernelTest
+{
+protected:
+    template <class T>
+    void twoOutputs()
+    {
+        for (unsigned int n : testLengths())
+            for (unsigned int offset : testOffsets<T>())
+            {
+                const auto a = specialMix<T>(n, n + 1), b = specialMix<T>(n, n + 2);
+                for (bool mode : {true, false})
+                {
+                    // vMidSide, separate outputs and outputs over the inputs (s = b, d = a).
+                    WideBuffer<T> s(n, offset), d(n, offset), x(n, offset), y(n, offset);
+                    std::vector<T> es(n), ed(n);
+                    std::copy(a.begin(), a.end(), x.data());
+                    std::copy(b.begin(), b.end(), y.data());
+                    k().vMidSide(x.data(), y.data(), s.data(), d.data(), n, mode);
+                    base().vMidSide(a.data(), b.data(), es.data(), ed.data(), n, mode);
+                    k().vMidSide(x.data(), y.data(), y.data(), x.data(), n, mode);
+                    for (unsigned int i = 0; i < n; ++i)
+                    {
+                        ASSERT_TRUE(sameOrBothNaN(es[i], s[i]) && sameOrBothNaN(ed[i], d[i])) << "vMidSide n=" << n;
+                        ASSERT_TRUE(sameOrBothNaN(es[i], y[i]) && sameOrBothNaN(ed[i], x[i])) << "vMidSide in place";
+                    }
+                    // vSignSplit, with the negative part written over the input.
+                    WideBuffer<T> p(n, offset), q(n, offset);
+                    std::vector<T> ep(n), eq(n);
+                    std::copy(a.begin(), a.end(), q.data());
+                    k().vSignSplit(q.data(), p.data(), q.data(), n, mode);
+                    base().vSignSplit(a.data(), ep.data(), eq.data(), n, mode);
+                    for (unsigned int i = 0; i < n; ++i)
+                        ASSERT_TRUE(sameOrBothNaN(ep[i], p[i]) && sameOrBothNaN(eq[i], q[i])) << "vSignSplit n=" << n;
+                    ASSERT_TRUE(p.guardIntact() && q.guardIntact() && s.guardIntact() && d.guardIntact());
+                }
+                // vSwap exchanges, and leaves one array passed twice unchanged.
+                WideBuffer<T> u(n, offset), v(n, offset);
+                std::copy(a.begin(), a.end(), u.data());
+                std::copy(b.begin(), b.end(), v.data());
+                k().vSwap(u.data(), v.data(), n);
+                for (unsigned int i = 0; i < n; ++i)
+                    ASSERT_TRUE(bits(u[i]) == bits(b[i]) && bits(v[i]) == bits(a[i]));
+                k().vSwap(u.data(), u.data(), n);
+                for (unsigned int i = 0; i < n; ++i)
+                    ASSERT_EQ(bits(u[i]), bits(b[i]));
+                ASSERT_TRUE(u.guardIntact() && v.guardIntact());
+                // vSortIndex: a permutation ordering the values (no NaN), both ways.
+                std::vector<T> values(n);
+                for (unsigned int i = 0; i < n; ++i)
+                    values[i] = std::isnan(a[i]) ? T(i) : a[i];
+                for (bool ascending : {true, false})
+                {
+                    std::vector<int> idx(n, -7);
+                    k().vSortIndex(values.data(), idx.data(), n, ascending);
+                    std::vector<int> sorted(idx);
+                    std::sort(sorted.begin(), sorted.end());
+                    for (unsigned int i = 0; i < n; ++i)
+                        ASSERT_EQ(sorted[i], static_cast<int>(i)) << "not a permutation";
+                    for (unsigned int i = 1; i < n; ++i)
+                        ASSERT_FALSE(ascending ? values[idx[i]] < values[idx[i - 1]] : values[idx[i]] > values[idx[i - 1]]);
+                }
+            }
+    }
+};
+
+TEST_P(WideMultiOutput, FloatMidSideSignSplitSwapAndSortMatchBaseline) { twoOutputs<float>(); }
+TEST_P(WideMultiOutput, DoubleMidSideSignSplitSwapAndSortMatchBaseline) { twoOutputs<double>(); }
+
+TEST_P(WideMultiOutput, IntegerFormsMatchBaseline)
 {
     for (unsigned int n : testLengths())
-        for (unsigned int offset : {0u, 8u, 1u})
-        {
-            const auto a = specialMix<double>(n, n + 1), b = specialMix<double>(n, n + 2);
-            for (bool mode : {true, false})
-            {
-                // vMidSide, separate outputs and outputs over the inputs (s = b, d = a).
-                WideBuffer<double> s(n, offset), d(n, offset), x(n, offset), y(n, offset);
-                std::vector<double> es(n), ed(n);
-                std::copy(a.begin(), a.end(), x.data());
-                std::copy(b.begin(), b.end(), y.data());
-                k().vMidSide(x.data(), y.data(), s.data(), d.data(), n, mode);
-                base().vMidSide(a.data(), b.data(), es.data(), ed.data(), n, mode);
-                k().vMidSide(x.data(), y.data(), y.data(), x.data(), n, mode);
-                for (unsigned int i = 0; i < n; ++i)
-                {
-                    ASSERT_TRUE(sameOrBothNaN(es[i], s[i]) && sameOrBothNaN(ed[i], d[i])) << "vMidSide n=" << n;
-                    ASSERT_TRUE(sameOrBothNaN(es[i], y[i]) && sameOrBothNaN(ed[i], x[i])) << "vMidSide in place";
-                }
-                // vSignSplit, with the negative part written over the input.
-                WideBuffer<double> p(n, offset), q(n, offset);
-                std::vector<double> ep(n), eq(n);
-                std::copy(a.begin(), a.end(), q.data());
-                k().vSignSplit(q.data(), p.data(), q.data(), n, mode);
-                base().vSignSplit(a.data(), ep.data(), eq.data(), n, mode);
-                for (unsigned int i = 0; i < n; ++i)
-                    ASSERT_TRUE(sameOrBothNaN(ep[i], p[i]) && sameOrBothNaN(eq[i], q[i])) << "vSignSplit n=" << n;
-                ASSERT_TRUE(p.guardIntact() && q.guardIntact() && s.guardIntact() && d.guardIntact());
-            }
-            // Integer forms wrap; integer times real truncates.
-            std::vector<int> ia(n), ib(n), ic(n), id(n);
-            std::mt19937 rng(n);
-            for (unsigned int i = 0; i < n; ++i)
-                ia[i] = static_cast<int>(rng());
-            if (n > 0)
-                ia[0] = INT_MAX;
-            k().vsAdd(ia.data(), 1, ib.data(), n);
-            base().vsAdd(ia.data(), 1, ic.data(), n);
-            EXPECT_EQ(ic, ib) << "vsAdd int n=" << n;
-            k().vsMul(ia.data(), 65536, ib.data(), n);
-            base().vsMul(ia.data(), 65536, ic.data(), n);
-            EXPECT_EQ(ic, ib) << "vsMul int n=" << n;
-            const auto r = specialMix<float>(n, n + 3);
-            k().vMul(ia.data(), r.data(), ib.data(), n);
-            base().vMul(ia.data(), r.data(), ic.data(), n);
-            EXPECT_EQ(ic, ib) << "vMul int*float n=" << n;
-            k().vMul(ia.data(), b.data(), id.data(), n);
-            base().vMul(ia.data(), b.data(), ic.data(), n);
-            EXPECT_EQ(ic, id) << "vMul int*double n=" << n;
-            // vSwap exchanges, and leaves one array passed twice unchanged.
-            std::vector<float> u(r), v = specialMix<float>(n, n + 4), u0(u), v0(v);
-            k().vSwap(u.data(), v.data(), n);
-            for (unsigned int i = 0; i < n; ++i)
-                ASSERT_TRUE(bits(u[i]) == bits(v0[i]) && bits(v[i]) == bits(u0[i]));
-            k().vSwap(u.data(), u.data(), n);
-            for (unsigned int i = 0; i < n; ++i)
-                ASSERT_EQ(bits(u[i]), bits(v0[i]));
-        }
+    {
+        // Integer forms wrap; integer times real truncates.
+        std::vector<int> ia(n), ib(n), ic(n), id(n);
+        std::mt19937 rng(n);
+        for (unsigned int i = 0; i < n; ++i)
+            ia[i] = static_cast<int>(rng());
+        if (n > 0)
+            ia[0] = INT_MAX;
+        k().vsAdd(ia.data(), 1, ib.data(), n);
+        base().vsAdd(ia.data(), 1, ic.data(), n);
+        EXPECT_EQ(ic, ib) << "vsAdd int n=" << n;
+        k().vsMul(ia.data(), 65536, ib.data(), n);
+        base().vsMul(ia.data(), 65536, ic.data(), n);
+        EXPECT_EQ(ic, ib) << "vsMul int n=" << n;
+        const auto r = specialMix<float>(n, n + 3);
+        const auto rd = specialMix<double>(n, n + 4);
+        k().vMul(ia.data(), r.data(), ib.data(), n);
+        base().vMul(ia.data(), r.data(), ic.data(), n);
+        EXPECT_EQ(ic, ib) << "vMul int*float n=" << n;
+        k().vMul(ia.data(), rd.data(), id.data(), n);
+        base().vMul(ia.data(), rd.data(), ic.data(), n);
+        EXPECT_EQ(ic, id) << "vMul int*double n=" << n;
+    }
 }
+
+DVN_INSTANTIATE_WIDE(WideMultiOutput);
 
 // Single rounding of the fused forms and the grouping of the crossfade, in the
 // body and in the remainder.

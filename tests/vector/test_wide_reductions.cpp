@@ -69,61 +69,62 @@ protected:
         for (unsigned int n : testLengths())
             for (unsigned int offset : testOffsets<T>())
                 for (bool specials : {false, true})
-                {
-                    WideBuffer<T> a(n, offset), b(n, offset), c(n, offset);
-                    const auto va = specialMix<T>(n, n + 11, specials), vb = specialMix<T>(n, n + 12, specials),
-                               vc = specialMix<T>(n, n + 13, specials);
-                    std::copy(va.begin(), va.end(), a.data());
-                    std::copy(vb.begin(), vb.end(), b.data());
-                    std::copy(vc.begin(), vc.end(), c.data());
-                    T absAB = 0, absAA = 0, absCA = 0, absCB = 0, absA = 0;
-                    for (unsigned int i = 0; i < n; ++i)
-                    {
-                        absAB += std::fabs(va[i] * vb[i]);
-                        absAA += va[i] * va[i];
-                        absCA += std::fabs(vc[i] * va[i]);
-                        absCB += std::fabs(vc[i] * vb[i]);
-                        absA += std::fabs(va[i]);
-                    }
-                    auto at = [](const std::vector<T>& v) { return [&v](unsigned int i) { return v[i]; }; };
-                    T got = 0, got2 = 0, want = 0, want2 = 0;
+                    underBothDenormalModes([&](bool daz) {
+                        WideBuffer<T> a(n, offset), b(n, offset), c(n, offset);
+                        const auto va = specialMix<T>(n, n + 11, specials), vb = specialMix<T>(n, n + 12, specials),
+                                   vc = specialMix<T>(n, n + 13, specials);
+                        std::copy(va.begin(), va.end(), a.data());
+                        std::copy(vb.begin(), vb.end(), b.data());
+                        std::copy(vc.begin(), vc.end(), c.data());
+                        T absAB = 0, absAA = 0, absCA = 0, absCB = 0, absA = 0;
+                        for (unsigned int i = 0; i < n; ++i)
+                        {
+                            absAB += std::fabs(va[i] * vb[i]);
+                            absAA += va[i] * va[i];
+                            absCA += std::fabs(vc[i] * va[i]);
+                            absCB += std::fabs(vc[i] * vb[i]);
+                            absA += std::fabs(va[i]);
+                        }
+                        auto at = [](const std::vector<T>& v) { return [&v](unsigned int i) { return v[i]; }; };
+                        T got = 0, got2 = 0, want = 0, want2 = 0;
 
-                    k().dotProduct(a.data(), b.data(), &got, n);
-                    base().dotProduct(va.data(), vb.data(), &want, n);
-                    ASSERT_TRUE(sameOrBothNaN(modelSum<T>(at(va), at(vb), n, uDot, lDot, row().halvesDot), got))
-                        << "dotProduct n=" << n << " offset=" << offset;
-                    ASSERT_TRUE(withinSumBound(want, got, absAB, n)) << "dotProduct n=" << n;
+                        k().dotProduct(a.data(), b.data(), &got, n);
+                        base().dotProduct(va.data(), vb.data(), &want, n);
+                        ASSERT_TRUE(sameOrBothNaN(modelSum<T>(at(va), at(vb), n, uDot, lDot, row().halvesDot), got))
+                            << "dotProduct n=" << n << " offset=" << offset;
+                        ASSERT_TRUE(withinSumBound(want, got, absAB, n)) << "dotProduct n=" << n;
 
-                    k().dotProduct2(a.data(), b.data(), c.data(), &got, &got2, n);
-                    base().dotProduct2(va.data(), vb.data(), vc.data(), &want, &want2, n);
-                    ASSERT_TRUE(sameOrBothNaN(modelSum<T>(at(vc), at(va), n, uDot, lDot, row().halvesDot), got))
-                        << "dotProduct2 first n=" << n;
-                    ASSERT_TRUE(sameOrBothNaN(modelSum<T>(at(vc), at(vb), n, uDot, lDot, row().halvesDot), got2))
-                        << "dotProduct2 second n=" << n;
-                    ASSERT_TRUE(withinSumBound(want, got, absCA, n) && withinSumBound(want2, got2, absCB, n));
+                        k().dotProduct2(a.data(), b.data(), c.data(), &got, &got2, n);
+                        base().dotProduct2(va.data(), vb.data(), vc.data(), &want, &want2, n);
+                        ASSERT_TRUE(sameOrBothNaN(modelSum<T>(at(vc), at(va), n, uDot, lDot, row().halvesDot), got))
+                            << "dotProduct2 first n=" << n;
+                        ASSERT_TRUE(sameOrBothNaN(modelSum<T>(at(vc), at(vb), n, uDot, lDot, row().halvesDot), got2))
+                            << "dotProduct2 second n=" << n;
+                        ASSERT_TRUE(withinSumBound(want, got, absCA, n) && withinSumBound(want2, got2, absCB, n));
 
-                    k().sumSq(a.data(), &got, n);
-                    base().sumSq(va.data(), &want, n);
-                    const T sq = modelSum<T>(at(va), at(va), n, uSq, lSq, false);
-                    ASSERT_TRUE(sameOrBothNaN(sq, got)) << "sumSq n=" << n;
-                    ASSERT_TRUE(withinSumBound(want, got, absAA, n)) << "sumSq n=" << n;
+                        k().sumSq(a.data(), &got, n);
+                        base().sumSq(va.data(), &want, n);
+                        const T sq = modelSum<T>(at(va), at(va), n, uSq, lSq, false);
+                        ASSERT_TRUE(sameOrBothNaN(sq, got)) << "sumSq n=" << n;
+                        ASSERT_TRUE(withinSumBound(want, got, absAA, n)) << "sumSq n=" << n;
 
-                    k().meanSq(a.data(), &got, n);
-                    ASSERT_TRUE(sameOrBothNaN(sq / static_cast<T>(n), got)) << "meanSq n=" << n;
+                        k().meanSq(a.data(), &got, n);
+                        ASSERT_TRUE(sameOrBothNaN(sq / static_cast<T>(n), got)) << "meanSq n=" << n;
 
-                    // mean: one register of plain sums, then the remainder one by one.
-                    const unsigned int m = (n / static_cast<unsigned int>(lMean)) * static_cast<unsigned int>(lMean);
-                    std::vector<T> lanes(static_cast<std::size_t>(lMean), T(0));
-                    for (unsigned int i = 0; i < m; ++i)
-                        lanes[i % static_cast<unsigned int>(lMean)] += va[i];
-                    T sum = horizontal(lanes.data(), lMean);
-                    for (unsigned int i = m; i < n; ++i)
-                        sum = sum + va[i];
-                    k().mean(a.data(), &got, n);
-                    base().mean(va.data(), &want, n);
-                    ASSERT_TRUE(sameOrBothNaN(sum / static_cast<T>(n), got)) << "mean n=" << n;
-                    ASSERT_TRUE(n == 0 || withinSumBound(want, got, absA / static_cast<T>(n), n)) << "mean n=" << n;
-                }
+                        // mean: one register of plain sums, then the remainder one by one.
+                        const unsigned int m = (n / static_cast<unsigned int>(lMean)) * static_cast<unsigned int>(lMean);
+                        std::vector<T> lanes(static_cast<std::size_t>(lMean), T(0));
+                        for (unsigned int i = 0; i < m; ++i)
+                            lanes[i % static_cast<unsigned int>(lMean)] += va[i];
+                        T sum = horizontal(lanes.data(), lMean);
+                        for (unsigned int i = m; i < n; ++i)
+                            sum = sum + va[i];
+                        k().mean(a.data(), &got, n);
+                        base().mean(va.data(), &want, n);
+                        ASSERT_TRUE(sameOrBothNaN(sum / static_cast<T>(n), got)) << "mean n=" << n;
+                        ASSERT_TRUE(n == 0 || withinSumBound(want, got, absA / static_cast<T>(n), n))
+                            << "mean n=" << n << " daz=" << daz;
+                    });
     }
 };
 

@@ -99,41 +99,41 @@ protected:
             for (unsigned int n : testLengths())
                 for (unsigned int offset : testOffsets<T>())
                     for (bool extrapolate : {false, true})
-                    {
-                        if (extrapolate && L < 2)
-                            continue;
-                        WideBuffer<T> x(n, offset), y(n, offset);
-                        std::vector<T> xv(n), e(n);
-                        std::mt19937 rng(n + L);
-                        std::uniform_real_distribution<double> u(-3.0, 3.0);
-                        for (unsigned int i = 0; i < n; ++i)
-                            xv[i] = i % 11 == 5 ? std::numeric_limits<T>::quiet_NaN()
-                                                : i % 13 == 7 ? T(2) : static_cast<T>(u(rng));
-                        std::copy(xv.begin(), xv.end(), x.data());
-                        if (extrapolate)
-                        {
-                            k().vTabiExtrp(x.data(), s, o, table.data(), L, y.data(), n);
-                            base().vTabiExtrp(xv.data(), s, o, table.data(), L, e.data(), n);
-                        }
-                        else
-                        {
-                            k().vTabi(x.data(), s, o, table.data(), L, y.data(), n);
-                            base().vTabi(xv.data(), s, o, table.data(), L, e.data(), n);
-                        }
-                        const unsigned int body = (n / step) * step;
-                        for (unsigned int i = 0; i < n; ++i)
-                        {
-                            const T m = tableModel(i < body, extrapolate, xv[i], s, o, table.data(), L);
-                            ASSERT_TRUE(sameOrBothNaN(m, y[i]))
-                                << (extrapolate ? "vTabiExtrp" : "vTabi") << " L=" << L << " n=" << n << " i=" << i
-                                << " x=" << xv[i] << ": model " << m << " class " << y[i];
-                            const T p = std::fabs(xv[i] * s + o);
-                            const T scale = T(4) * (std::fabs(tv[0]) + std::fabs(tv[L - 1]) + T(8)) * (T(1) + p);
-                            if (!std::isnan(xv[i]))
-                                ASSERT_TRUE(closeTo(e[i], y[i], scale)) << "i=" << i << " baseline " << e[i];
-                        }
-                        ASSERT_TRUE(y.guardIntact());
-                    }
+                        underBothDenormalModes([&](bool daz) {
+                            if (extrapolate && L < 2)
+                                return;
+                            WideBuffer<T> x(n, offset), y(n, offset);
+                            std::vector<T> xv(n), e(n);
+                            std::mt19937 rng(n + L);
+                            std::uniform_real_distribution<double> u(-3.0, 3.0);
+                            for (unsigned int i = 0; i < n; ++i)
+                                xv[i] = i % 11 == 5 ? std::numeric_limits<T>::quiet_NaN()
+                                                    : i % 13 == 7 ? T(2) : static_cast<T>(u(rng));
+                            std::copy(xv.begin(), xv.end(), x.data());
+                            if (extrapolate)
+                            {
+                                k().vTabiExtrp(x.data(), s, o, table.data(), L, y.data(), n);
+                                base().vTabiExtrp(xv.data(), s, o, table.data(), L, e.data(), n);
+                            }
+                            else
+                            {
+                                k().vTabi(x.data(), s, o, table.data(), L, y.data(), n);
+                                base().vTabi(xv.data(), s, o, table.data(), L, e.data(), n);
+                            }
+                            const unsigned int body = (n / step) * step;
+                            for (unsigned int i = 0; i < n; ++i)
+                            {
+                                const T m = tableModel(i < body, extrapolate, xv[i], s, o, table.data(), L);
+                                ASSERT_TRUE(sameOrBothNaN(m, y[i]))
+                                    << (extrapolate ? "vTabiExtrp" : "vTabi") << " L=" << L << " n=" << n << " i=" << i
+                                    << " x=" << xv[i] << ": model " << m << " class " << y[i];
+                                const T p = std::fabs(xv[i] * s + o);
+                                const T scale = T(4) * (std::fabs(tv[0]) + std::fabs(tv[L - 1]) + T(8)) * (T(1) + p);
+                                if (!std::isnan(xv[i]))
+                                    ASSERT_TRUE(closeTo(e[i], y[i], scale)) << "i=" << i << " baseline " << e[i];
+                            }
+                            ASSERT_TRUE(y.guardIntact()) << "daz=" << daz;
+                        });
         }
     }
 
@@ -241,19 +241,27 @@ TEST_P(WideTables, LookupsAtTheUpperClampStayInsideTheTable)
         std::vector<double> xd(100, 1e9), yd(100);
         std::vector<float> xf(100, 1e9f), yf(100);
         xd[3] = xf[3] = static_cast<float>(L - 1);
-        k().vTabi(xd.data(), 1.0, 0.0, td.data(), L, yd.data(), 100);
-        k().vTabi(xf.data(), 1.0f, 0.0f, tf.data(), L, yf.data(), 100);
-        for (int i = 0; i < 100; ++i)
+        // The baseline class too.
+        for (const DVNSIMD* kernel : {static_cast<const DVNSIMD*>(&k()), static_cast<const DVNSIMD*>(&base())})
         {
-            EXPECT_EQ(yd[static_cast<std::size_t>(i)], static_cast<double>(L - 1));
-            EXPECT_EQ(yf[static_cast<std::size_t>(i)], static_cast<float>(L - 1));
+            kernel->vTabi(xd.data(), 1.0, 0.0, td.data(), L, yd.data(), 100);
+            kernel->vTabi(xf.data(), 1.0f, 0.0f, tf.data(), L, yf.data(), 100);
+            for (int i = 0; i < 100; ++i)
+            {
+                EXPECT_EQ(yd[static_cast<std::size_t>(i)], static_cast<double>(L - 1));
+                EXPECT_EQ(yf[static_cast<std::size_t>(i)], static_cast<float>(L - 1));
+            }
+            if (L < 2)
+                continue;
+            kernel->vTabiExtrp(xd.data(), 1.0, 0.0, td.data(), L, yd.data(), 100);
+            kernel->vTabiExtrp(xf.data(), 1.0f, 0.0f, tf.data(), L, yf.data(), 100);
+            EXPECT_EQ(yd[3], static_cast<double>(L - 1));
+            EXPECT_EQ(yf[3], static_cast<float>(L - 1));
+            // In place: the output over the input.
+            std::vector<double> io(xd);
+            kernel->vTabiExtrp(io.data(), 1.0, 0.0, td.data(), L, io.data(), 100);
+            EXPECT_EQ(io[3], static_cast<double>(L - 1));
         }
-        if (L < 2)
-            continue;
-        k().vTabiExtrp(xd.data(), 1.0, 0.0, td.data(), L, yd.data(), 100);
-        k().vTabiExtrp(xf.data(), 1.0f, 0.0f, tf.data(), L, yf.data(), 100);
-        EXPECT_EQ(yd[3], static_cast<double>(L - 1));
-        EXPECT_EQ(yf[3], static_cast<float>(L - 1));
     }
 }
 
@@ -266,12 +274,15 @@ TEST_P(WideTables, FloatBoundOfLongTablesNeverExceedsTheLastEntry)
     for (unsigned int i = 0; i < L; ++i)
         t.data()[i] = 1.0f;
     std::vector<float> x(64, 3e7f), y(64);
-    k().vTabi(x.data(), 1.0f, 0.0f, t.data(), L, y.data(), 64);
-    for (float v : y)
-        EXPECT_EQ(v, 1.0f);
-    k().vTabiExtrp(x.data(), 1.0f, 0.0f, t.data(), L, y.data(), 64);
-    for (float v : y)
-        EXPECT_FALSE(std::isnan(v));
+    for (const DVNSIMD* kernel : {static_cast<const DVNSIMD*>(&k()), static_cast<const DVNSIMD*>(&base())})
+    {
+        kernel->vTabi(x.data(), 1.0f, 0.0f, t.data(), L, y.data(), 64);
+        for (float v : y)
+            EXPECT_EQ(v, 1.0f);
+        kernel->vTabiExtrp(x.data(), 1.0f, 0.0f, t.data(), L, y.data(), 64);
+        for (float v : y)
+            EXPECT_FALSE(std::isnan(v));
+    }
 }
 
 // A coefficient count of 0 reads nothing: the coefficients point at an
@@ -285,6 +296,7 @@ TEST_P(WideTables, PolynomialWithNoCoefficientsReadsNothing)
     k().vPoly(xf.data(), f.end(), 0, yf.data(), 40);
     k().vPoly(xd.data(), d.end(), 0, yd.data(), 40);
     base().vPoly(xf.data(), f.end(), 0, yf.data(), 40);
+    base().vPoly(xd.data(), d.end(), 0, yd.data(), 40);
     for (float v : yf)
         EXPECT_EQ(v, 5.0f);
     for (double v : yd)
