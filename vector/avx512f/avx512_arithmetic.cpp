@@ -1,5 +1,9 @@
 // The element-wise members of DVNAVX512F on 512-bit registers (16 floats or
 // 8 doubles, 64-byte alignment test), the frame of the class, and vMidSide.
+// vAdd, vSub, vMul and vSq take four registers per step (a step of one
+// register leaves them bound by loop overhead); each element is one IEEE
+// operation in the body and in the remainder alike, so the step changes no
+// value, only how many elements go to the remainder.
 // Formulas in vector/wide/WideArithmetic.inc: every one of these gives the
 // bits of the baseline class element for element (vAddMul rounds the sum,
 // then the product, with no fused step).
@@ -46,38 +50,38 @@ void DVNAVX512F::setDAZFTZ(bool on) const
 void DVNAVX512F::vFill(float* out, float s, unsigned int n) const { fillArray<F16, 1>(out, s, n); }
 void DVNAVX512F::vFill(double* out, double s, unsigned int n) const { fillArray<D8, 1>(out, s, n); }
 
-void DVNAVX512F::vAdd(const float* a, float* out, unsigned int n) const { addArrays<F16, 1>(a, out, out, n); }
-void DVNAVX512F::vAdd(const double* a, double* out, unsigned int n) const { addArrays<D8, 1>(a, out, out, n); }
+void DVNAVX512F::vAdd(const float* a, float* out, unsigned int n) const { addArrays<F16, 4>(a, out, out, n); }
+void DVNAVX512F::vAdd(const double* a, double* out, unsigned int n) const { addArrays<D8, 4>(a, out, out, n); }
 void DVNAVX512F::vAdd(const float* a, const float* b, float* out, unsigned int n) const
 {
-    addArrays<F16, 1>(a, b, out, n);
+    addArrays<F16, 4>(a, b, out, n);
 }
 void DVNAVX512F::vAdd(const double* a, const double* b, double* out, unsigned int n) const
 {
-    addArrays<D8, 1>(a, b, out, n);
+    addArrays<D8, 4>(a, b, out, n);
 }
 void DVNAVX512F::vSub(const float* a, const float* b, float* out, unsigned int n) const
 {
-    subArrays<F16, 1>(a, b, out, n);
+    subArrays<F16, 4>(a, b, out, n);
 }
 void DVNAVX512F::vSub(const double* a, const double* b, double* out, unsigned int n) const
 {
-    subArrays<D8, 1>(a, b, out, n);
+    subArrays<D8, 4>(a, b, out, n);
 }
-void DVNAVX512F::vMul(const float* a, float* out, unsigned int n) const { mulArrays<F16, 1>(a, out, out, n); }
-void DVNAVX512F::vMul(const double* a, double* out, unsigned int n) const { mulArrays<D8, 1>(a, out, out, n); }
+void DVNAVX512F::vMul(const float* a, float* out, unsigned int n) const { mulArrays<F16, 4>(a, out, out, n); }
+void DVNAVX512F::vMul(const double* a, double* out, unsigned int n) const { mulArrays<D8, 4>(a, out, out, n); }
 void DVNAVX512F::vMul(const float* a, const float* b, float* out, unsigned int n) const
 {
-    mulArrays<F16, 1>(a, b, out, n);
+    mulArrays<F16, 4>(a, b, out, n);
 }
 void DVNAVX512F::vMul(const double* a, const double* b, double* out, unsigned int n) const
 {
-    mulArrays<D8, 1>(a, b, out, n);
+    mulArrays<D8, 4>(a, b, out, n);
 }
-void DVNAVX512F::vSq(float* io, unsigned int n) const { squareArray<F16, 1>(io, io, n); }
-void DVNAVX512F::vSq(double* io, unsigned int n) const { squareArray<D8, 1>(io, io, n); }
-void DVNAVX512F::vSq(const float* a, float* out, unsigned int n) const { squareArray<F16, 1>(a, out, n); }
-void DVNAVX512F::vSq(const double* a, double* out, unsigned int n) const { squareArray<D8, 1>(a, out, n); }
+void DVNAVX512F::vSq(float* io, unsigned int n) const { squareArray<F16, 4>(io, io, n); }
+void DVNAVX512F::vSq(double* io, unsigned int n) const { squareArray<D8, 4>(io, io, n); }
+void DVNAVX512F::vSq(const float* a, float* out, unsigned int n) const { squareArray<F16, 4>(a, out, n); }
+void DVNAVX512F::vSq(const double* a, double* out, unsigned int n) const { squareArray<D8, 4>(a, out, n); }
 void DVNAVX512F::vRec(const float* a, float* out, unsigned int n) const { scalarDivArray<F16, 1>(1.0f, a, out, n); }
 void DVNAVX512F::svDiv(float s, const float* a, float* out, unsigned int n) const
 {
