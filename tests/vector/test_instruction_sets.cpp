@@ -5,7 +5,8 @@
 // test disassembles the library archive with objdump and classifies every
 // instruction of those members; the same classifier must find the wider
 // instructions that the AVX2 and AVX-512 classes do use, and a table of
-// single lines pins down each rule.
+// single lines pins down each rule. Their weak symbols are checked too: no
+// inline code that another class could provide at link time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -216,6 +217,71 @@ TEST(InstructionSets, AVXFMAClassHasNoAVX2OrAVX512Instruction)
     EXPECT_TRUE(found.empty()) << describe(found);
     // It does fuse.
     EXPECT_FALSE(scanArchive("avxfma_", kFMA, nullptr).empty());
+}
+
+// Weak code symbols (inline functions, template instances) that a class's
+// objects define: the linker keeps one copy of each across the program, so
+// any such symbol outside the class's own namespace or members could end up
+// compiled with another class's flags. Only class data (vtables, type
+// information) may be shared.
+std::vector<std::string> sharedWeakCode(const std::string& prefix, const std::string& ownNamespace,
+                                        const std::string& ownClass)
+{
+    std::vector<std::string> shared;
+    const std::string command = std::string(DVN_NM) + " -C --defined-only \"" + DVN_VECTOR_ARCHIVE + "\" 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (pipe == nullptr)
+        return shared;
+    bool inMember = false;
+    int members = 0;
+    char buffer[8192];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        if (line.size() > 2 && line.compare(line.size() - 3, 3, ".o:") == 0)
+        {
+            inMember = line.rfind(prefix, 0) == 0;
+            members += inMember ? 1 : 0;
+            continue;
+        }
+        // "<address> <type> <name>"
+        if (!inMember || line.size() < 20 || line[16] != ' ' || line[18] != ' ')
+            continue;
+        const char type = line[17];
+        const std::string name = line.substr(19);
+        if (type != 'W' && type != 'w' && type != 'u' && type != 'V' && type != 'v')
+            continue;
+        if (name.find(ownNamespace + "::") != std::string::npos || name.rfind(ownClass + "::", 0) == 0)
+            continue;
+        if (name.rfind("vtable for ", 0) == 0 || name.rfind("typeinfo for ", 0) == 0 ||
+            name.rfind("typeinfo name for ", 0) == 0)
+            continue;
+        shared.push_back(line);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    EXPECT_GE(members, 6) << prefix;
+    return shared;
+}
+
+TEST(InstructionSets, AVXClassesShareNoInlineCode)
+{
+    const struct
+    {
+        const char* prefix;
+        const char* ns;
+        const char* cls;
+    } classes[] = {{"avx_", "dvn_avx_detail", "DVNAVX"}, {"avxfma_", "dvn_avxfma_detail", "DVNAVXFMA"}};
+    for (const auto& c : classes)
+    {
+        const auto shared = sharedWeakCode(c.prefix, c.ns, c.cls);
+        std::ostringstream o;
+        for (const auto& l : shared)
+            o << l << "\n";
+        EXPECT_TRUE(shared.empty()) << c.cls << " objects define weak code outside their own names:\n" << o.str();
+    }
 }
 
 } // namespace
