@@ -548,4 +548,51 @@ TEST(AVXClasses, IntegerProductsOutOfRangeGiveIntMin)
     }
 }
 
+// Table reads at the ends, in the vector body (32 positions) and in the
+// remainder (fewer): clamped to the end entries without reading past them,
+// or continued along the end slopes.
+TEST(AVXClasses, TableReadsClampOrExtrapolateAtBothEnds)
+{
+    if (DVNCPUDetect::instrset_detect() < 7)
+        GTEST_SKIP() << "needs AVX";
+    const DVNAVX plain;
+    const DVNAVXFMA fused;
+    std::vector<const DVNSIMD*> kernels = {&plain};
+    if (hasAVXFMA())
+        kernels.push_back(&fused);
+    struct Case
+    {
+        bool extrapolate;
+        std::vector<double> table;
+        double x, want;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {false, {10, 20, 30}, 0.5, 15},  {false, {10, 20, 30}, -1, 10}, {false, {10, 20, 30}, 2, 30},
+        {false, {10, 20, 30}, 7, 30},    {false, {10, 20, 30}, 1e300, 30}, {false, {4}, 0.75, 4},
+        {false, {4}, -3, 4},             {true, {0, 1, 4}, -2, -2},     {true, {0, 1, 4}, 3, 7},
+        {true, {0, 1, 4}, 1.5, 2.5},     {true, {0, 1, 4}, 2, 4},       {true, {0, 1, 4}, nan, nan},
+    };
+    for (const DVNSIMD* k : kernels)
+        for (const Case& c : cases)
+            for (unsigned int n : {3u, 32u, 35u})
+            {
+                // The table sits at the end of its storage, followed by a
+                // value that would show in any result that read it.
+                std::vector<double> storage(c.table);
+                storage.push_back(1e9);
+                std::vector<double> x(n, c.x), out(n);
+                if (c.extrapolate)
+                    k->vTabiExtrp(x.data(), 1.0, 0.0, storage.data(), static_cast<unsigned int>(c.table.size()),
+                                  out.data(), n);
+                else
+                    k->vTabi(x.data(), 1.0, 0.0, storage.data(), static_cast<unsigned int>(c.table.size()),
+                             out.data(), n);
+                for (unsigned int i = 0; i < n; ++i)
+                    ASSERT_TRUE(sameOrBothNaN(out[i], c.want))
+                        << (k == &plain ? "DVNAVX" : "DVNAVXFMA") << (c.extrapolate ? " vTabiExtrp" : " vTabi")
+                        << " x=" << c.x << " n=" << n << " i=" << i << ": " << out[i];
+            }
+}
+
 } // namespace
