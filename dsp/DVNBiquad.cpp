@@ -3,7 +3,9 @@
 
 #include "platform/accelerate/Accelerate.h"
 #include "vector/DVNDispatch.h"
+#include "vector/avx/DVNAVX.h"
 #include "vector/avx2fma/DVNAVX2FMA.h"
+#include "vector/avxfma/DVNAVXFMA.h"
 #include "vector/avx512f/DVNAVX512F.h"
 #include "vector/sse41/DVNSSE41.h"
 
@@ -221,7 +223,8 @@ void biquadPair(double* x0, double* x1, unsigned int n, const double* c, double*
 
 // a.process(xa, n) and b.process(xb, n); in two lanes when both cascades run
 // bit-identical coefficients and the active kernel's order is known here: the
-// baseline's unfused order, or the fused order of DVNAVX2FMA and DVNAVX512F.
+// baseline's unfused order (also DVNAVX's), or the fused order of DVNAVX2FMA,
+// DVNAVX512F and DVNAVXFMA.
 // Any other class runs each channel through its own loop.
 template <typename T>
 void filterPair(vDVN_biquad::Vectorized<T>& a, T* xa, vDVN_biquad::Vectorized<T>& b, T* xb, unsigned int n)
@@ -231,9 +234,11 @@ void filterPair(vDVN_biquad::Vectorized<T>& a, T* xa, vDVN_biquad::Vectorized<T>
     {
         const unsigned int sections = a.getNumSections();
         const DVNSIMD* kernel = vDVN_simd.get();
-        const bool unfused = dynamic_cast<const DVNSSE41*>(kernel) != nullptr;
-        const bool fused =
-            dynamic_cast<const DVNAVX2FMA*>(kernel) != nullptr || dynamic_cast<const DVNAVX512F*>(kernel) != nullptr;
+        const bool unfused =
+            dynamic_cast<const DVNSSE41*>(kernel) != nullptr || dynamic_cast<const DVNAVX*>(kernel) != nullptr;
+        const bool fused = dynamic_cast<const DVNAVX2FMA*>(kernel) != nullptr ||
+                           dynamic_cast<const DVNAVX512F*>(kernel) != nullptr ||
+                           dynamic_cast<const DVNAVXFMA*>(kernel) != nullptr;
         if (sections > 0 && sections == b.getNumSections() && (unfused || fused) &&
             std::memcmp(a.getCoefficientData(), b.getCoefficientData(), sizeof(T) * 6 * sections) == 0)
         {

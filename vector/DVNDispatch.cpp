@@ -2,7 +2,9 @@
 // the denormal sentry.
 #include "vector/DVNDispatch.h"
 
+#include "vector/avx/DVNAVX.h"
 #include "vector/avx2fma/DVNAVX2FMA.h"
+#include "vector/avxfma/DVNAVXFMA.h"
 #include "vector/avx512f/DVNAVX512F.h"
 #include "vector/sse41/DVNSSE41.h"
 
@@ -214,11 +216,10 @@ DVNSIMD* GetSIMDFor(int level, bool useFMA)
         return new DVNAVX2FMA();
     case DVNKernelClass::avx512F:
         return new DVNAVX512F();
-    // The AVX classes without AVX2 are not part of this build yet: the
-    // baseline class serves their levels until they are.
     case DVNKernelClass::avx:
+        return new DVNAVX();
     case DVNKernelClass::avxFMA:
-        return new DVNSSE41();
+        return new DVNAVXFMA();
     }
     return nullptr;
 }

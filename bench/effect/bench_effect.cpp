@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -72,20 +73,21 @@ void BM_Effect7416_Defaults(benchmark::State& state) { runEffect(state, false); 
 void BM_Effect7416_AllModulation(benchmark::State& state) { runEffect(state, true); }
 BENCHMARK(BM_Effect7416_Defaults)->Unit(benchmark::kMicrosecond);
 
-// Defaults per kernel class (argument: instruction-set level 5 DVNSSE41,
-// 8 DVNAVX2FMA, 9 DVNAVX512F; levels the processor lacks are not registered).
+// Defaults per kernel class (arguments: instruction-set level and FMA: 5/0
+// DVNSSE41, 7/0 DVNAVX, 7/1 DVNAVXFMA, 8/1 DVNAVX2FMA, 9/1 DVNAVX512F; classes
+// the processor lacks are not registered).
 void BM_Effect7416_DefaultsPerClass(benchmark::State& state)
 {
-    const int level = static_cast<int>(state.range(0));
-    vDVN_vSSETestInit(level, level >= 8);
+    vDVN_vSSETestInit(static_cast<int>(state.range(0)), state.range(1) != 0);
     runEffect(state, false);
     vDVN_wrapperReset();
 }
 void perClassArgs(benchmark::internal::Benchmark* b)
 {
-    for (int level : {5, 8, 9})
-        if (DVNCPUDetect::instrset_detect() >= level && (level < 8 || DVNCPUDetect::hasFMA3()))
-            b->Arg(level);
+    const std::pair<int, bool> classes[] = {{5, false}, {7, false}, {7, true}, {8, true}, {9, true}};
+    for (const auto& c : classes)
+        if (DVNCPUDetect::instrset_detect() >= c.first && (!c.second || DVNCPUDetect::hasFMA3()))
+            b->Args({c.first, c.second ? 1 : 0});
 }
 BENCHMARK(BM_Effect7416_DefaultsPerClass)->Apply(perClassArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Effect7416_AllModulation)->Unit(benchmark::kMicrosecond);

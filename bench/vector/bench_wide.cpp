@@ -1,13 +1,15 @@
 // The kernel classes side by side in one run: BM_Wide_<op>/<class>/<n>
-// (class 0 DVNSSE41, 1 DVNAVX2FMA, 2 DVNAVX512F; classes the processor lacks
-// are not registered) and BM_WideLoop_<op>/<n>, a plain scalar loop
-// (no auto-vectorisation), at 64 to 4096 elements (L1-resident) and 16 Mi
+// (class 0 DVNSSE41, 1 DVNAVX2FMA, 2 DVNAVX512F, 3 DVNAVX, 4 DVNAVXFMA;
+// classes the processor lacks are not registered) and BM_WideLoop_<op>/<n>, a
+// plain scalar loop (no auto-vectorisation), at 64 to 4096 elements (L1-resident) and 16 Mi
 // (memory-bound; compare with BM_Copy/16Mi, a memcpy of one array). Figures
 // are ratios of times within one run.
 #include <cstdlib>
 #include "vector/DVNDispatch.h"
+#include "vector/avx/DVNAVX.h"
 #include "vector/avx2fma/DVNAVX2FMA.h"
 #include "vector/avx512f/DVNAVX512F.h"
+#include "vector/avxfma/DVNAVXFMA.h"
 #include "vector/sse41/DVNSSE41.h"
 
 #include <benchmark/benchmark.h>
@@ -35,10 +37,16 @@ const DVNSIMD& kernelOf(long c)
     static const DVNSSE41 sse;
     static const DVNAVX2FMA avx2;
     static const DVNAVX512F avx512;
+    static const DVNAVX avx;
+    static const DVNAVXFMA avxFMA;
     if (c == 1)
         return avx2;
     if (c == 2)
         return avx512;
+    if (c == 3)
+        return avx;
+    if (c == 4)
+        return avxFMA;
     return sse;
 }
 
@@ -48,6 +56,10 @@ bool runs(long c)
         return DVNCPUDetect::instrset_detect() >= 8 && DVNCPUDetect::hasFMA3();
     if (c == 2)
         return DVNCPUDetect::instrset_detect() >= 9 && DVNCPUDetect::hasFMA3();
+    if (c == 3)
+        return DVNCPUDetect::instrset_detect() >= 7;
+    if (c == 4)
+        return DVNCPUDetect::instrset_detect() >= 7 && DVNCPUDetect::hasFMA3();
     return true;
 }
 
@@ -342,7 +354,7 @@ void BM_Copy(benchmark::State& state)
 
 void kernelArgs(benchmark::internal::Benchmark* b)
 {
-    for (long c = 0; c < 3; ++c)
+    for (long c = 0; c < 5; ++c)
         if (runs(c))
             for (long n : {64l, 256l, 1024l, 4096l, bigLength()})
                 b->Args({c, n});

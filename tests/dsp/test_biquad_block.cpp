@@ -248,7 +248,7 @@ TEST_F(BiquadFixture, ProcessChannelsMatchesProcessPerChannel)
     {
         ~RestoreKernel() { vDVN_wrapperReset(); }
     } restore;
-    for (const auto& kernel : std::vector<std::pair<int, bool>>{{5, false}, {8, true}, {9, true}})
+    for (const auto& kernel : std::vector<std::pair<int, bool>>{{5, false}, {7, false}, {7, true}, {8, true}, {9, true}})
     {
         if (!vDVN_vSSETestInit(kernel.first, kernel.second))
             continue;

@@ -11,8 +11,8 @@ namespace
 template <class T>
 void product(T xr, T xi, T yr, T yi, T& re, T& im)
 {
-    re = std::fma(xr, yr, -(xi * yi));
-    im = std::fma(xr, yi, xi * yr);
+    re = mac(xr, yr, -(xi * yi));
+    im = mac(xr, yi, xi * yr);
 }
 
 // Body of the split and paired forms, of the interleaved form, and the
@@ -31,8 +31,8 @@ void mulAdd(Grouping g, T ar, T ai, T br, T bi, T& zr, T& zi)
     {
     case Grouping::split:
     {
-        const T r = std::fma(ar, br, std::fma(-ai, bi, zr));
-        zi = std::fma(ar, bi, std::fma(ai, br, zi));
+        const T r = mac(ar, br, mac(-ai, bi, zr));
+        zi = mac(ar, bi, mac(ai, br, zi));
         zr = r;
         return;
     }
@@ -46,8 +46,8 @@ void mulAdd(Grouping g, T ar, T ai, T br, T bi, T& zr, T& zi)
     }
     case Grouping::tail:
     {
-        const T r = std::fma(-ai, bi, std::fma(ar, br, zr));
-        zi = zi + std::fma(ar, bi, ai * br);
+        const T r = mac(-ai, bi, mac(ar, br, zr));
+        zi = zi + mac(ar, bi, ai * br);
         zr = r;
         return;
     }

@@ -32,7 +32,7 @@ struct ElemOp
 template <class T>
 T fmaT(T a, T b, T c)
 {
-    return std::fma(a, b, c);
+    return mac(a, b, c);
 }
 
 template <class T>
@@ -316,9 +316,12 @@ TEST_P(WideElementwise, FusedFormsRoundOnceInBodyAndRemainder)
     {
         const float e = std::ldexp(1.0f, -23);
         std::vector<float> a(n, 1 + e), b(n, 1 - e), c(n, -1.0f), out(n);
+        // (1 + e)(1 - e) - 1 is -e^2 rounded once, and 0 with the product
+        // rounded to 1 first.
+        const bool fused = row().fuses;
         k().vMulAdd(a.data(), b.data(), c.data(), out.data(), n);
         for (float v : out)
-            EXPECT_EQ(v, -std::ldexp(1.0f, -46));
+            EXPECT_EQ(v, fused ? -std::ldexp(1.0f, -46) : 0.0f);
         std::vector<float> one(n, 1.0f), m1(n, -1.0f);
         k().vMulMulAdd(one.data(), m1.data(), a.data(), b.data(), out.data(), n);
         for (float v : out)
@@ -326,8 +329,11 @@ TEST_P(WideElementwise, FusedFormsRoundOnceInBodyAndRemainder)
         std::vector<double> x(n, 0.1), y(n, 0.1), w(n, 0.5), cf(n);
         k().vCrossfade(x.data(), y.data(), w.data(), cf.data(), n);
         const unsigned int body = (n / 8u) * 8u;
+        // Body (a*w + b) - b*w, remainder b + (w*a - w*b), rounded once per
+        // fused step where the class fuses.
+        const double bodyValue = fused ? std::nextafter(0.1, 1.0) : (0.1 * 0.5 + 0.1) - 0.1 * 0.5;
         for (unsigned int i = 0; i < n; ++i)
-            EXPECT_EQ(cf[i], i < body ? std::nextafter(0.1, 1.0) : 0.1) << "i=" << i << " n=" << n;
+            EXPECT_EQ(cf[i], i < body ? bodyValue : 0.1) << "i=" << i << " n=" << n;
     }
 }
 
@@ -383,6 +389,39 @@ TEST(WideSelection, LevelsEightAndNineCreateTheWideClasses)
     EXPECT_NE(dynamic_cast<DVNAVX2FMA*>(a.get()), nullptr);
     EXPECT_NE(dynamic_cast<DVNAVX512F*>(b.get()), nullptr);
     EXPECT_EQ(dynamic_cast<DVNAVX512F*>(c.get()), nullptr);
+}
+
+// Level 7 gives the AVX classes without AVX2; without FMA every AVX level
+// gives DVNAVX; level 6 (AVX state not enabled) stays on the baseline.
+TEST(WideSelection, AVXLevelsCreateTheAVXClasses)
+{
+    struct Case
+    {
+        int level;
+        bool fma;
+        const char* name;
+    };
+    const Case cases[] = {{6, true, "DVNSSE41"},  {6, false, "DVNSSE41"}, {7, true, "DVNAVXFMA"},
+                          {7, false, "DVNAVX"},   {8, false, "DVNAVX"},   {9, false, "DVNAVX"},
+                          {8, true, "DVNAVX2FMA"}};
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<DVNSIMD> k(GetSIMDFor(c.level, c.fma));
+        const std::string want = c.name;
+        EXPECT_EQ(want == "DVNSSE41", dynamic_cast<DVNSSE41*>(k.get()) != nullptr) << c.level << c.fma;
+        EXPECT_EQ(want == "DVNAVX", dynamic_cast<DVNAVX*>(k.get()) != nullptr) << c.level << c.fma;
+        EXPECT_EQ(want == "DVNAVXFMA", dynamic_cast<DVNAVXFMA*>(k.get()) != nullptr) << c.level << c.fma;
+        EXPECT_EQ(want == "DVNAVX2FMA", dynamic_cast<DVNAVX2FMA*>(k.get()) != nullptr) << c.level << c.fma;
+    }
+    // Installed through the test entry point on this processor.
+    if (DVNCPUDetect::instrset_detect() >= 7 && DVNCPUDetect::hasFMA3())
+    {
+        ASSERT_TRUE(vDVN_vSSETestInit(7, true));
+        EXPECT_NE(dynamic_cast<DVNAVXFMA*>(vDVN_simd.get()), nullptr);
+        ASSERT_TRUE(vDVN_vSSETestInit(7, false));
+        EXPECT_NE(dynamic_cast<DVNAVX*>(vDVN_simd.get()), nullptr);
+        vDVN_wrapperReset();
+    }
 }
 
 } // namespace

@@ -38,14 +38,14 @@ std::vector<T> filterModel(W w, H h, unsigned int N, unsigned int P, unsigned in
         {
             std::vector<T> lanes(L, T(0));
             for (unsigned int j = 0; j < pb; ++j)
-                lanes[j % L] = std::fma(w(k)[j], h(j), lanes[j % L]);
+                lanes[j % L] = mac(w(k)[j], h(j), lanes[j % L]);
             sum = fold(lanes, halve);
             for (unsigned int j = pb; j < P; ++j)
-                sum = std::fma(w(k)[j], h(j), sum);
+                sum = mac(w(k)[j], h(j), sum);
         }
         else
             for (unsigned int j = 0; j < P; ++j)
-                sum = std::fma(w(k)[j], h(j), sum);
+                sum = mac(w(k)[j], h(j), sum);
         y[k] = sum;
     }
     return y;
@@ -142,9 +142,9 @@ protected:
                         {
                             const T* q = c + 6 * m;
                             T* s = sm + 2 * m;
-                            const T out = std::fma(q[0], v, s[0]);
-                            s[0] = std::fma(-q[4], out, std::fma(q[1], v, s[1]));
-                            s[1] = std::fma(q[2], v, -(q[5] * out));
+                            const T out = mac(q[0], v, s[0]);
+                            s[0] = mac(-q[4], out, mac(q[1], v, s[1]));
+                            s[1] = mac(q[2], v, -(q[5] * out));
                             v = out;
                         }
                         model[i] = v;

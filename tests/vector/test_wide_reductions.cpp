@@ -24,7 +24,7 @@ T modelSum(X x, Y y, unsigned int n, int U, int L, bool halve)
     const unsigned int m = (n / S) * S;
     std::vector<T> acc(static_cast<std::size_t>(S), T(0));
     for (unsigned int i = 0; i < m; ++i)
-        acc[i % S] = std::fma(x(i), y(i), acc[i % S]);
+        acc[i % S] = mac(x(i), y(i), acc[i % S]);
     std::vector<T> f(acc.begin(), acc.begin() + L);
     for (int k = 1; k < U; ++k)
         for (int l = 0; l < L; ++l)
@@ -39,7 +39,7 @@ T modelSum(X x, Y y, unsigned int n, int U, int L, bool halve)
     const T h = horizontal(f.data(), lanes);
     T r = T(0);
     for (unsigned int i = m; i < n; ++i)
-        r = std::fma(x(i), y(i), r);
+        r = mac(x(i), y(i), r);
     return m == n ? h : r + h;
 }
 

@@ -58,7 +58,7 @@ T tableModel(bool body, bool extrapolate, T x, T s, T o, const T* t, unsigned in
     if (static_cast<double>(mx) > static_cast<double>(last))
         mx = std::nextafter(mx, T(0));
     const T d0 = extrapolate ? t[1] - t[0] : T(0), d1 = extrapolate ? t[last] - t[last - 1] : T(0);
-    const T p = std::fma(x, s, o);
+    const T p = mac(x, s, o);
     if (body)
     {
         const T lo = maxRule(p, T(0));
@@ -69,18 +69,18 @@ T tableModel(bool body, bool extrapolate, T x, T s, T o, const T* t, unsigned in
         const T t0 = t[j], t1 = t[j < last ? j + 1 : last];
         T base = t0;
         if (extrapolate)
-            base = t0 + std::fma(d1, p - minRule(p, mx), d0 * (p - lo));
-        return std::fma(f, t1 - t0, base);
+            base = t0 + mac(d1, p - minRule(p, mx), d0 * (p - lo));
+        return mac(f, t1 - t0, base);
     }
     if (p < T(0))
-        return extrapolate ? std::fma(p, d0, t[0]) : t[0];
+        return extrapolate ? mac(p, d0, t[0]) : t[0];
     if (p < mx)
     {
         const unsigned int j = static_cast<unsigned int>(std::trunc(p));
         const T f = p - static_cast<T>(j);
-        return std::fma(T(1) - f, t[j], f * t[j + 1]);
+        return mac(T(1) - f, t[j], f * t[j + 1]);
     }
-    return extrapolate ? std::fma(p - mx, d1, t[last]) : t[last];
+    return extrapolate ? mac(p - mx, d1, t[last]) : t[last];
 }
 
 class WideTables : public WideKernelTest
@@ -167,13 +167,13 @@ protected:
                     T m;
                     if (i < body)
                     {
-                        const T sum = std::fma(f2 - f, tv[kk - 1], (f2 + f) * tv[kk + 1]);
-                        m = std::fma(T(0.5), sum, std::fma(-f2, tv[kk], tv[kk]));
+                        const T sum = mac(f2 - f, tv[kk - 1], (f2 + f) * tv[kk + 1]);
+                        m = mac(T(0.5), sum, mac(-f2, tv[kk], tv[kk]));
                     }
                     else
                     {
-                        const T sum = std::fma(f2 - f, tv[kk - 1], (f + f2) * tv[kk + 1]);
-                        m = std::fma(sum, T(0.5), (T(1) - f2) * tv[kk]);
+                        const T sum = mac(f2 - f, tv[kk - 1], (f + f2) * tv[kk + 1]);
+                        m = mac(sum, T(0.5), (T(1) - f2) * tv[kk]);
                     }
                     ASSERT_TRUE(sameOrBothNaN(m, y[i])) << "vInterpQuad n=" << n << " i=" << i << " q=" << x;
                     ASSERT_TRUE(closeTo(e[i], y[i], T(8) * (std::fabs(tv[kk - 1]) + std::fabs(tv[kk]) + std::fabs(tv[kk + 1]))));
@@ -203,7 +203,7 @@ protected:
                             T s = coeffs[m - 1], p = xv[i], scale = std::fabs(s);
                             for (int c = static_cast<int>(m) - 2; c >= 0; --c)
                             {
-                                s = std::fma(p, coeffs[static_cast<unsigned int>(c)], s);
+                                s = mac(p, coeffs[static_cast<unsigned int>(c)], s);
                                 scale += std::fabs(p * coeffs[static_cast<unsigned int>(c)]);
                                 p = xv[i] * p;
                             }

@@ -10,8 +10,10 @@
 
 #include "tests/vector/kernel_test_support.h"
 #include "vector/DVNDispatch.h"
+#include "vector/avx/DVNAVX.h"
 #include "vector/avx2fma/DVNAVX2FMA.h"
 #include "vector/avx512f/DVNAVX512F.h"
+#include "vector/avxfma/DVNAVXFMA.h"
 #include "vector/sse41/DVNSSE41.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,9 @@ struct KernelClassRow
     std::map<std::string, std::pair<StepPair, StepPair>> reductions; // op -> (U, L)
     bool halvesDot;
     bool halvesDownsample;
+    // Whether the class fuses its multiply-adds (false: every product is
+    // rounded before the sum, and the models below do the same).
+    bool fuses = true;
 
     int step(const std::string& op, bool isDouble) const
     {
@@ -62,9 +67,36 @@ struct KernelClassRow
 
 inline std::ostream& operator<<(std::ostream& o, const KernelClassRow& r) { return o << r.name; }
 
+// The steps of the 256-bit classes (the AVX classes without AVX2 share them
+// with DVNAVX2FMA).
+inline std::map<std::string, StepPair> steps256()
+{
+    return {{"vCrossfade", {16, 8}},  {"vTabi", {32, 16}},    {"vInterpQuad", {32, 16}},
+            {"zvMulAddSplit", {8, 8}}, {"zvMulAdd2", {8, 4}}, {"zvMulAddInterleaved", {8, 4}},
+            {"vConv", {8, 4}},         {"vDownsample", {8, 4}}, {"mean", {8, 4}}};
+}
+
 inline const std::vector<KernelClassRow>& kernelClassRows()
 {
     static const std::vector<KernelClassRow> rows = {
+        {"DVNAVX",
+         7,
+         false,
+         [] { return std::unique_ptr<DVNSIMD>(new DVNAVX()); },
+         steps256(),
+         {{"dotProduct", {{2, 4}, {8, 4}}}, {"sumSq", {{4, 4}, {8, 4}}}},
+         false,
+         false,
+         false},
+        {"DVNAVXFMA",
+         7,
+         true,
+         [] { return std::unique_ptr<DVNSIMD>(new DVNAVXFMA()); },
+         steps256(),
+         {{"dotProduct", {{2, 4}, {8, 4}}}, {"sumSq", {{4, 4}, {8, 4}}}},
+         false,
+         false,
+         true},
         {"DVNAVX2FMA",
          8,
          true,
@@ -106,6 +138,22 @@ inline bool processorRuns(const KernelClassRow& r)
     return DVNCPUDetect::instrset_detect() >= r.level && (!r.fma || DVNCPUDetect::hasFMA3());
 }
 
+// Whether the scalar models fuse their multiply-adds: set for the class
+// under test by WideKernelTest.
+inline bool& modelFuses()
+{
+    static bool fuses = true;
+    return fuses;
+}
+
+// a*b + c as the class under test forms it: rounded once, or with the
+// product rounded first.
+template <class T>
+T mac(T a, T b, T c)
+{
+    return modelFuses() ? std::fma(a, b, c) : a * b + c;
+}
+
 // One test per family and class; classes the processor lacks are skipped.
 class WideKernelTest : public testing::TestWithParam<KernelClassRow>
 {
@@ -115,6 +163,7 @@ protected:
         if (!processorRuns(GetParam()))
             GTEST_SKIP() << GetParam().name << " needs an instruction set this processor lacks";
         kernel = GetParam().make();
+        modelFuses() = GetParam().fuses;
     }
     const DVNSIMD& k() const { return *kernel; }
     const DVNSSE41& base() const { return DVNSSE41::shared(); }

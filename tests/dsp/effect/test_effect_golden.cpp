@@ -31,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -60,7 +61,8 @@ struct KernelChoice
     int level;
     bool fma;
 };
-const KernelChoice kKernels[] = {{"DVNSSE41", 5, false}, {"DVNAVX2FMA", 8, true}, {"DVNAVX512F", 9, true}};
+const KernelChoice kKernels[] = {{"DVNSSE41", 5, false}, {"DVNAVX2FMA", 8, true}, {"DVNAVX512F", 9, true},
+                                 {"DVNAVX", 7, false},   {"DVNAVXFMA", 7, true}};
 
 bool processorRuns(const KernelChoice& k)
 {
@@ -227,6 +229,38 @@ const Scenario kScenarios[] = {
      {0x3121e447fb811cull, 0xbe1871e9801ea206ull, 0xbe1871e9801ea206ull}},
 };
 
+// DVNAVX rounds every product like the baseline and gives its bits for
+// blocks whose lengths are multiples of its steps; odd block lengths move the
+// boundary between the vector body and the remainder of the operations that
+// group the two differently (complex multiply-accumulates, crossfades, table
+// lookups), so those scenarios have their own fingerprints.
+std::uint64_t avxFingerprint(const Scenario& s)
+{
+    struct Entry
+    {
+        const char* name;
+        std::uint64_t value;
+    };
+    static const Entry own[] = {{"OddBlocks", 0x7fdd41b49e86ac35ull}, {"Mono", 0xbc746dd204d5082bull}};
+    for (const Entry& e : own)
+        if (std::strcmp(e.name, s.name) == 0)
+            return e.value;
+    return s.expected[0];
+}
+
+// The fingerprint of scenario s with kernel class c. DVNAVXFMA computes
+// exactly what DVNAVX2FMA computes (the effect runs double-precision
+// operations only), so it shares that class's fingerprints.
+std::uint64_t expectedFingerprint(const Scenario& s, std::size_t c)
+{
+    const std::string name = kKernels[c].name;
+    if (name == "DVNAVX")
+        return avxFingerprint(s);
+    if (name == "DVNAVXFMA")
+        return s.expected[1];
+    return s.expected[c];
+}
+
 class EffectGolden : public testing::TestWithParam<Scenario>
 {
 };
@@ -243,7 +277,7 @@ TEST_P(EffectGolden, OutputMatchesReferenceBitForBit)
         KernelScope scope(kKernels[c]);
         ASSERT_TRUE(scope.installed) << kKernels[c].name;
         const std::uint64_t h = runScenario(s);
-        EXPECT_EQ(h, s.expected[c]) << s.name << " with " << kKernels[c].name << ": 0x" << std::hex << h;
+        EXPECT_EQ(h, expectedFingerprint(s, c)) << s.name << " with " << kKernels[c].name << ": 0x" << std::hex << h;
         ++checked;
     }
     EXPECT_GT(checked, 0);

@@ -1,0 +1,91 @@
+// Complex addition, products and multiply-accumulates of DVNAVXFMA (formulas
+// in vector/wide/WideComplex.inc, fused as there): the steps and bits of
+// DVNAVX2FMA.
+#include "vector/avxfma/AVXFMALanes.h"
+#include "vector/avxfma/DVNAVXFMA.h"
+
+namespace dvn_avxfma_detail
+{
+#include "vector/wide/WideComplex.inc"
+} // namespace dvn_avxfma_detail
+
+using namespace dvn_avxfma_detail;
+
+void DVNAVXFMA::zvAdd(const float* a, const float* b, const float* c, const float* d, float* out, float* out2,
+                       unsigned int n) const
+{
+    complexAdd<F8, 1>(a, b, c, d, out, out2, n);
+}
+void DVNAVXFMA::zvAdd(const double* a, const double* b, const double* c, const double* d, double* out,
+                       double* out2, unsigned int n) const
+{
+    complexAdd<D4, 1>(a, b, c, d, out, out2, n);
+}
+void DVNAVXFMA::zvMul(const DVNComplex<float>* a, const DVNComplex<float>* b, DVNComplex<float>* out,
+                       unsigned int n) const
+{
+    interleavedProduct<F8>(&a->real, &b->real, &out->real, n);
+}
+void DVNAVXFMA::zvMul(const DVNComplex<double>* a, const DVNComplex<double>* b, DVNComplex<double>* out,
+                       unsigned int n) const
+{
+    interleavedProduct<D4>(&a->real, &b->real, &out->real, n);
+}
+void DVNAVXFMA::zvMul(const DVNSplitComplex<float>* a, const DVNSplitComplex<float>* b,
+                       const DVNSplitComplex<float>* c, unsigned int n) const
+{
+    const DVNSplitComplex<float> x = *a, y = *b, z = *c;
+    splitProduct<F8, 1>(x.realp, x.imagp, y.realp, y.imagp, z.realp, z.imagp, n,
+                        allAligned<F8>(x.realp, x.imagp, y.realp, y.imagp, z.realp, z.imagp));
+}
+void DVNAVXFMA::zvMul(const DVNSplitComplex<double>* a, const DVNSplitComplex<double>* b,
+                       const DVNSplitComplex<double>* c, unsigned int n) const
+{
+    const DVNSplitComplex<double> x = *a, y = *b, z = *c;
+    splitProduct<D4, 1>(x.realp, x.imagp, y.realp, y.imagp, z.realp, z.imagp, n,
+                        allAligned<D4>(x.realp, x.imagp, y.realp, y.imagp, z.realp, z.imagp));
+}
+void DVNAVXFMA::zvMul(DVNSplitComplex<float>* out, const DVNSplitComplex<float>* a, unsigned int n) const
+{
+    const DVNSplitComplex<float> x = *out, y = *a;
+    splitProduct<F8, 1>(x.realp, x.imagp, y.realp, y.imagp, x.realp, x.imagp, n,
+                        allAligned<F8>(x.realp, x.imagp, y.realp, y.imagp));
+}
+void DVNAVXFMA::zvMul(DVNSplitComplex<double>* out, const DVNSplitComplex<double>* a, unsigned int n) const
+{
+    const DVNSplitComplex<double> x = *out, y = *a;
+    splitProduct<D4, 1>(x.realp, x.imagp, y.realp, y.imagp, x.realp, x.imagp, n,
+                        allAligned<D4>(x.realp, x.imagp, y.realp, y.imagp));
+}
+void DVNAVXFMA::zvMulAdd(const DVNComplex<float>* a, const DVNComplex<float>* b, DVNComplex<float>* out,
+                          unsigned int n) const
+{
+    interleavedMulAdd<F8>(&a->real, &b->real, &out->real, n);
+}
+void DVNAVXFMA::zvMulAdd(const DVNComplex<double>* a, const DVNComplex<double>* b, DVNComplex<double>* out,
+                          unsigned int n) const
+{
+    interleavedMulAdd<D4>(&a->real, &b->real, &out->real, n);
+}
+// The split form steps by the float lane count in both types.
+void DVNAVXFMA::zvMulAdd(const float* a, const float* b, const float* c, const float* d, float* out, float* out2,
+                          unsigned int n) const
+{
+    splitMulAdd<F8, 1>(a, b, c, d, out, out2, n);
+}
+void DVNAVXFMA::zvMulAdd(const double* a, const double* b, const double* c, const double* d, double* out,
+                          double* out2, unsigned int n) const
+{
+    splitMulAdd<D4, 2>(a, b, c, d, out, out2, n);
+}
+void DVNAVXFMA::zvMulAdd2(const float* a, const float* b, const float* c, const float* d, const float* e,
+                           const float* f, float* out, float* out2, float* out3, float* out4, unsigned int n) const
+{
+    pairedMulAdd<F8>(a, b, c, d, e, f, out, out2, out3, out4, n);
+}
+void DVNAVXFMA::zvMulAdd2(const double* a, const double* b, const double* c, const double* d, const double* e,
+                           const double* f, double* out, double* out2, double* out3, double* out4,
+                           unsigned int n) const
+{
+    pairedMulAdd<D4>(a, b, c, d, e, f, out, out2, out3, out4, n);
+}
