@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -119,11 +120,19 @@ void writeAtomically (const File& file, const std::string& text)
 
 ScopedFileLock::ScopedFileLock (const File& file, int timeoutMs)
 {
-    const File folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        folder.createDirectory();
+    // Another process may be creating the same folders at this moment: a
+    // folder that appears meanwhile is fine (JUCE's createDirectory gives up
+    // when a parent it wanted to make already exists).
+    const std::string folder = file.getParentDirectory().getFullPathName().toStdString();
     const std::string path = file.getFullPathName().toStdString() + ".lock";
-    fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt)
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories (folder, ignored);
+        fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != ENOENT)
+            break;
+    }
     if (fd < 0)
         fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
