@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+#if ! LUMERIS_SANITIZER_BUILD
+// (Sanitizer builds find a write into freed memory themselves.)
 void operator delete (void* p) noexcept
 {
     if (p != nullptr)
@@ -26,6 +28,7 @@ void operator delete (void* p) noexcept
 void operator delete[] (void* p) noexcept { operator delete (p); }
 void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
 void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
+#endif
 
 namespace
 {
