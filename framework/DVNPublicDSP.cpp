@@ -206,6 +206,15 @@ namespace
 // the executable it is linked into): code the audio thread runs for the first
 // time would otherwise be faulted in there. Reading a page is enough; the
 // mapping is shared by every thread. Once per process.
+// Reads one byte of each page in [start, end): whole pages of the module,
+// between and around its objects, which AddressSanitizer would take for
+// overflows of its globals.
+__attribute__ ((no_sanitize ("address"))) void touchPages (uintptr_t start, uintptr_t end, uintptr_t page) noexcept
+{
+    for (uintptr_t p = start; p < end; p += page)
+        (void) *reinterpret_cast<const volatile unsigned char*> (p);
+}
+
 void prefaultOwnModule() noexcept
 {
     static std::atomic<bool> done { false };
@@ -229,9 +238,7 @@ void prefaultOwnModule() noexcept
                 if (segment.p_type != PT_LOAD || segment.p_memsz == 0)
                     continue;
                 const uintptr_t start = (module->dlpi_addr + segment.p_vaddr) & ~(page - 1);
-                const uintptr_t end = module->dlpi_addr + segment.p_vaddr + segment.p_memsz;
-                for (uintptr_t p = start; p < end; p += page)
-                    (void) *reinterpret_cast<const volatile unsigned char*> (p);
+                touchPages (start, module->dlpi_addr + segment.p_vaddr + segment.p_memsz, page);
             }
             return 1;
         },
