@@ -630,6 +630,21 @@ void KVLPresetController::writeUserPreset (const String& name, const String& not
                                  && document[kPluginCode].is_object() && document[kPluginCode].contains ("sections");
         if (! hasSections)
             document[kPluginCode]["sections"] = json::array ({ userSectionTemplate() });
+        // A preset that keeps its uuid (update, replace) is rewritten where it
+        // is, in whichever section holds it: appending it to the first section
+        // would leave two presets with one uuid.
+        const std::string uuidText = uuid.toStdString();
+        json* found = nullptr;
+        forEachPresetList (document, [&] (json& presetList) {
+            for (json& element : presetList)
+                if (found == nullptr && memberEquals (element, "uuid", uuidText))
+                    found = &element;
+        });
+        if (found != nullptr)
+        {
+            *found = entry;
+            return;
+        }
         json& list = firstSectionPresets (document);
         for (json& element : list)
         {
@@ -682,16 +697,18 @@ void KVLPresetController::editUserPreset (const String& uuid, const String& name
         return;
     const std::string uuidText = uuid.toStdString();
     modifyUserFile (false, [&] (json& document) {
-        json& list = firstSectionPresets (document);
-        for (json& element : list)
-        {
-            if (memberEquals (element, "uuid", uuidText))
+        bool done = false;
+        forEachPresetList (document, [&] (json& presetList) {
+            for (json& element : presetList)
             {
-                element["name"] = name.toStdString();
-                element["note"] = note.toStdString();
-                break;
+                if (! done && memberEquals (element, "uuid", uuidText))
+                {
+                    element["name"] = name.toStdString();
+                    element["note"] = note.toStdString();
+                    done = true;
+                }
             }
-        }
+        });
     });
     if (getLastPresetUuid() == uuid)
         presetNameChanged.emit (name, false);

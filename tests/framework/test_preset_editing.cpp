@@ -113,8 +113,9 @@ TEST_F (PresetEditing, ReplaceKeepsTheIdentityAndRefusesFactoryUuids)
     const juce::String uuid = controller().saveNewUserPreset ("Keep", "", "", valuesWith (1.0f));
     controller().replaceUserPreset (uuid, "Kept", "new note", "u", valuesWith (3.0f));
     json doc = home.userDocument();
-    EXPECT_EQ (userNames (doc), (std::vector<std::string> { "Keep", "Kept" }));
-    EXPECT_EQ (doc["LM3X"]["sections"][0]["presets"][1]["uuid"], uuid.toStdString());
+    EXPECT_EQ (userNames (doc), (std::vector<std::string> { "Kept" }));
+    EXPECT_EQ (doc["LM3X"]["sections"][0]["presets"][0]["uuid"], uuid.toStdString());
+    EXPECT_EQ (doc["LM3X"]["sections"][0]["presets"][0]["values"]["2"], 3.0);
 
     const auto before = home.userText();
     EXPECT_THROW (controller().replaceUserPreset (F2, "Default Wobble", "", "", valuesWith (1.0f)), std::invalid_argument);
@@ -139,6 +140,31 @@ TEST_F (PresetEditing, UpdateWritesOnlyUserPresets)
     EXPECT_EQ (p["note"], "keep me");
     EXPECT_EQ (p["url"], "new link");
     EXPECT_EQ (p["values"]["2"], 4.0);
+}
+
+// A user file can hold more than one section: a preset keeps its place and
+// its uuid stays unique whichever section holds it.
+TEST_F (PresetEditing, UpdateReplaceAndEditActWhereThePresetIs)
+{
+    home.writeUser (R"({"LM3X": {"sections": [
+        {"section": "One", "presets": [{"name": "Near", "uuid": "near"}]},
+        {"section": "Two", "presets": [{"name": "Far", "uuid": "far"}, {"name": "Last", "uuid": "last"}]}]}})");
+    reload();
+    controller().updateUserPreset ("far", "link", valuesWith (4.0f));
+    controller().replaceUserPreset ("last", "Last Again", "n", "", valuesWith (5.0f));
+    controller().editUserPreset ("far", "Farther", "moved nowhere");
+
+    const json doc = home.userDocument();
+    EXPECT_EQ (userNames (doc, 0), (std::vector<std::string> { "Near" }));
+    EXPECT_EQ (userNames (doc, 1), (std::vector<std::string> { "Farther", "Last Again" }));
+    EXPECT_EQ (doc["LM3X"]["sections"][1]["presets"][0]["values"]["2"], 4.0);
+    EXPECT_EQ (doc["LM3X"]["sections"][1]["presets"][0]["note"], "moved nowhere");
+    EXPECT_EQ (doc["LM3X"]["sections"][1]["presets"][1]["values"]["2"], 5.0);
+    std::map<juce::String, int> uses;
+    for (const auto& p : controller().getPresets())
+        ++uses[p.uuid];
+    for (const auto& [uuid, count] : uses)
+        EXPECT_EQ (count, 1) << uuid;
 }
 
 TEST_F (PresetEditing, EditRenamesAndAnnouncesTheRecordedPreset)

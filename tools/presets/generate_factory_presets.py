@@ -2,8 +2,10 @@
 """Writes the factory preset file resources/presets/KVPresets.json.
 
 Our own presets for the tape wow-and-flutter effect, in the preset file
-format: the product's entry under its plug-in code "LM3X" with "favorite"
-and "sections"; each preset has a name, a one-line note, a fixed uuid (a
+format: the product's entry under its plug-in code "LM3X" with its
+"sections" (no "favorite": the first factory preset is the default, and a
+factory favourite would override the default a user picks among the factory
+presets, since a user favourite naming a factory preset yields to it); each preset has a name, a one-line note, a fixed uuid (a
 name-based UUID, so regenerating gives the same identities) and all 29
 plain values in the parameters' own units, each on its parameter's step.
 
@@ -56,6 +58,8 @@ PARAMETERS = {
 }
 NAMES = {record[0]: index for index, record in PARAMETERS.items()}
 
+# The default preset: first in the file, so it is the default without a
+# "favorite" member.
 FAVORITE = "Gentle Wow"
 
 SECTIONS = [
@@ -163,9 +167,9 @@ def main():
                 favorite = p["uuid"]
             items.append(p)
         sections.append({"section": title, "about": about, "presets": items})
-    if favorite is None:
-        raise SystemExit("the favourite is not a preset")
-    document = {"LM3X": {"favorite": favorite, "sections": sections}}
+    if favorite is None or sections[0]["presets"][0]["uuid"] != favorite:
+        raise SystemExit(f"{FAVORITE} must be the first factory preset")
+    document = {"LM3X": {"sections": sections}}
     text = json.dumps(document, indent=4, sort_keys=True, ensure_ascii=False).replace("\n", "\r\n")
     OUT.parent.mkdir(parents=True, exist_ok=True)
     OUT.write_bytes(text.encode("utf-8"))
