@@ -318,17 +318,17 @@ bool KVLPresetView::keyPressed (const KeyPress& key)
     if (! selected || ! isUserPreset (*controller, *selected))
         return false;
     if (character == 'e')
-        requestForm (editForm, *selected);
+        requestForm (KVLPresetModalType::Edit, *selected);
     else if (character == 'u')
-        requestForm (updateForm, *selected);
+        requestForm (KVLPresetModalType::Update, *selected);
     else if (code == KeyPress::deleteKey || code == KeyPress::backspaceKey)
-        requestForm (deleteForm, *selected);
+        requestForm (KVLPresetModalType::Delete, *selected);
     else
         return false;
     return true;
 }
 
-void KVLPresetView::requestNewPreset() { modalRequested.emit (makeModalSettings (saveForm)); }
+void KVLPresetView::requestNewPreset() { modalRequested.emit (makeModalSettings (KVLPresetModalType::Save)); }
 
 void KVLPresetView::requestForm (int type, unsigned index)
 {
@@ -347,7 +347,7 @@ void KVLPresetView::requestForm (int type, unsigned index)
         return;
     }
     auto settings = makeModalSettings (type);
-    settings.values[uuidKey] = var (preset.uuid);
+    settings.values[KVLPresetModalKey::Uuid] = var (preset.uuid);
     modalRequested.emit (settings);
 }
 
@@ -451,7 +451,7 @@ void KVLPresetView::presetMenuResult (int result, unsigned index, const std::str
     else if (result == kMenuEdit || result == kMenuUpdate || result == kMenuDelete)
     {
         if (isUserPreset (*controller, *resolved))
-            requestForm (result == kMenuEdit ? editForm : result == kMenuUpdate ? updateForm : deleteForm, *resolved);
+            requestForm (result == kMenuEdit ? KVLPresetModalType::Edit : result == kMenuUpdate ? KVLPresetModalType::Update : KVLPresetModalType::Delete, *resolved);
     }
     resetIconButtons();
 }

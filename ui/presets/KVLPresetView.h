@@ -3,10 +3,12 @@
 // close) over a scrolling preset list that is rebuilt whenever the controller reloads its
 // files. It owns no preset data: selecting, applying and marking presets go through the
 // controller, and every form (save, update, edit, delete) is asked of the editor as a modal
-// request through modalRequested. A failure the controller reports is shown in a message
+// request through modalRequested (keys KVLPresetModalKey: the type, and the uuid of the
+// selected row's preset). A failure the controller reports is shown in a message
 // line under the title bar (a click dismisses it); nothing is changed by a failed action.
 
 #include "ui/presets/KVLPresetComponent.h"
+#include "ui/presets/KVLPresetModal.h"
 #include "ui/toolkit/KVLGenericForm.h"
 #include "ui/toolkit/KVLScrollBar.h"
 #include "ui/toolkit/KVLTextButton.h"
@@ -18,8 +20,8 @@
 
 namespace juce
 {
-// A request for a preset form of a type (0 save, 1 update, 2 edit, 3 delete, 4 replace),
-// dismissable; the editor's menus use it too.
+// A request for a preset form of a type (KVLPresetModalType), dismissable; the editor's menus
+// use it too. The editor opens the form with KVLPresetModal::create.
 inline KVLModalViewer::ModalSettings makeModalSettings (int modalType)
 {
     return KVLModalViewer::makeModalSettings (modalType);
@@ -47,10 +49,6 @@ private:
 class KVLPresetView : public KVLMetaComponentWithBackground, public KVLSignals::Trackable, public AsyncUpdater
 {
 public:
-    // Keys and form types of the requests the view sends.
-    enum RequestKey : int { typeKey = 0, uuidKey = 3 };
-    enum RequestType : int { saveForm = 0, updateForm = 1, editForm = 2, deleteForm = 3 };
-
     class Painter : public PainterBase
     {
     public:

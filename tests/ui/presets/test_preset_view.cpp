@@ -6,6 +6,8 @@
 #include "GoldenCompare.h"
 #include "PresetBrowserRig.h"
 
+#include "ui/presets/KVLPresetModalKinds.h"
+
 #include <gtest/gtest.h>
 
 using namespace presettest;
@@ -14,8 +16,9 @@ using juce::KVLPresetView;
 
 namespace
 {
-constexpr int kTypeKey = 0, kUuidKey = 3;
-constexpr int kSave = 0, kUpdate = 1, kEdit = 2, kDelete = 3;
+constexpr int kTypeKey = juce::KVLPresetModalKey::Type, kUuidKey = juce::KVLPresetModalKey::Uuid;
+constexpr int kSave = juce::KVLPresetModalType::Save, kUpdate = juce::KVLPresetModalType::Update;
+constexpr int kEdit = juce::KVLPresetModalType::Edit, kDelete = juce::KVLPresetModalType::Delete;
 
 struct ViewProbe : KVLSignals::Trackable
 {
@@ -115,6 +118,47 @@ TEST_F (ViewTest, ShortcutsAskForFormsForTheSelectedUserPreset)
 
     EXPECT_TRUE (press (juce::KeyPress::escapeKey));
     EXPECT_EQ (probe.closes, 1);
+}
+
+// What the editor does with a request: the form for it, made by the forms' factory.
+struct FormCloses : KVLSignals::Trackable
+{
+    void onClose (unsigned levels) { closes.push_back (levels); }
+    std::vector<unsigned> closes;
+};
+
+TEST_F (ViewTest, RequestsOpenTheFormsForTheSelectedRowsPreset)
+{
+    ViewProbe probe (*view);
+    select (kU2);
+    const juce::KVLPresetController::Values values {};
+    const auto formFor = [&] (juce::juce_wchar key, int code) {
+        probe.requests.clear();
+        EXPECT_TRUE (press (code, key));
+        EXPECT_EQ (probe.requests.size(), 1u);
+        return juce::KVLPresetModal::create (rig.controller, "", probe.requests.at (0), values);
+    };
+    auto edit = formFor ('e', 'e');
+    ASSERT_NE (dynamic_cast<juce::KVLPresetEditModal*> (edit.get()), nullptr);
+    EXPECT_EQ (edit->presetNameFromSettings(), "Tape Echo Sketch");
+    auto update = formFor ('u', 'u');
+    ASSERT_NE (dynamic_cast<juce::KVLPresetUpdateModal*> (update.get()), nullptr);
+    EXPECT_EQ (update->presetNameFromSettings(), "Tape Echo Sketch");
+    auto save = formFor ('n', 'n');
+    EXPECT_NE (dynamic_cast<juce::KVLPresetSaveModal*> (save.get()), nullptr);
+
+    // Deleting through the form removes the selected row's preset and nothing else.
+    auto remove = formFor (0, juce::KeyPress::deleteKey);
+    ASSERT_NE (dynamic_cast<juce::KVLPresetDeleteModal*> (remove.get()), nullptr);
+    FormCloses closes;
+    remove->closeModals.connect (&closes, &FormCloses::onClose);
+    remove->submit();
+    EXPECT_EQ (closes.closes, std::vector<unsigned> { 1u });
+    EXPECT_EQ (rig.userNames(), (std::vector<std::string> { "Night Drive", "Broadcast Safe" }));
+    EXPECT_EQ (rig.userNames (1), std::vector<std::string> { "Stage Wobble" });
+    // The reload brings a rebuilt list without the preset.
+    pump();
+    EXPECT_EQ (view->getList()->getHeaders()[0]->getRows().size(), 2u);
 }
 
 TEST_F (ViewTest, FactoryPresetsOfferNoEditingKeys)
