@@ -28,6 +28,14 @@ bool isUserPreset (const KVLPresetController& controller, unsigned index)
 }
 } // namespace
 
+void setDefaultPresetByUuid (KVLPresetController& controller, DVNChecked<std::string> uuid)
+{
+    if (! uuid.isValid())
+        return;
+    if (const auto index = controller.findPresetIndex (String::fromUTF8 (uuid.get().c_str())))
+        controller.setFavoritePreset (*index);
+}
+
 // ---------------------------------------------------------------------------
 
 void KVLPresetToolbar::Painter::paint (SkCanvas* canvas)

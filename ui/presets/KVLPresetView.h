@@ -27,6 +27,11 @@ inline KVLModalViewer::ModalSettings makeModalSettings (int modalType)
     return KVLModalViewer::makeModalSettings (modalType);
 }
 
+// Makes the first preset with that uuid the default preset (the user file's "favorite"); nothing
+// when the uuid is not given or no preset has it. The controller's KVLPresetFileError (user file
+// not writable or locked) reaches the caller, which reports it.
+void setDefaultPresetByUuid (KVLPresetController& controller, DVNChecked<std::string> uuid);
+
 // The title bar: opaque over its top 24 px, its shadow over the list below.
 class KVLPresetToolbar : public KVLComponent
 {

@@ -184,6 +184,13 @@ TEST_F (ViewTest, MakeDefaultMarksTheSelectedPresetInTheUserFile)
         for (auto& row : header->getRows())
             EXPECT_EQ (row->getPainter()->favoriteIndex.load(), rig.indexOf (kU3));
     EXPECT_TRUE (view->getMessage().isEmpty());
+
+    // The free function the editor's menus use: by uuid, and nothing for an unknown or no uuid.
+    juce::setDefaultPresetByUuid (*rig.controller, std::string (kU2));
+    EXPECT_EQ (rig.controller->getDefaultPresetIndex(), static_cast<unsigned> (rig.indexOf (kU2)));
+    juce::setDefaultPresetByUuid (*rig.controller, std::string ("a0000000-0000-4000-8000-0000000000ee"));
+    juce::setDefaultPresetByUuid (*rig.controller, {});
+    EXPECT_EQ (rig.controller->getDefaultPresetIndex(), static_cast<unsigned> (rig.indexOf (kU2)));
 }
 
 TEST_F (ViewTest, FailuresOfTheControllerAreShownAndChangeNothing)
@@ -304,6 +311,15 @@ TEST_F (ViewTest, ShowingThePanelReadsTheFilesAgainAndRebuildsTheListOnce)
     EXPECT_EQ (rows[3]->getPreset().name, "Added Outside");
     // The shown list takes the keyboard focus, so arrow keys reach it.
     EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return view->getList()->hasKeyboardFocus (true); }, 3000));
+
+    // Keys the list does not take reach the panel's shortcuts, from the list or a focused row.
+    ViewProbe probe (*view);
+    window.getPeer()->handleKeyPress (juce::KeyPress ('n', {}, 'n'));
+    ASSERT_TRUE (window.focus (*view->getList()->getHeaders()[2]->getRows()[0])); // "Subtle" is open
+    window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_EQ (probe.requests.size(), 1u);
+    expectRequest (probe.requests[0], kSave, nullptr);
+    EXPECT_EQ (probe.closes, 1);
     window.removeChildComponent (view.get());
 }
 
