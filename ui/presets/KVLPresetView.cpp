@@ -448,18 +448,19 @@ void KVLPresetView::presetMenuResult (int result, unsigned index, const std::str
     if (result <= 0)
         return;
     // The files may have been reloaded while the menu was open.
-    const auto resolved = resolvePreset (index, uuid);
-    if (! resolved)
+    if (const auto resolved = resolvePreset (index, uuid))
+    {
+        if (result == kMenuMakeDefault)
+            makeDefault (*resolved);
+        else if (isUserPreset (*controller, *resolved) && (result == kMenuEdit || result == kMenuUpdate || result == kMenuDelete))
+            requestForm (result == kMenuEdit     ? KVLPresetModalType::Edit
+                         : result == kMenuUpdate ? KVLPresetModalType::Update
+                                                 : KVLPresetModalType::Delete,
+                         *resolved);
+    }
+    else
     {
         showMessage ("The preset is no longer in the list.");
-        return;
-    }
-    if (result == kMenuMakeDefault)
-        makeDefault (*resolved);
-    else if (result == kMenuEdit || result == kMenuUpdate || result == kMenuDelete)
-    {
-        if (isUserPreset (*controller, *resolved))
-            requestForm (result == kMenuEdit ? KVLPresetModalType::Edit : result == kMenuUpdate ? KVLPresetModalType::Update : KVLPresetModalType::Delete, *resolved);
     }
     resetIconButtons();
 }
