@@ -467,6 +467,31 @@ TEST_F (Forms, EditOfAMissingUnknownOrFactoryPresetFailsSoftlyWithAMessage)
     EXPECT_EQ (userFileText(), before);
 }
 
+TEST_F (Forms, AnEditTheControllerCouldNotMakeIsReportedNotClosedAsDone)
+{
+    // A user file with a second section: its presets are listed, but renaming reaches only the
+    // first section's.
+    home.writeUser (R"({ "LM3X": { "sections": [
+        { "section": "User", "presets": [ { "name": "A", "note": "", "uuid": "u-a", "values": {} } ] },
+        { "section": "More", "presets": [ { "name": "B", "note": "", "uuid": "u-b", "values": {} } ] } ] } })");
+    controller().loadPresets();
+    ASSERT_NE (find ("u-b"), nullptr);
+    auto& form = showAs<KVLPresetEditModal> (request (Type::Edit, "u-b"));
+    typeText (window, "Renamed ");
+    press (window, KeyPress (KeyPress::returnKey));
+    // Either the preset was renamed and the form closed, or the form says it was not.
+    if (find ("u-b")->name == "Renamed B")
+    {
+        EXPECT_FALSE (shown());
+    }
+    else
+    {
+        EXPECT_EQ (form.getErrorMessage(), "The preset could not be changed.");
+        EXPECT_EQ (host.form(), &form);
+        EXPECT_EQ (form.nameField->editor->getText(), "Renamed B");
+    }
+}
+
 TEST_F (Forms, EditRequiresAName)
 {
     const String mine = addUser ("Mine");
