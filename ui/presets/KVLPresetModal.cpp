@@ -152,11 +152,12 @@ std::string KVLPresetModal::describeFailure (const std::exception& failure)
 // ---------------------------------------------------------------------------
 // Row builders
 
-void KVLPresetModal::setTitle (const String& titleText)
+void KVLPresetModal::setTitle (const String& text)
 {
+    titleText = text;
     title = std::make_shared<KVLTextBlock>();
     title->setStyle (KVLTextStyle (2, 0xFFFFFFFF, 1, 0xFF111111, 0, 17.0f));
-    title->addText (titleText.toStdString());
+    title->addText (text.toStdString());
     title->layOut (kTitleWidth);
     const auto paragraph = title->getParagraph();
     const int textHeight = paragraph != nullptr && paragraph->hasValidLayout() && ! paragraph->isEmpty()

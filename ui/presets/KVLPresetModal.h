@@ -121,8 +121,9 @@ public:
     const std::vector<std::shared_ptr<Component>>& getItems() const noexcept { return items; }
     const std::vector<std::shared_ptr<Component>>& getFocusOrder() const noexcept { return focusOrder; }
     const std::shared_ptr<KVLTextBlock>& getErrorText() const noexcept { return errorText; }
-    // The title row (null until setTitle).
+    // The title row (null until setTitle) and its text.
     const std::shared_ptr<KVLTextBlock>& getTitle() const noexcept { return title; }
+    const String& getTitleText() const noexcept { return titleText; }
     // The two row buttons (null until addButtons).
     KVLTextButton* getSubmitButton() const noexcept;
     KVLTextButton* getCancelButton() const noexcept;
@@ -142,7 +143,7 @@ protected:
     // ---- Row builders, called by the forms' constructors in the order of their rows ----
     // setTitle, addErrorText and addButtons append their row to `items`; the field builders
     // append their widget to `focusOrder` and return the row for the form to append.
-    void setTitle (const String& titleText);
+    void setTitle (const String& text);
     std::shared_ptr<KVLTextEditorWithLabel> addTextField (const std::string& label, bool optional);
     std::shared_ptr<KVLTextEditorWithLabel> addNameField (const std::string& initialText, const std::string& placeholder);
     std::shared_ptr<KVLTextEditorWithLabel> addNotesField (const std::string& initialText);
@@ -168,6 +169,7 @@ private:
     void onCancelClicked() { cancel(); }
 
     std::shared_ptr<KVLTextBlock> title;
+    String titleText;
     std::shared_ptr<KVLTextButtonRow> buttonRow;
     String errorMessage;
 };

@@ -13,6 +13,7 @@ const char* const kNameRequired = "Preset name is required";
 const char* const kFactoryNameTaken = "A factory preset has this name. Choose another name.";
 const char* const kNoSuchPreset = "This preset no longer exists.";
 const char* const kIncompleteRequest = "The request is incomplete. Nothing was saved.";
+const char* const kNotChanged = "The preset could not be changed.";
 const char* const kNotDefault = "The preset was saved but could not be made the default.";
 
 // Where the "?" link leads: the maker's answer on copying and pasting preset URLs.
@@ -331,6 +332,13 @@ void KVLPresetEditModal::submit()
     catch (const std::exception& failure)
     {
         showError (describeFailure (failure));
+        return;
+    }
+    // The controller changes the presets it can reach and says nothing about others: look.
+    const auto edited = controller->findPresetIndex (uuid);
+    if (! edited || controller->getPresets()[*edited].name != name || controller->getPresets()[*edited].note != note)
+    {
+        showError (kNotChanged);
         return;
     }
     try
