@@ -1,0 +1,232 @@
+#pragma once
+// The plug-in's editor window. It hosts the product sketch, the toolbars, the task column and
+// the modal viewer over the two painted layout components, drives them from a 16 ms timer on
+// the message thread and draws the whole window in the OpenGL render callback.
+//
+// Threads: construction, the timer, input, setters and modal changes on the message thread;
+// newOpenGLContextCreated / renderOpenGL / openGLContextClosing on the GL render thread. They
+// meet through atomics, the sketch host's pending settings and the render-frame triple buffer.
+// The audio thread reaches the editor only through the processor's uiTimerQueue (drained by
+// the timer) and uiRenderQueue (drained by the render callback), which the editor attaches on
+// its first tick / frame and detaches first thing in its destructor.
+//
+// Parameter controls, the heads-up control and the preset browser plug in through the
+// factory below: without them the window has the sketch, toolbars, task column and modal
+// viewer, and the steps that would drive controls do nothing.
+
+#include "framework/KVLAudioProcessor.h"
+#include "ui/editor/KVLToolbar.h"
+#include "ui/editor/KVLUserPrefs.h"
+#include "ui/sketch/KVLSketchPublic.h"
+#include "ui/toolkit/KVLFocusRing.h"
+#include "ui/toolkit/KVLGLObjects.h"
+#include "ui/toolkit/KVLGenericForm.h"
+#include "ui/toolkit/KVLLayoutComponent.h"
+#include "ui/toolkit/KVLLookAndFeel.h"
+#include "ui/toolkit/KVLRenderPass.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace juce
+{
+// True while one of the editor's popup menus is open: the window then takes no clicks.
+class KVLPopupMenuHandler
+{
+public:
+    bool menuShowing = false;
+};
+
+class KVLAudioProcessorEditor : public AudioProcessorEditor,
+                                public KVLPopupMenuHandler,
+                                public KVLSignals::Trackable,
+                                public FileDragAndDropTarget,
+                                public Timer,
+                                public OpenGLRenderer,
+                                public FocusChangeListener,
+                                public DarkModeSettingListener
+{
+public:
+    enum KVLModalState : int { ModalNone = 0, ModalPresetBrowser = 1, ModalPresetForm = 2 };
+    using ModalSettings = KVLModalViewer::ModalSettings;
+
+    struct RenderFrame
+    {
+        std::vector<KVLRenderNode> nodes;
+        std::shared_ptr<KVLFocusRing::Data> focus;
+    };
+
+    struct HostTempo
+    {
+        double current = 0.0, previous = 0.0;
+        bool changed = false, first = true, increased = false, decreased = false;
+        // The processor's tempo function: the rule of the host-tempo tracker.
+        void take (double t);
+    };
+
+    // The preset browser and the preset forms come from the preset layer; until it is
+    // registered the browser state shows nothing over the main pane and a form request shows
+    // an empty viewer.
+    struct PresetUIFactory
+    {
+        std::function<std::shared_ptr<KVLComponent> (KVLAudioProcessorEditor&)> makePresetView;
+        std::function<std::shared_ptr<Component> (KVLAudioProcessorEditor&, const ModalSettings&)> makePresetForm;
+    };
+    static void setPresetUIFactory (PresetUIFactory factory);
+    // The OpenGL version the render callback checks for (3.2; tests ask for more to see the
+    // unusable-context path).
+    static std::pair<std::atomic<int>, std::atomic<int>>& requiredGLVersion();
+
+    explicit KVLAudioProcessorEditor (KVLAudioProcessor& processor);
+    ~KVLAudioProcessorEditor() override;
+
+    // ---- Component / editor overrides ----
+    void mouseDown (const MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void paint (Graphics& g) override;
+    void paintOverChildren (Graphics& g) override;
+    void resized() override;
+    int getControlParameterIndex (Component& component) override;
+    void setScaleFactor (float newScale) override;
+
+    // ---- Timer and GL callbacks ----
+    void timerCallback() override;
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    // ---- Listeners ----
+    bool isInterestedInFileDrag (const StringArray& files) override;
+    void filesDropped (const StringArray& files, int x, int y) override;
+    void globalFocusChanged (Component* focused) override;
+    void darkModeSettingChanged() override;
+
+    // ---- Parameter display, pane, language ----
+    KVLLanguage::Language resolveLanguage() const;
+    static KVLLanguage::Language languageForHostCode (const String& code);
+    void parameterChanged (unsigned index, float value, float second);
+    void setAdvancedPaneOpen (bool open, bool force);
+    void refreshMidiMapCopy();
+    int currentTheme() const;
+
+    // ---- Preference setters and window scale ----
+    void setLanguage (KVLLanguage::Language language);
+    void setDarkMode (int value);
+    void setGranularity (int value);
+    void setKeyboardFocusMode (int value);
+    void setWindowScalePercent (float percent);
+    bool setWindowScale (bool advancedOpen, float scale);
+    int baseWidth (bool advancedOpen) const noexcept { return advancedOpen ? 876 : 546; }
+    std::pair<int, int> widthRange() const noexcept;
+
+    // ---- Modal state machine ----
+    void setModalState (int state, bool push, const ModalSettings& settings);
+    void popModalState();
+    void showModal (std::shared_ptr<Component> content, const ModalSettings& settings);
+    int getModalState() const noexcept { return modalState.load(); }
+    size_t getModalStackSize() const noexcept { return modalStack.size(); }
+
+    // ---- Actions ----
+    void handleToolbarItem (KVTaskButtonId id, unsigned state);
+    void handleToolbarOptionClick (KVTaskButtonId id);
+    void handleToolbarCommandClick (KVTaskButtonId id);
+    void handleTaskButton (KVTaskButtonId id, unsigned state);
+    void zoom (bool larger);
+
+    // The audio thread's functions run these (through the processor's editor hooks).
+    static void onHostTempo (KVLAudioProcessorEditor* editor, double bpm);
+    static void onRenderTempo (KVLAudioProcessorEditor* editor, double ppq, double bpm);
+    static void onPlayingChanged (KVLAudioProcessorEditor* editor, bool playing);
+    static void onRenderReset (KVLAudioProcessorEditor* editor);
+
+    static constexpr int kTimerPeriodMs = 16;
+    static constexpr int kLayoutHeight = 398;
+
+    // ---- State other parts (and tests) read ----
+    KVLAudioProcessor::MidiMap midiMapCopy;
+    bool systemDarkMode = false;
+    KVLAudioProcessor& processor;
+    KVLUserPrefs userPrefs;
+    int gpuAcceleration = 1;
+    std::shared_ptr<KVLLookAndFeelWrapper> lookAndFeel;
+    HostTempo hostTempo;
+    std::shared_ptr<KVLAudioProcessor::CPUUsage> audioCpuUsage, renderCpuUsage;
+    OpenGLContext openGLContext;
+    KVLSketchPublic sketchHost;
+    KVLMetaComponent advancedLayer, rootLayer, mainLayer, masterLayer, bannerLayer;
+    std::unique_ptr<KVLLayoutComponent> basicLayout, advancedLayout;
+    std::shared_ptr<KVLComponent> presetView;
+    std::shared_ptr<KVLTaskButtons> taskButtons;
+    std::shared_ptr<KVLMainToolbar> mainToolbar;
+    std::shared_ptr<KVLBannerToolbar> bannerToolbar;
+    std::unique_ptr<KVLModalViewer> modalViewer;
+    std::unique_ptr<KVLTooltipWindow> tooltipWindow;
+    std::set<unsigned> hiddenParameters;
+    std::shared_ptr<KVLPresetController> presetController;
+    bool advancedPaneOpen = false;
+    std::atomic<int> modalState { ModalNone };
+    ModalSettings modalSettings;
+    struct ModalEntry
+    {
+        int state;
+        ModalSettings settings;
+    };
+    std::deque<ModalEntry> modalStack;
+    std::atomic<float> hostScaleFactor { 1.0f };
+    std::atomic<int> glState { 0 }; // 0 unchecked, 1 unusable, 2 frames drawn
+    std::atomic<float> windowScale { 1.0f };
+    std::atomic<bool> backgroundDirty { false };
+    std::pair<int, int> requestedSize { 0, 0 };
+    std::shared_ptr<KVLFocusRingParent> focusRingParent;
+    DVNDataMover<RenderFrame> renderFrames;
+    std::atomic<std::chrono::steady_clock::rep> lastRenderTime { 0 };
+
+    // Render-thread state.
+    Image backgroundImage;
+    std::pair<int, int> backgroundSize { 0, 0 };
+    float backgroundRenderScale = 0.0f;
+    int framesWithoutSketch = 0;
+    bool audioParamsTaken = false;
+    std::unique_ptr<KVLRenderContext> renderContext;
+    std::atomic<int> renderedFrames { 0 };     // frames that reached the end (tests, benchmarks)
+    std::atomic<int> backgroundPaints { 0 };   // background repaints (tests)
+
+    // Timer-side state.
+    struct AudioParamsCache
+    {
+        bool valid = false;
+        KVLAudioProcessor::AudioParamsForUI params;
+    } audioParamsCache;
+    KVLAudioProcessor::AudioParamsForUI timerAudioParams, renderAudioParams;
+    std::atomic<int> timerTicks { 0 };
+    // The timer took the window off OpenGL (message thread): paint says why.
+    bool openGLUnavailable = false;
+
+private:
+    void buildControls();
+    void applyAudioParams (const KVLAudioProcessor::AudioParamsForUI& params);
+    void pollParameters();
+    void updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData);
+    void publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData);
+    void releaseGLState();
+    bool paintBackground (int width, int height, float renderingScale);
+    void paintComponentIntoImage (Component& component, Image& image, float scale);
+    bool glVersionIsUsable() const;
+    void pushSketchSettings();
+    void applyWindowScaleToRenderContext();
+    float pendingRenderingScale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVLAudioProcessorEditor)
+};
+
+// Registers the editor with the processor (KVLAudioProcessor::setEditorHooks). The plug-in
+// calls it before it creates a processor; idempotent.
+void registerLumerisEditor();
+} // namespace juce
