@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace juce::gl;
 
@@ -753,6 +754,15 @@ void KVLAudioProcessorEditor::handleTaskButton (KVTaskButtonId id, unsigned stat
 // ---------------------------------------------------------------------------
 // Timer
 
+bool KVLAudioProcessorEditor::takeFrameCapture (FrameCapture& out)
+{
+    if (! captureReady.load())
+        return false;
+    out = std::move (capture);
+    captureReady.store (false);
+    return true;
+}
+
 void KVLAudioProcessorEditor::onHostTempo (KVLAudioProcessorEditor* e, double bpm) { e->hostTempo.take (bpm); }
 
 void KVLAudioProcessorEditor::onRenderTempo (KVLAudioProcessorEditor* e, double ppq, double bpm)
@@ -773,6 +783,7 @@ void KVLAudioProcessorEditor::onPlayingChanged (KVLAudioProcessorEditor* e, bool
 
 void KVLAudioProcessorEditor::onRenderReset (KVLAudioProcessorEditor* e)
 {
+    ++e->renderResets;
     const bool exists = e->sketchHost.withSketch ([] (DVN7416KVLSketch* s) {
         if (s == nullptr)
             return false;
@@ -1076,7 +1087,19 @@ void KVLAudioProcessorEditor::renderOpenGL()
     const RenderFrame& frame = *read.record;
 
     if (drawSketch)
+    {
+        // The sketch draws in base units; the window scale enlarges it like everything else.
+        const float scale = windowScale.load();
+        const bool rescaled = sketchHost.withSketch ([scale] (DVN7416KVLSketch* s) {
+            if (s == nullptr || s->interfaceScale == scale)
+                return false;
+            s->setInterfaceScale (scale);
+            return true;
+        });
+        if (rescaled)
+            sketchHost.setRenderTargetChanged(); // the sketch rebuilds its canvases at the new scale
         sketchHost.applyPendingSettings (openGLContext);
+    }
 
     if (auto* fb = OpenGLImageType::getFrameBufferFrom (backgroundImage))
     {
@@ -1094,6 +1117,21 @@ void KVLAudioProcessorEditor::renderOpenGL()
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     focusRingParent->syncForFrame (frame.focus);
     runTexturePass (frame.nodes, *renderContext);
+    if (captureRequested.load() && ! captureReady.load() && glState.load() == 2)
+    {
+        capture.width = width;
+        capture.height = height;
+        std::vector<uint8_t> bottomUp (static_cast<size_t> (width) * static_cast<size_t> (height) * 4);
+        glPixelStorei (GL_PACK_ALIGNMENT, 1);
+        glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        capture.rgba.resize (bottomUp.size());
+        const size_t row = static_cast<size_t> (width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy (capture.rgba.data() + static_cast<size_t> (y) * row,
+                         bottomUp.data() + static_cast<size_t> (height - 1 - y) * row, row);
+        captureRequested.store (false);
+        captureReady.store (true);
+    }
     renderContext->popRenderTarget();
     glState.store (2);
     ++renderedFrames;

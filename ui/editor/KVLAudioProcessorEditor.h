@@ -146,6 +146,16 @@ public:
     static void onPlayingChanged (KVLAudioProcessorEditor* editor, bool playing);
     static void onRenderReset (KVLAudioProcessorEditor* editor);
 
+    // The next drawn frame is copied back (render thread); takeFrameCapture gives it once it is
+    // there: RGBA rows, top row first. For screenshots and tests.
+    struct FrameCapture
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+    };
+    void requestFrameCapture() noexcept { captureRequested.store (true); }
+    bool takeFrameCapture (FrameCapture& out);
+
     static constexpr int kTimerPeriodMs = 16;
     static constexpr int kLayoutHeight = 398;
 
@@ -197,6 +207,9 @@ public:
     std::unique_ptr<KVLRenderContext> renderContext;
     std::atomic<int> renderedFrames { 0 };     // frames that reached the end (tests, benchmarks)
     std::atomic<int> backgroundPaints { 0 };   // background repaints (tests)
+    std::atomic<int> renderResets { 0 };       // render reset jobs run (tests)
+    std::atomic<bool> captureRequested { false }, captureReady { false };
+    FrameCapture capture;
 
     // Timer-side state.
     struct AudioParamsCache
