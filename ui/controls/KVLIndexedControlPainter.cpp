@@ -77,13 +77,12 @@ SkRect choiceLabelBounds (const KVLDrawingElementList& picture)
     return u;
 }
 
-KVLIndexedControlPainter::KVLIndexedControlPainter (KVLSkiaComponent::Scaffold* scaffold, const KVLParamSpec* record,
-                                                    float initialValue)
-    : KVLControlPainter (scaffold, kNumAnimations, record, initialValue), valueArea (record->valueArea)
+KVLIndexedControlPainter::KVLIndexedControlPainter (KVLSkiaComponent::Scaffold* scaffold, size_t animations, const KVLParamSpec* record, float initialValue)
+    : KVLControlPainter (scaffold, std::max (animations, size_t (kNumAnimations)), record, initialValue), valueArea (record->valueArea)
 {
-    animations[kValueChange].setTime (250.0f);
-    animations[kStepPulse].setTime (125.0f);
-    animations[kKindSpecific].setTime (250.0f);
+    this->animations[kValueChange].setTime (250.0f);
+    this->animations[kStepPulse].setTime (125.0f);
+    this->animations[kKindSpecific].setTime (250.0f);
 }
 
 SkRect KVLIndexedControlPainter::arrowRect (const KVLParamSpec& s, int arrow)

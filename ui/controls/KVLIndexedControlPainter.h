@@ -26,7 +26,7 @@ class KVLIndexedControlPainter : public KVLControlPainter
 public:
     enum Arrow : int { kNoArrow = 0, kDecrementArrow = 1, kIncrementArrow = 2 };
 
-    KVLIndexedControlPainter (KVLSkiaComponent::Scaffold* scaffold, const KVLParamSpec* spec, float initialValue);
+    KVLIndexedControlPainter (KVLSkiaComponent::Scaffold* scaffold, size_t animations, const KVLParamSpec* spec, float initialValue);
 
     void paintControl (SkCanvas* canvas, const Data& data) override;
 

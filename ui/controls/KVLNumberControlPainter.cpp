@@ -34,9 +34,8 @@ float KVLNumberControlPainter::markerRadius (float a)
     return 2.0f * std::sqrt (std::abs (1.0f - 2.0f * a)) + 2.0f;
 }
 
-KVLNumberControlPainter::KVLNumberControlPainter (KVLSkiaComponent::Scaffold* scaffold, const KVLParamSpec* record,
-                                                  float initialValue)
-    : KVLControlPainter (scaffold, kNumAnimations, record, initialValue),
+KVLNumberControlPainter::KVLNumberControlPainter (KVLSkiaComponent::Scaffold* scaffold, size_t animations, const KVLParamSpec* record, float initialValue)
+    : KVLControlPainter (scaffold, std::max (animations, size_t (kNumAnimations)), record, initialValue),
       valueBox (record->valueArea),
       vertical (! record->horizontal),
       fillAmount (initialValue)

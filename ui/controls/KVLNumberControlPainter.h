@@ -14,7 +14,7 @@ SkRect placedTextBounds (const KVLTextLine& line, const SkRect& box);
 class KVLNumberControlPainter : public KVLControlPainter
 {
 public:
-    KVLNumberControlPainter (KVLSkiaComponent::Scaffold* scaffold, const KVLParamSpec* spec, float initialValue);
+    KVLNumberControlPainter (KVLSkiaComponent::Scaffold* scaffold, size_t animations, const KVLParamSpec* spec, float initialValue);
 
     void paintControl (SkCanvas* canvas, const Data& data) override;
 

@@ -45,11 +45,11 @@ KVLRect4f KVLToggleChoiceLayout::selectionTarget (int choice) const
     return { r.getX(), r.getY(), r.getWidth(), r.getHeight() };
 }
 
-KVLTogglePainter::KVLTogglePainter (KVLSkiaComponent::Scaffold* scaffold, const KVLParamSpec* record, float initialValue,
+KVLTogglePainter::KVLTogglePainter (KVLSkiaComponent::Scaffold* scaffold, size_t animations, const KVLParamSpec* record, float initialValue,
                                     KVLToggleChoiceLayout choiceLayout)
-    : KVLControlPainter (scaffold, kNumAnimations, record, initialValue), layout (std::move (choiceLayout))
+    : KVLControlPainter (scaffold, std::max (animations, size_t (kNumAnimations)), record, initialValue), layout (std::move (choiceLayout))
 {
-    animations[kValueChange].setTime (75.0f);
+    this->animations[kValueChange].setTime (75.0f);
     if (layout.hasChoiceLabels)
         rebuildChoiceLabels (Data {});
 }

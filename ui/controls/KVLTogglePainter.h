@@ -38,7 +38,7 @@ struct KVLToggleChoiceLayout
 class KVLTogglePainter : public KVLControlPainter
 {
 public:
-    KVLTogglePainter (KVLSkiaComponent::Scaffold* scaffold, const KVLParamSpec* spec, float initialValue,
+    KVLTogglePainter (KVLSkiaComponent::Scaffold* scaffold, size_t animations, const KVLParamSpec* spec, float initialValue,
                       KVLToggleChoiceLayout layout);
 
     void paintControl (SkCanvas* canvas, const Data& data) override;

@@ -34,7 +34,7 @@ struct Rig
     template <typename... Extra>
     explicit Rig (int index, float plain, Extra&&... extra) : spec (kParamSpecs.at (size_t (index)))
     {
-        painter = std::make_shared<P> (component.getScaffold().get(), &spec, normalised (index, plain), std::forward<Extra> (extra)...);
+        painter = std::make_shared<P> (component.getScaffold().get(), size_t (KVLControlPainter::kNumAnimations), &spec, normalised (index, plain), std::forward<Extra> (extra)...);
         surface = SkSurface::MakeRasterN32Premul (int (spec.bounds.getWidth()), int (spec.bounds.getHeight()));
         for (auto& a : painter->animations) // the owner has shown a frame: restarts animate
             a.dispatchFinished();
@@ -393,7 +393,7 @@ TEST (NumberPainter, VerticalBoxFillsFromTheBottom)
     tall.horizontal = false;
     tall.valueArea = { 10, 10, 30, 60 };
     KVLComponent component;
-    auto painter = std::make_shared<KVLNumberControlPainter> (component.getScaffold().get(), &tall, 0.5f);
+    auto painter = std::make_shared<KVLNumberControlPainter> (component.getScaffold().get(), size_t (KVLControlPainter::kNumAnimations), &tall, 0.5f);
     KVLControlPainter::Data d;
     d.theme = 0;
     d.value = 0.5f;
