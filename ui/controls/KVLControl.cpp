@@ -18,6 +18,14 @@ String latin1 (const char* text)
     return s;
 }
 
+// The table's record; an index above 28 is refused as the table's own checked access does.
+const KVLParamSpec& recordFor (unsigned int index)
+{
+    if (index >= kNumParameters)
+        throw std::out_of_range ("array::at");
+    return kParamSpecs[index];
+}
+
 const char* languageCodeFor (int language)
 {
     static const char* const codes[] = { "en", "ko", "ja", "pt", "fr", "it", "es",
@@ -44,7 +52,7 @@ KVLControl::EntryOptions KVLControl::blankEntryOptions (const KVLParamSpec& s)
 
 KVLControl::KVLControl (KVLAudioParameter* p, unsigned int index, EntryOptions options)
     : drawingDocument (KVDrawingJSON::getShared()), parameter (p), parameterIndex (index), entryOptions (options),
-      spec (kParamSpecs.at (index))
+      spec (recordFor (index))
 {
     jassert (parameter != nullptr);
     focusRingData->id = static_cast<int32_t> (index);
@@ -386,7 +394,7 @@ bool KVLControl::isInValueArea (Point<float> p)
 }
 
 KVLBlankControl::KVLBlankControl (KVLAudioParameter* p, unsigned int index)
-    : KVLControl (p, index, blankEntryOptions (kParamSpecs.at (index)))
+    : KVLControl (p, index, blankEntryOptions (recordFor (index)))
 {
     setOverriddenByHost (false, true);
     update (true);
