@@ -209,7 +209,7 @@ TEST (Snapping, NegativeZeroBecomesPositiveZero)
     EXPECT_FALSE (std::signbit (paramValueFrom0to1Unsnapped (kInputGain, n)));
 }
 
-TEST (ControlPainterLifetime, PainterOutlivesItsControl)
+TEST (ControlBase, PainterOutlivesItsControl)
 {
     FrameworkTestProcessor processor;
     std::shared_ptr<KVLControl::Painter> painter;
