@@ -110,6 +110,11 @@ KVLControl::~KVLControl()
         endGesture (KeyboardGesture);
 }
 
+String KVLControl::getParameterName() const
+{
+    return latin1 (spec.name);
+}
+
 bool KVLControl::isParameterAvailable() const
 {
     return parameter != nullptr && parameter->enabled.load() && parameter->enabledByLink.load();
@@ -354,13 +359,18 @@ void KVLControl::setVisible (bool shouldBeVisible)
     Component::setVisible (shouldBeVisible);
 }
 
-bool KVLControl::hitTest (int x, int y)
+bool KVLControl::isInHitHole (int x, int y) const
 {
     for (const auto& hole : spec.hitExclusions)
         if (hole.getWidth() > 0.0f && hole.getHeight() > 0.0f && float (x) >= hole.getX() && float (x) <= hole.getRight()
             && float (y) >= hole.getY() && float (y) <= hole.getBottom())
-            return false;
-    return Component::hitTest (x, y);
+            return true;
+    return false;
+}
+
+bool KVLControl::hitTest (int x, int y)
+{
+    return ! isInHitHole (x, y) && Component::hitTest (x, y);
 }
 
 void KVLControl::focusGained (FocusChangeType cause)
