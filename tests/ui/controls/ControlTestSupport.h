@@ -128,10 +128,12 @@ inline juce::KVLControl::EntryOptions numberOptions (unsigned index, int mode = 
 template <typename ControlType = Probe<TextControl>>
 struct Rig
 {
-    explicit Rig (unsigned index, juce::KVLControl::EntryOptions options)
+    // The control is made from the parameter, the index and the further arguments.
+    template <typename... Args>
+    explicit Rig (unsigned index, Args&&... args)
         : window (400, 300)
     {
-        control = std::make_unique<ControlType> (&processor.parameter (int (index)), index, options);
+        control = std::make_unique<ControlType> (&processor.parameter (int (index)), index, std::forward<Args> (args)...);
         control->setOverriddenByHost (false, true);
         control->update (true);
         const auto& b = kParamSpecs.at (index).bounds;
