@@ -322,3 +322,19 @@ TEST (Slider, GoldenImagesInBothThemes)
         toolkittest::checkGoldenSurface (*surface, theme == 1 ? "sliders_dark" : "sliders_light", 3, 40);
     }
 }
+
+TEST (Slider, PainterOutlivesTheSliderAndItsScaffold)
+{
+    FrameworkTestProcessor processor;
+    std::shared_ptr<KVLControl::Painter> painter;
+    {
+        KVLSlider slider (&processor.parameter (kWetDelay), kWetDelay); // style 1 reads a palette colour
+        slider.setLanguage (0, 1, true);
+        slider.update (true);
+        painter = slider.getPainter();
+    }
+    auto surface = SkSurface::MakeRasterN32Premul (140, 68);
+    for (int i = 0; i < 3; ++i)
+        painter->paint (surface->getCanvas()); // its own geometry copy, value box and data only
+    EXPECT_EQ (painter.use_count(), 1);
+}
