@@ -18,6 +18,14 @@ String latin1 (const char* text)
     return s;
 }
 
+// The table's record; an index above 28 is refused as the table's own checked access does.
+const KVLParamSpec& recordFor (unsigned int index)
+{
+    if (index >= kNumParameters)
+        throw std::out_of_range ("array::at");
+    return kParamSpecs[index];
+}
+
 const char* languageCodeFor (int language)
 {
     static const char* const codes[] = { "en", "ko", "ja", "pt", "fr", "it", "es",
@@ -44,7 +52,7 @@ KVLControl::EntryOptions KVLControl::blankEntryOptions (const KVLParamSpec& s)
 
 KVLControl::KVLControl (KVLAudioParameter* p, unsigned int index, EntryOptions options)
     : drawingDocument (KVDrawingJSON::getShared()), parameter (p), parameterIndex (index), entryOptions (options),
-      spec (kParamSpecs.at (index))
+      spec (recordFor (index))
 {
     jassert (parameter != nullptr);
     focusRingData->id = static_cast<int32_t> (index);
@@ -100,6 +108,11 @@ KVLControl::~KVLControl()
         endGesture (MouseGesture);
     while (parameter != nullptr && ownKeyboardGestures > 0)
         endGesture (KeyboardGesture);
+}
+
+String KVLControl::getParameterName() const
+{
+    return latin1 (spec.name);
 }
 
 bool KVLControl::isParameterAvailable() const
@@ -346,13 +359,18 @@ void KVLControl::setVisible (bool shouldBeVisible)
     Component::setVisible (shouldBeVisible);
 }
 
-bool KVLControl::hitTest (int x, int y)
+bool KVLControl::isInHitHole (int x, int y) const
 {
     for (const auto& hole : spec.hitExclusions)
         if (hole.getWidth() > 0.0f && hole.getHeight() > 0.0f && float (x) >= hole.getX() && float (x) <= hole.getRight()
             && float (y) >= hole.getY() && float (y) <= hole.getBottom())
-            return false;
-    return Component::hitTest (x, y);
+            return true;
+    return false;
+}
+
+bool KVLControl::hitTest (int x, int y)
+{
+    return ! isInHitHole (x, y) && Component::hitTest (x, y);
 }
 
 void KVLControl::focusGained (FocusChangeType cause)
@@ -386,7 +404,7 @@ bool KVLControl::isInValueArea (Point<float> p)
 }
 
 KVLBlankControl::KVLBlankControl (KVLAudioParameter* p, unsigned int index)
-    : KVLControl (p, index, blankEntryOptions (kParamSpecs.at (index)))
+    : KVLControl (p, index, blankEntryOptions (recordFor (index)))
 {
     setOverriddenByHost (false, true);
     update (true);

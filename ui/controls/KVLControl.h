@@ -232,6 +232,8 @@ public:
     KVLAudioParameter* getParameter() const noexcept { return parameter; }
     unsigned int getParameterIndex() const noexcept { return parameterIndex; }
     const KVLParamSpec& getSpec() const noexcept { return spec; }
+    // The parameter's display name (the record's Latin-1 text).
+    String getParameterName() const;
     const EntryOptions& getEntryOptions() const noexcept { return entryOptions; }
     const TapState* getTapState() const noexcept { return tapState.get(); }
     // The parameter is enabled and not disabled by a linked parameter.
@@ -297,6 +299,8 @@ protected:
     // Resets the running tap sequence.
     void resetTaps();
     void moveFocusToSibling (bool forward);
+    // The point lies in one of the record's hit holes (edges included).
+    bool isInHitHole (int x, int y) const;
 
     KVLAudioParameter* parameter;
     unsigned int parameterIndex;

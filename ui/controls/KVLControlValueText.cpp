@@ -181,9 +181,12 @@ void KVLControl::layoutValueLine (KVLTextLine& line, ValueTextRequest request)
 
     if (request.isTyped == 1)
     {
-        float phase = caretPhase.load() + 0.0151515165f;
-        phase -= std::floor (phase);
-        caretPhase.store (phase);
+        // The caret shows in the first half of each 66-layout period, from the first layout
+        // after a key on.
+        const float phase = caretPhase.load();
+        float next = phase + 0.0151515165f;
+        next -= std::floor (next);
+        caretPhase.store (next);
         line.appendRun ("|", KVLTextStyle (style.fontKind, phase < 0.5f ? c : (c & 0x00ffffffu), 1, 0xff111111, 0, style.size));
     }
     line.visible = true;
