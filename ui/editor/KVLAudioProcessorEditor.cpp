@@ -4,6 +4,11 @@
 #include "product/ProductIdentity.h"
 #include "product/KVLParamSpec.h"
 #include "product/ProductTables.h"
+#include "ui/controls/KVLIndexedControl.h"
+#include "ui/controls/KVLNumberControl.h"
+#include "ui/controls/KVLRangeControl.h"
+#include "ui/controls/KVLSlider.h"
+#include "ui/controls/KVLToggle.h"
 #include "ui/editor/KVLSystemAppearance.h"
 #include "ui/editor/KVLWindowSize.h"
 #include "ui/toolkit/KVDrawingJSON.h"
@@ -52,6 +57,24 @@ KVLSketchHostConfig sketchConfigFor (const KVLAudioProcessor::AudioParamsForUI& 
     c.inputLayout = p.inputLayout;
     c.outputLayout = p.outputLayout;
     return c;
+}
+
+std::shared_ptr<KVLControl> makeControl (KVLAudioParameter& parameter, unsigned index)
+{
+    const auto& spec = kParamSpecs.at (index);
+    switch (spec.controlKind)
+    {
+        case kControlSlider: return std::make_shared<KVLSlider> (&parameter, index);
+        case kControlIndexedHalves:
+        case kControlIndexedCycle:
+        case kControlIndexedArrows:
+        case kControlIndexedArrowsAlt: return std::make_shared<KVLIndexedControl> (&parameter, index);
+        case kControlNumberBox: return std::make_shared<KVLNumberControl> (&parameter, index);
+        case kControlToggle:
+        case kControlToggleGrid: return std::make_shared<KVLToggle> (&parameter, index, spec.choiceHitAreas);
+        case kControlBlank: return std::make_shared<KVLBlankControl> (&parameter, index);
+        default: return nullptr; // the sketch control's kind: none in this product's table
+    }
 }
 
 bool settingsEqual (const KVLModalViewer::ModalSettings& a, const KVLModalViewer::ModalSettings& b)
@@ -163,13 +186,18 @@ KVLAudioProcessorEditor::KVLAudioProcessorEditor (KVLAudioProcessor& p)
         parameterChanged (index, v, v);
     }
 
+    hudControl->valueSelected.connect (this, &KVLAudioProcessorEditor::setParameterFromHud);
     const bool singleClick = userPrefs.doubleClickKeyEntry.get() == KVLUserPrefs::SingleClick;
     setWantsKeyboardFocus (singleClick);
     setMouseClickGrabsKeyboardFocus (singleClick);
 
+    applyLockStates (readParameterLockStates());
     refreshMidiMapCopy();
 
     hostTempo.take (120.0);
+    const bool synced = paramValueFrom0to1 (kTempoSync, processor.parameterInterfaces[kTempoSync]->getUIValue()) == 1.0f;
+    if (controls[kBpm] != nullptr)
+        controls[kBpm]->setOverriddenByHost (synced, false);
 
     openGLContext.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
     openGLContext.setRenderer (this);
@@ -212,7 +240,56 @@ void KVLAudioProcessorEditor::buildControls()
     basicLayout->setBounds (0, 0, 876, 398);
     advancedLayout->setBounds (0, 0, 876, 398);
 
-    // The parameter controls and the heads-up control are built here once they exist.
+    // One control per parameter, placed in its pane's layer in control order.
+    std::map<int, std::shared_ptr<KVLControl>> placement;
+    controls.assign (kNumParameters, nullptr);
+    for (unsigned u = 0; u < kNumParameters; ++u)
+    {
+        const auto& spec = kParamSpecs.at (u);
+        auto control = makeControl (*processor.parameters[u], u);
+        if (control == nullptr)
+            continue;
+        const bool blank = spec.controlKind == kControlBlank;
+        if (! blank)
+        {
+            control->setBounds (static_cast<int> (spec.bounds.getX()), static_cast<int> (spec.bounds.getY()),
+                                static_cast<int> (spec.bounds.getWidth()), static_cast<int> (spec.bounds.getHeight()));
+            control->menuOpenChanged.connect (this, &KVLAudioProcessorEditor::setMenuShowing);
+            control->abActionRequested.connect (this, &KVLAudioProcessorEditor::handleABAction);
+            placement.emplace (spec.focusOrder, control);
+        }
+        controls[u] = control;
+    }
+    std::map<KVLMetaComponent*, std::vector<std::shared_ptr<KVLComponent>>> perLayer;
+    for (auto& [position, control] : placement)
+    {
+        const int pane = control->getSpec().pane;
+        KVLMetaComponent* layer = pane == 0 ? &mainLayer : pane == 1 ? &masterLayer : (pane == 2 || pane == 3) ? &advancedLayer
+                                : pane == 5 ? &bannerLayer : nullptr;
+        if (layer == nullptr)
+            continue;
+        control->setTopLeftPosition (control->getPosition() - layer->getPosition());
+        control->setVisible (true);
+        perLayer[layer].push_back (control);
+    }
+    for (auto& [layer, children] : perLayer)
+        layer->setChildren (children);
+
+    const auto language = resolveLanguage();
+    const int theme = currentTheme();
+    const int keyMode = userPrefs.doubleClickKeyEntry.get();
+    for (auto& control : controls)
+    {
+        if (control == nullptr)
+            continue;
+        const int kind = control->getSpec().controlKind;
+        control->keyboardFocusMode.store (keyMode);
+        control->setMouseClickGrabsKeyboardFocus (keyMode != KVLUserPrefs::DoubleClick);
+        control->wheelEnabled.store ((kind == 0 || kind == 6 || kind == 13) && userPrefs.scrolling.get() != 0);
+        control->tooltipsEnabled.store (userPrefs.tooltips.get() != 0);
+        control->granularity.store (userPrefs.granularity.get() == KVLUserPrefs::Coarse ? 1 : 0);
+        control->setLanguage (language, theme, userPrefs.hoverMarkers.get() != 0);
+    }
 
     sketchHost.setBounds (0, 0, 876, 398);
     rootLayer.addAndMakeVisible (sketchHost);
@@ -222,6 +299,14 @@ void KVLAudioProcessorEditor::buildControls()
 
     const bool tooltips = userPrefs.tooltips.get() != 0;
     std::vector<std::shared_ptr<KVLComponent>> owned;
+
+    hudControl = std::make_shared<KVLHUDControl> (kHUDControlConfig);
+    hudControl->setBounds (492, 130, 46, 26);
+    hudControl->setLanguage (language);
+    for (auto& button : hudControl->getButtons())
+        button->setTooltipsEnabled (tooltips);
+    owned.push_back (hudControl);
+    rootLayer.addAndMakeVisible (*hudControl);
 
     bannerToolbar = std::make_shared<KVLBannerToolbar>();
     bannerToolbar->setBounds (0, 376, 484, 22);
@@ -293,7 +378,10 @@ void KVLAudioProcessorEditor::buildControls()
     for (auto& c : owned)
         rootLayer.removeChildComponent (c.get());
     rootLayer.setChildren (owned);
-    // Restore the drawing order: sketch, layers, banner, preset view, toolbar, tasks, ring, modal.
+    // Restore the drawing order: sketch, layers, heads-up, banner, preset view, toolbar, tasks,
+    // ring, modal.
+    hudControl->toFront (false);
+    bannerToolbar->toFront (false);
     bannerLayer.toFront (false);
     if (presetView != nullptr)
     {
@@ -304,7 +392,6 @@ void KVLAudioProcessorEditor::buildControls()
     taskButtons->toFront (false);
     focusRingParent->toFront (false);
     modalViewer->toFront (false);
-    bannerToolbar->toBehind (&bannerLayer);
 
     rootLayer.setVisible (true);
     addAndMakeVisible (rootLayer);
@@ -360,8 +447,38 @@ int KVLAudioProcessorEditor::currentTheme() const
 void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, float second)
 {
     const auto& spec = kParamSpecs.at (index);
+    auto& control = controls.at (index);
+    const bool shownChanged = control != nullptr && control->setDisplayValue (value);
     sketchHost.setParameterValue (static_cast<int> (index), value, second);
     const float plain = paramValueFrom0to1 (index, value);
+    if (hudControl != nullptr)
+        hudControl->parameterChanged (static_cast<int> (index), plain);
+
+    if (! spec.showLists.empty() && ! spec.hideLists.empty() && plain >= 0.0f)
+    {
+        const auto v = static_cast<size_t> (plain);
+        if (v < spec.showLists.size() && v < spec.hideLists.size())
+        {
+            for (auto i : spec.hideLists[v])
+                if (auto& c = controls.at (i))
+                    c->setVisible (false);
+            for (auto i : spec.showLists[v])
+                if (auto& c = controls.at (i))
+                    c->setVisible (true);
+        }
+    }
+    if (! spec.disables.empty())
+    {
+        const auto found = spec.disables.find (plain);
+        for (int d : spec.disabledParams)
+        {
+            const bool disabled = found != spec.disables.end()
+                                  && std::find (found->second.begin(), found->second.end(), d) != found->second.end();
+            if (auto& c = controls.at (static_cast<size_t> (d)))
+                if (c->disabledByParameter[index].exchange (disabled) != disabled)
+                    c->updateDisabledState();
+        }
+    }
     if (! spec.disablesLayers.empty())
     {
         const auto found = spec.disablesLayers.find (plain);
@@ -373,6 +490,49 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
         }
     }
     presetController->updateModifiedState (index, value);
+
+    // A parameter of the closed advanced pane changed: the pane's button shows it.
+    if (! advancedPaneOpen && shownChanged && (spec.pane == 2 || spec.pane == 3) && taskButtons != nullptr)
+        taskButtons->item (KVTaskButtonId::advancedControls).blink();
+}
+
+KVLAudioProcessorEditor::ParameterLockStates KVLAudioProcessorEditor::readParameterLockStates() const
+{
+    return processor.pluginState.readParameterLockStates();
+}
+
+void KVLAudioProcessorEditor::applyLockStates (ParameterLockStates states)
+{
+    auto shown = states;
+    for (unsigned i = 0; i < kNumParameters; ++i)
+        if (auto& c = controls[i])
+        {
+            c->setLockIndicator (states[i]);
+            shown[i] = c->painterData().locked;
+        }
+    if (shown != states)
+        processor.pluginState.setParameterLockStates (shown);
+}
+
+void KVLAudioProcessorEditor::setParameterFromHud (unsigned index, float normalised)
+{
+    if (index >= kNumParameters)
+        return;
+    auto* p = processor.parameters[index];
+    p->setValue (normalised);
+    p->sendValueChangedMessageToListeners (normalised);
+}
+
+void KVLAudioProcessorEditor::handleABAction (KVLControl::ABAction action)
+{
+    handleToolbarItem (static_cast<int> (action) == 0 ? KVTaskButtonId::toggleA : KVTaskButtonId::abArrow, 0);
+}
+
+void KVLAudioProcessorEditor::setControlsDimmed (bool mainPaneOnly)
+{
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->setDimmed (! mainPaneOnly || c->getSpec().pane == 0);
 }
 
 void KVLAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
@@ -383,6 +543,13 @@ void KVLAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
     const float scale = static_cast<float> (clampedWindowScalePercent (userPrefs.uiScale.get())) / 100.0f;
     if (open)
     {
+        for (auto& c : controls)
+            if (c != nullptr && (c->getSpec().pane == 2 || c->getSpec().pane == 3))
+            {
+                for (auto& a : c->getPainter()->animations)
+                    a.instant.store (true);
+                c->dirty.store (true);
+            }
         if (force)
             paneButton.setState (1, false);
         if (setWindowScale (true, scale))
@@ -443,6 +610,11 @@ void KVLAudioProcessorEditor::setLanguage (KVLLanguage::Language language)
     sketchHost.setLanguage (effective);
     basicLayout->setLanguage (effective);
     advancedLayout->setLanguage (effective);
+    if (hudControl != nullptr)
+        hudControl->setLanguage (effective);
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->setLanguage (effective, currentTheme(), userPrefs.hoverMarkers.get() != 0);
     backgroundDirty.store (true);
 }
 
@@ -455,12 +627,18 @@ void KVLAudioProcessorEditor::setDarkMode (int value)
     advancedLayout->setTheme (theme);
     lookAndFeel->getLookAndFeel().setTheme (theme);
     sendLookAndFeelChange();
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->setLanguage (resolveLanguage(), theme, userPrefs.hoverMarkers.get() != 0);
     backgroundDirty.store (true);
 }
 
 void KVLAudioProcessorEditor::setGranularity (int value)
 {
     userPrefs.granularity.setValue (static_cast<KVLUserPrefs::Granularity> (value));
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->granularity.store (value == KVLUserPrefs::Coarse ? 1 : 0);
     sketchHost.setGranularity (value);
 }
 
@@ -471,6 +649,13 @@ void KVLAudioProcessorEditor::setKeyboardFocusMode (int value)
         if (auto* focused = Component::getCurrentlyFocusedComponent(); focused == this || isParentOf (focused))
             focused->giveAwayKeyboardFocus();
     setWantsKeyboardFocus (value != KVLUserPrefs::DoubleClick);
+    for (auto& c : controls)
+        if (c != nullptr)
+        {
+            c->keyboardFocusMode.store (value);
+            c->setMouseClickGrabsKeyboardFocus (value != KVLUserPrefs::DoubleClick
+                                                && ! (c->midiLearnActive && c->getParameterIndex() == 20));
+        }
     sketchHost.setKeyboardFocusMode (value);
     sketchHost.setMouseClickGrabsKeyboardFocus (value != KVLUserPrefs::DoubleClick);
 }
@@ -573,12 +758,56 @@ void KVLAudioProcessorEditor::resized()
     rootLayer.setTransform (AffineTransform::scale (windowScale.load()));
 }
 
-int KVLAudioProcessorEditor::getControlParameterIndex (Component&)
+int KVLAudioProcessorEditor::getControlParameterIndex (Component& component)
 {
     const auto mods = ModifierKeys::currentModifiers.withoutMouseButtons();
     if (mods.getRawFlags() == ModifierKeys::altModifier)
         return -1;
-    return -1; // the parameter controls answer with their index once they exist
+    if (auto* control = dynamic_cast<KVLControl*> (&component))
+        return static_cast<int> (control->getParameterIndex());
+    return -1;
+}
+
+std::unique_ptr<ComponentTraverser> KVLAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<KVLKeyboardFocusTraverser> (*this, advancedPaneOpen);
+}
+
+bool KVLAudioProcessorEditor::KVLKeyboardFocusTraverser::qualifies (int position) const
+{
+    const auto index = static_cast<unsigned> (kControlOrder.at (static_cast<size_t> (position)));
+    const auto& c = editor.controls.at (index);
+    if (c == nullptr)
+        return false;
+    const int pane = c->getSpec().pane;
+    if (! advancedPaneOpen && (pane == 2 || pane == 3))
+        return false;
+    for (Component* p = c.get(); p != nullptr; p = p->getParentComponent())
+        if (! p->isEnabled())
+            return false;
+    return c->isShowing() && c->getWantsKeyboardFocus() && ! c->painterData().dimmed;
+}
+
+Component* KVLAudioProcessorEditor::KVLKeyboardFocusTraverser::getDefaultComponent (Component*)
+{
+    return editor.getWantsKeyboardFocus() && editor.isEnabled() ? &editor : nullptr;
+}
+
+Component* KVLAudioProcessorEditor::KVLKeyboardFocusTraverser::step (Component* current, int delta)
+{
+    int position = -1;
+    if (auto* control = dynamic_cast<KVLControl*> (current))
+    {
+        const auto& order = kControlOrder;
+        const auto it = std::find (order.begin(), order.end(), static_cast<int> (control->getParameterIndex()));
+        if (it != order.end())
+            position = static_cast<int> (it - order.begin());
+    }
+    int p = position < 0 ? (delta == 1 ? 0 : kNumParameters - 1) : (position + delta) % kNumParameters;
+    for (int tried = 0; tried < kNumParameters; ++tried, p = (p + delta) % kNumParameters)
+        if (qualifies (p))
+            return editor.controls.at (static_cast<size_t> (kControlOrder.at (static_cast<size_t> (p)))).get();
+    return nullptr;
 }
 
 void KVLAudioProcessorEditor::setScaleFactor (float newScale)
@@ -632,14 +861,21 @@ void KVLAudioProcessorEditor::setModalState (int state, bool push, const ModalSe
             modalViewer->setVisible (false);
             modalViewer->showing.store (false);
             modalViewer->close();
+            for (auto& c : controls)
+                if (c != nullptr)
+                    c->setDimmed (false);
             mainToolbar->item (KVTaskButtonId::presets).setState (0, false);
             break;
         case ModalPresetBrowser:
             modalViewer->setVisible (false);
             modalViewer->showing.store (false);
             modalViewer->close();
+            for (auto& c : controls)
+                if (c != nullptr)
+                    c->setDimmed (false);
             if (presetView != nullptr)
                 presetView->setVisible (true);
+            setControlsDimmed (true);
             break;
         case ModalPresetForm:
         {
@@ -687,6 +923,7 @@ void KVLAudioProcessorEditor::showModal (std::shared_ptr<Component> content, con
         else
             modalViewer->grabKeyboardFocus();
     }
+    setControlsDimmed (false);
 }
 
 // ---------------------------------------------------------------------------
@@ -803,6 +1040,7 @@ void KVLAudioProcessorEditor::applyAudioParams (const KVLAudioProcessor::AudioPa
     audioParamsCache.valid = true;
     audioParamsCache.params = params;
     audioParamsCache.params.meters.reset();
+    refreshAvailability();
     // The framework marks no parameter hidden for a channel configuration; the set stays
     // empty and the layouts draw every element.
     std::set<unsigned> hidden;
@@ -813,6 +1051,46 @@ void KVLAudioProcessorEditor::applyAudioParams (const KVLAudioProcessor::AudioPa
         basicLayout->setHiddenParameters (asInts);
         advancedLayout->setHiddenParameters (asInts);
         backgroundDirty.store (true);
+    }
+}
+
+void KVLAudioProcessorEditor::refreshAvailability()
+{
+    for (auto& c : controls)
+    {
+        if (c == nullptr)
+            continue;
+        const auto index = c->getParameterIndex();
+        auto* parameter = processor.parameters[index];
+        const bool enabled = parameter->enabled.load();
+        const bool linkEnabled = parameter->enabledByLink.load();
+        bool changed = false;
+        if (! enabled)
+        {
+            if (c->isEnabled())
+            {
+                c->setEnabled (false);
+                changed = c->disabledByParameter[index].exchange (true) != true;
+            }
+        }
+        else if (linkEnabled != c->linkEnabled.load() || ! c->isEnabled() || c->disabledByParameter[index].load())
+        {
+            c->linkEnabled.store (linkEnabled);
+            if (linkEnabled)
+            {
+                if (! c->overriddenByHost.load())
+                    c->setEnabled (true);
+                changed = c->disabledByParameter[index].exchange (false) != false;
+            }
+            else
+            {
+                c->setEnabled (false);
+                changed = c->disabledByParameter[index].exchange (true) != true;
+            }
+        }
+        if (changed)
+            c->updateDisabledState();
+        c->setVisible (c->visibleRequested);
     }
 }
 
@@ -833,25 +1111,33 @@ void KVLAudioProcessorEditor::pollParameters()
     const bool synced = paramValueFrom0to1 (kTempoSync, processor.parameterInterfaces[kTempoSync]->getUIValue()) == 1.0f;
     float value = 0.0f, second = 0.0f;
     const bool bpmChanged = processor.parameterInterfaces[kBpm]->pollChange (value, second);
+    auto* bpmControl = controls[kBpm].get();
     if (synced)
     {
         if (tempoSyncChanged || hostTempo.changed)
         {
             const float t = static_cast<float> (hostTempo.current);
-            parameterChanged (kBpm, (60.0f - 2.0f * t) / (-240.0f - t), 0.0f);
+            const float v = (60.0f - 2.0f * t) / (-240.0f - t);
+            parameterChanged (kBpm, v, 0.0f);
+            for (auto& c : controls)
+                if (c != nullptr && c->isTempoSyncable)
+                    c->hostTempo = static_cast<double> (paramValueFrom0to1 (kBpm, v));
+            if (tempoSyncChanged && bpmControl != nullptr)
+                bpmControl->setOverriddenByHost (true, false);
         }
         else if (bpmChanged)
         {
             presetController->updateModifiedState();
         }
     }
-    else if (bpmChanged)
+    else
     {
-        parameterChanged (kBpm, value, 1.0f);
-    }
-    else if (tempoSyncChanged)
-    {
-        parameterChanged (kBpm, processor.parameterInterfaces[kBpm]->getUIValue(), 1.0f);
+        if (bpmChanged)
+            parameterChanged (kBpm, value, 1.0f);
+        else if (tempoSyncChanged)
+            parameterChanged (kBpm, processor.parameterInterfaces[kBpm]->getUIValue(), 1.0f);
+        if (tempoSyncChanged && bpmControl != nullptr)
+            bpmControl->setOverriddenByHost (false, false);
     }
 }
 

@@ -15,6 +15,8 @@
 // viewer, and the steps that would drive controls do nothing.
 
 #include "framework/KVLAudioProcessor.h"
+#include "ui/controls/KVLControl.h"
+#include "ui/controls/KVLHUDControl.h"
 #include "ui/editor/KVLToolbar.h"
 #include "ui/editor/KVLUserPrefs.h"
 #include "ui/sketch/KVLSketchPublic.h"
@@ -93,6 +95,7 @@ public:
     void paint (Graphics& g) override;
     void paintOverChildren (Graphics& g) override;
     void resized() override;
+    std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
     int getControlParameterIndex (Component& component) override;
     void setScaleFactor (float newScale) override;
 
@@ -115,6 +118,13 @@ public:
     void setAdvancedPaneOpen (bool open, bool force);
     void refreshMidiMapCopy();
     int currentTheme() const;
+    using ParameterLockStates = std::array<bool, kNumParameters>;
+    ParameterLockStates readParameterLockStates() const;
+    void applyLockStates (ParameterLockStates states);
+    void setParameterFromHud (unsigned index, float normalised);
+    void handleABAction (KVLControl::ABAction action);
+    void setControlsDimmed (bool mainPaneOnly);
+    void setMenuShowing (bool showing) { menuShowing = showing; }
 
     // ---- Preference setters and window scale ----
     void setLanguage (KVLLanguage::Language language);
@@ -172,12 +182,14 @@ public:
     KVLSketchPublic sketchHost;
     KVLMetaComponent advancedLayer, rootLayer, mainLayer, masterLayer, bannerLayer;
     std::unique_ptr<KVLLayoutComponent> basicLayout, advancedLayout;
+    std::shared_ptr<KVLHUDControl> hudControl;
     std::shared_ptr<KVLComponent> presetView;
     std::shared_ptr<KVLTaskButtons> taskButtons;
     std::shared_ptr<KVLMainToolbar> mainToolbar;
     std::shared_ptr<KVLBannerToolbar> bannerToolbar;
     std::unique_ptr<KVLModalViewer> modalViewer;
     std::unique_ptr<KVLTooltipWindow> tooltipWindow;
+    std::vector<std::shared_ptr<KVLControl>> controls; // element i: the control of parameter i
     std::set<unsigned> hiddenParameters;
     std::shared_ptr<KVLPresetController> presetController;
     bool advancedPaneOpen = false;
@@ -222,8 +234,26 @@ public:
     // The timer took the window off OpenGL (message thread): paint says why.
     bool openGLUnavailable = false;
 
+    // Tab order over the controls (the product's control order), skipping what cannot take the
+    // focus (the closed advanced pane, disabled, hidden, dimmed controls).
+    class KVLKeyboardFocusTraverser : public KeyboardFocusTraverser
+    {
+    public:
+        KVLKeyboardFocusTraverser (KVLAudioProcessorEditor& e, bool advancedOpen) : editor (e), advancedPaneOpen (advancedOpen) {}
+        Component* getDefaultComponent (Component*) override;
+        Component* getNextComponent (Component* current) override { return step (current, 1); }
+        Component* getPreviousComponent (Component* current) override { return step (current, kNumParameters - 1); }
+
+    private:
+        Component* step (Component* current, int delta);
+        bool qualifies (int position) const;
+        KVLAudioProcessorEditor& editor;
+        const bool advancedPaneOpen;
+    };
+
 private:
     void buildControls();
+    void refreshAvailability();
     void applyAudioParams (const KVLAudioProcessor::AudioParamsForUI& params);
     void pollParameters();
     void updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData);
