@@ -117,6 +117,12 @@ public:
 
     const std::vector<KVLPreset>& getPresets() const noexcept { return presets; }
     const std::vector<KVLPresetSection>& getSections() const noexcept { return sections; }
+    // The fold state the preset browser shows (kept across reloads by section name).
+    void setSectionOpen (unsigned index, bool open) noexcept
+    {
+        if (index < sections.size())
+            sections[index].open = open;
+    }
     unsigned getDefaultPresetIndex() const noexcept { return defaultPresetIndex; }
     std::optional<unsigned> getSelectedPreset() const noexcept { return selectedPreset; }
     bool isModified() const noexcept { return modified; }
