@@ -502,7 +502,11 @@ void KVLAudioProcessor::reset()
         handAllParametersForReset (*host);
         host->reset();
     }
-    // The editor's render reset job comes with the editor.
+    // The open editor rebuilds its visuals (the push fails while none is attached).
+    uiRenderQueue.push ([] (KVLAudioProcessorEditor* editor) {
+        if (const auto* hooks = getEditorHooks(); hooks != nullptr && hooks->renderReset != nullptr)
+            hooks->renderReset (editor);
+    });
 }
 
 void KVLAudioProcessor::updateLatency()
@@ -573,6 +577,39 @@ void KVLAudioProcessor::updateAudioParamsForUI()
 }
 
 // ---------------------------------------------------------------------------
+// Editor
+
+namespace
+{
+std::atomic<const KVLAudioProcessor::EditorHooks*> editorHooks { nullptr };
+}
+
+void KVLAudioProcessor::setEditorHooks (const EditorHooks* hooks) noexcept { editorHooks.store (hooks); }
+
+const KVLAudioProcessor::EditorHooks* KVLAudioProcessor::getEditorHooks() noexcept { return editorHooks.load(); }
+
+bool KVLAudioProcessor::hasEditor() const
+{
+    const auto* hooks = getEditorHooks();
+    return hooks != nullptr && hooks->create != nullptr;
+}
+
+AudioProcessorEditor* KVLAudioProcessor::createEditor()
+{
+    const auto* hooks = getEditorHooks();
+    if (hooks == nullptr || hooks->create == nullptr)
+        return nullptr;
+    try
+    {
+        return hooks->create (*this);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Block processing
 
 void KVLAudioProcessor::processBlock (AudioBuffer<float>& buffer, MidiBuffer& midi)
@@ -623,8 +660,17 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
 
     hostData.isPlaying = position->getIsPlaying();
     hostData.hasIsPlaying = true;
-    // A playing change and the tempo are what the editor's sketch follows;
-    // they reach it through uiRenderQueue / uiTimerQueue once an editor exists.
+    // A playing change and the tempo are what the editor follows. The pushes
+    // fail while no editor is attached; each function captures at most two
+    // doubles, which std::function stores inline (no allocation here).
+    if (hostData.isPlaying != host.isPlaying())
+    {
+        const bool playing = hostData.isPlaying;
+        uiRenderQueue.push ([playing] (KVLAudioProcessorEditor* editor) {
+            if (const auto* hooks = getEditorHooks(); hooks != nullptr && hooks->playingChanged != nullptr)
+                hooks->playingChanged (editor, playing);
+        });
+    }
     if (const auto rate = position->getFrameRate())
     {
         hostData.frameRateCode = frameRateCodeFor (*rate);
@@ -643,8 +689,16 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
         hostData.ppqPosition = *ppq;
         hostData.hasBpm = true;
         hostData.hasPpqPosition = true;
+        const double tempo = *bpm, beat = *ppq;
+        uiTimerQueue.push ([tempo] (KVLAudioProcessorEditor* editor) {
+            if (const auto* hooks = getEditorHooks(); hooks != nullptr && hooks->hostTempo != nullptr)
+                hooks->hostTempo (editor, tempo);
+        });
+        uiRenderQueue.push ([beat, tempo] (KVLAudioProcessorEditor* editor) {
+            if (const auto* hooks = getEditorHooks(); hooks != nullptr && hooks->renderTempo != nullptr)
+                hooks->renderTempo (editor, beat, tempo);
+        });
     }
-    (void) host;
 }
 
 // An LV2 host sends a time position only when the transport or the tempo

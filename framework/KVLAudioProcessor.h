@@ -136,9 +136,27 @@ public:
     const String getProgramName (int index) override;
     void changeProgramName (int, const String&) override {}
     CurveData getResponseCurve (CurveData::Type) const override { return {}; }
-    // No editor yet.
-    bool hasEditor() const override { return false; }
-    AudioProcessorEditor* createEditor() override { return nullptr; }
+    // The editor lives in a layer above this one: the plug-in registers it
+    // through these hooks (setEditorHooks) before it creates a processor.
+    // Without registered hooks the processor has no editor.
+    struct EditorHooks
+    {
+        // Builds the editor (message thread); may throw.
+        AudioProcessorEditor* (*create) (KVLAudioProcessor&) = nullptr;
+        // The functions the audio thread queues for an open editor run these.
+        void (*hostTempo) (KVLAudioProcessorEditor*, double bpm) = nullptr;               // timer
+        void (*renderTempo) (KVLAudioProcessorEditor*, double ppq, double bpm) = nullptr;  // render
+        void (*playingChanged) (KVLAudioProcessorEditor*, bool playing) = nullptr;        // render
+        void (*renderReset) (KVLAudioProcessorEditor*) = nullptr;                         // render
+    };
+    // Process-wide; the hooks must outlive every processor (a static table).
+    static void setEditorHooks (const EditorHooks* hooks) noexcept;
+    static const EditorHooks* getEditorHooks() noexcept;
+    bool hasEditor() const override;
+    // An editor whose construction throws is no editor: the exception stops
+    // here (the format wrappers do not catch it) and the host shows its own
+    // view instead.
+    AudioProcessorEditor* createEditor() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // ---- Preparing and processing ----
@@ -207,6 +225,13 @@ public:
     KVLUndoManager undoManager;
     KVLParameterManager parameterManager { *this, undoManager };
     std::shared_ptr<KVLPresetController> presetController;
+    // The drawing document, kept for the processor's lifetime once its first
+    // editor has read it (later editors reuse it). Message thread.
+    struct DrawingKeeper
+    {
+        std::once_flag once;
+        std::shared_ptr<void> document;
+    } drawingKeeper;
     std::shared_ptr<CPUUsage> audioCpuUsage;
     std::shared_ptr<CPUUsage> renderCpuUsage;
     HostData hostData;

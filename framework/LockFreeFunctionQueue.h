@@ -85,6 +85,20 @@ public:
         }
     }
 
+    // Consumer side: drops every queued function without running it.
+    void skipRing()
+    {
+        for (;;)
+        {
+            const int r = readIndex.load (std::memory_order_relaxed);
+            if (r == writeIndex.load (std::memory_order_acquire))
+                return;
+            if (releaseByConsumer)
+                slots[static_cast<size_t> (r)] = nullptr;
+            readIndex.store (next (r), std::memory_order_release);
+        }
+    }
+
     // Number of queued functions (approximate while the other side works).
     int size() const noexcept
     {
@@ -147,6 +161,10 @@ public:
         this->stampDrain();
         this->drainRing (object);
     }
+
+    // Consumer: drops what was queued without running it (functions queued
+    // for an earlier consumer).
+    void skipPending() { this->skipRing(); }
 
     // Consumer goes away: later pushes fail until a consumer drains again.
     void detach() noexcept { consumerAttached.store (false, std::memory_order_release); }

@@ -1,0 +1,109 @@
+// Screenshots of the whole editor as the render callback draws it (read back from its own
+// frame): both panes, both themes, 100 % and 200 %, and with a preset form's modal viewer.
+// The processor is not prepared, so the sketch runs on its default configuration without
+// meters; a little animation remains, which the comparison tolerates.
+// EDITOR_UPDATE_GOLDENS=1 rewrites the references; look at every changed image.
+
+#include "EditorTestSupport.h"
+
+#include <cairo.h>
+
+using namespace editortest;
+using nlohmann::json;
+
+namespace
+{
+void checkGolden (const KVLAudioProcessorEditor::FrameCapture& frame, const std::string& name)
+{
+    const std::string path = std::string (EDITOR_GOLDEN_DIR) + "/" + name + ".png";
+    toolkittest::Pixels pixels;
+    pixels.width = frame.width;
+    pixels.height = frame.height;
+    pixels.rgba = frame.rgba;
+    const char* update = std::getenv ("EDITOR_UPDATE_GOLDENS");
+    if (update != nullptr && std::string (update) == "1")
+    {
+        juce::File (EDITOR_GOLDEN_DIR).createDirectory();
+        ASSERT_TRUE (pixels.writePNG (path));
+        return;
+    }
+    cairo_surface_t* expected = cairo_image_surface_create_from_png (path.c_str());
+    ASSERT_EQ (cairo_surface_status (expected), CAIRO_STATUS_SUCCESS) << "missing " << path;
+    ASSERT_EQ (cairo_image_surface_get_width (expected), frame.width);
+    ASSERT_EQ (cairo_image_surface_get_height (expected), frame.height);
+    const unsigned char* e = cairo_image_surface_get_data (expected);
+    const int stride = cairo_image_surface_get_stride (expected);
+    int bad = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+        {
+            const uint8_t* a = pixels.at (x, y);
+            const unsigned char* b = e + y * stride + x * 4; // B, G, R, A
+            const int d = std::max ({ std::abs (a[0] - b[2]), std::abs (a[1] - b[1]), std::abs (a[2] - b[0]) });
+            bad += d > 12 ? 1 : 0;
+        }
+    cairo_surface_destroy (expected);
+    const int allowed = frame.width * frame.height / 100; // the sketch's own motion
+    if (bad > allowed)
+    {
+        const std::string out = ::testing::TempDir() + name + ".actual.png";
+        pixels.writePNG (out);
+        ADD_FAILURE() << name << ": " << bad << " pixels differ; actual written to " << out;
+    }
+}
+
+struct EditorGoldens : ::testing::Test
+{
+    AppearanceScope appearance;
+    EditorRig rig { false };
+
+    KVLAudioProcessorEditor::FrameCapture shoot (KVLAudioProcessorEditor& e)
+    {
+        EXPECT_TRUE (rig.waitForFrames (12));
+        e.requestFrameCapture();
+        KVLAudioProcessorEditor::FrameCapture frame;
+        EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return e.takeFrameCapture (frame); }, 10000));
+        return frame;
+    }
+};
+} // namespace
+
+TEST_F (EditorGoldens, BasicPaneInBothThemes)
+{
+    for (const auto& [dark, name] : { std::pair { 0, "basic_light_100" }, std::pair { 1, "basic_dark_100" } })
+    {
+        rig.close();
+        storePreferences (json { { "DarkMode", dark } }, json::object());
+        auto* e = rig.open();
+        ASSERT_NE (e, nullptr);
+        const auto frame = shoot (*e);
+        ASSERT_EQ (frame.width, 546);
+        checkGolden (frame, name);
+    }
+}
+
+TEST_F (EditorGoldens, AdvancedPaneAndDoubleSize)
+{
+    storePreferences (json { { "DarkMode", 1 } }, json { { "AlwaysOpenAdvPane", 1 } });
+    auto* e = rig.open();
+    ASSERT_NE (e, nullptr);
+    const auto open = shoot (*e);
+    ASSERT_EQ (open.width, 876);
+    checkGolden (open, "advanced_dark_100");
+
+    e->handleTaskButton (KVTaskButtonId::advancedControls, 0);
+    e->handleToolbarCommandClick (KVTaskButtonId::zoomIn);
+    const auto large = shoot (*e);
+    ASSERT_EQ (large.width, 1092);
+    ASSERT_EQ (large.height, 796);
+    checkGolden (large, "basic_dark_200");
+}
+
+TEST_F (EditorGoldens, APresetFormOverTheWindow)
+{
+    storePreferences (json { { "DarkMode", 0 } }, json::object());
+    auto* e = rig.open();
+    ASSERT_NE (e, nullptr);
+    e->setModalState (2, true, juce::KVLModalViewer::makeModalSettings (0));
+    checkGolden (shoot (*e), "modal_light_100");
+}

@@ -1,0 +1,281 @@
+#pragma once
+// The plug-in's editor window. It hosts the product sketch, the toolbars, the task column and
+// the modal viewer over the two painted layout components, drives them from a 16 ms timer on
+// the message thread and draws the whole window in the OpenGL render callback.
+//
+// Threads: construction, the timer, input, setters and modal changes on the message thread;
+// newOpenGLContextCreated / renderOpenGL / openGLContextClosing on the GL render thread. They
+// meet through atomics, the sketch host's pending settings and the render-frame triple buffer.
+// The audio thread reaches the editor only through the processor's uiTimerQueue (drained by
+// the timer) and uiRenderQueue (drained by the render callback), which the editor attaches on
+// its first tick / frame and detaches first thing in its destructor.
+//
+// Parameter controls, the heads-up control and the preset browser plug in through the
+// factory below: without them the window has the sketch, toolbars, task column and modal
+// viewer, and the steps that would drive controls do nothing.
+
+#include "framework/KVLAudioProcessor.h"
+#include "ui/controls/KVLControl.h"
+#include "ui/controls/KVLHUDControl.h"
+#include "ui/editor/KVLToolbar.h"
+#include "ui/editor/KVLUserPrefs.h"
+#include "ui/sketch/KVLSketchPublic.h"
+#include "ui/toolkit/KVLFocusRing.h"
+#include "ui/toolkit/KVLGLObjects.h"
+#include "ui/toolkit/KVLGenericForm.h"
+#include "ui/toolkit/KVLLayoutComponent.h"
+#include "ui/toolkit/KVLLookAndFeel.h"
+#include "ui/toolkit/KVLRenderPass.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace juce
+{
+// True while one of the editor's popup menus is open: the window then takes no clicks.
+class KVLPopupMenuHandler
+{
+public:
+    bool menuShowing = false;
+};
+
+class KVLAudioProcessorEditor : public AudioProcessorEditor,
+                                public KVLPopupMenuHandler,
+                                public KVLSignals::Trackable,
+                                public FileDragAndDropTarget,
+                                public Timer,
+                                public OpenGLRenderer,
+                                public FocusChangeListener,
+                                public DarkModeSettingListener
+{
+public:
+    enum KVLModalState : int { ModalNone = 0, ModalPresetBrowser = 1, ModalPresetForm = 2 };
+    using ModalSettings = KVLModalViewer::ModalSettings;
+
+    struct RenderFrame
+    {
+        std::vector<KVLRenderNode> nodes;
+        std::shared_ptr<KVLFocusRing::Data> focus;
+    };
+
+    struct HostTempo
+    {
+        double current = 0.0, previous = 0.0;
+        bool changed = false, first = true, increased = false, decreased = false;
+        // The processor's tempo function: the rule of the host-tempo tracker.
+        void take (double t);
+    };
+
+    // The preset browser and the preset forms come from the preset layer; until it is
+    // registered the browser state shows nothing over the main pane and a form request shows
+    // an empty viewer.
+    struct PresetUIFactory
+    {
+        std::function<std::shared_ptr<KVLComponent> (KVLAudioProcessorEditor&)> makePresetView;
+        std::function<std::shared_ptr<Component> (KVLAudioProcessorEditor&, const ModalSettings&)> makePresetForm;
+    };
+    // Tests replace the browser and the forms; without a replacement the editor makes the
+    // preset layer's own (KVLPresetView, KVLPresetModal::create).
+    static void setPresetUIFactory (PresetUIFactory factory);
+    // The OpenGL version the render callback checks for (3.2; tests ask for more to see the
+    // unusable-context path).
+    static std::pair<std::atomic<int>, std::atomic<int>>& requiredGLVersion();
+
+    explicit KVLAudioProcessorEditor (KVLAudioProcessor& processor);
+    ~KVLAudioProcessorEditor() override;
+
+    // ---- Component / editor overrides ----
+    void mouseDown (const MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void paint (Graphics& g) override;
+    void paintOverChildren (Graphics& g) override;
+    void resized() override;
+    std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
+    int getControlParameterIndex (Component& component) override;
+    void setScaleFactor (float newScale) override;
+
+    // ---- Timer and GL callbacks ----
+    void timerCallback() override;
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    // ---- Listeners ----
+    bool isInterestedInFileDrag (const StringArray& files) override;
+    void filesDropped (const StringArray& files, int x, int y) override;
+    void globalFocusChanged (Component* focused) override;
+    void darkModeSettingChanged() override;
+
+    // ---- Parameter display, pane, language ----
+    KVLLanguage::Language resolveLanguage() const;
+    static KVLLanguage::Language languageForHostCode (const String& code);
+    void parameterChanged (unsigned index, float value, float second);
+    void setAdvancedPaneOpen (bool open, bool force);
+    void refreshMidiMapCopy();
+    int currentTheme() const;
+    using ParameterLockStates = std::array<bool, kNumParameters>;
+    ParameterLockStates readParameterLockStates() const;
+    void applyLockStates (ParameterLockStates states);
+    void setParameterFromHud (unsigned index, float normalised);
+    void handleABAction (KVLControl::ABAction action);
+    void setControlsDimmed (bool mainPaneOnly);
+    void setMenuShowing (bool showing) { menuShowing = showing; }
+
+    // ---- Preference setters and window scale ----
+    void setLanguage (KVLLanguage::Language language);
+    void setDarkMode (int value);
+    void setGranularity (int value);
+    void setKeyboardFocusMode (int value);
+    void setWindowScalePercent (float percent);
+    bool setWindowScale (bool advancedOpen, float scale);
+    int baseWidth (bool advancedOpen) const noexcept { return advancedOpen ? 876 : 546; }
+    std::pair<int, int> widthRange() const noexcept;
+
+    // ---- Modal state machine ----
+    void setModalState (int state, bool push, const ModalSettings& settings);
+    void popModalState();
+    void popModalStates (unsigned count);
+    // The link the preset forms store with a preset: the product page and version (the
+    // parameter pairs come with the preset links).
+    String currentPresetURL() const;
+    void showModal (std::shared_ptr<Component> content, const ModalSettings& settings);
+    int getModalState() const noexcept { return modalState.load(); }
+    size_t getModalStackSize() const noexcept { return modalStack.size(); }
+
+    // ---- Actions ----
+    void handleToolbarItem (KVTaskButtonId id, unsigned state);
+    void handleToolbarOptionClick (KVTaskButtonId id);
+    void handleToolbarCommandClick (KVTaskButtonId id);
+    void handleTaskButton (KVTaskButtonId id, unsigned state);
+    void zoom (bool larger);
+
+    // The audio thread's functions run these (through the processor's editor hooks).
+    static void onHostTempo (KVLAudioProcessorEditor* editor, double bpm);
+    static void onRenderTempo (KVLAudioProcessorEditor* editor, double ppq, double bpm);
+    static void onPlayingChanged (KVLAudioProcessorEditor* editor, bool playing);
+    static void onRenderReset (KVLAudioProcessorEditor* editor);
+
+    // The next drawn frame is copied back (render thread); takeFrameCapture gives it once it is
+    // there: RGBA rows, top row first. For screenshots and tests.
+    struct FrameCapture
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+    };
+    void requestFrameCapture() noexcept { captureRequested.store (true); }
+    bool takeFrameCapture (FrameCapture& out);
+
+    static constexpr int kTimerPeriodMs = 16;
+    static constexpr int kLayoutHeight = 398;
+
+    // ---- State other parts (and tests) read ----
+    KVLAudioProcessor::MidiMap midiMapCopy;
+    bool systemDarkMode = false;
+    KVLAudioProcessor& processor;
+    KVLUserPrefs userPrefs;
+    int gpuAcceleration = 1;
+    std::shared_ptr<KVLLookAndFeelWrapper> lookAndFeel;
+    HostTempo hostTempo;
+    std::shared_ptr<KVLAudioProcessor::CPUUsage> audioCpuUsage, renderCpuUsage;
+    OpenGLContext openGLContext;
+    KVLSketchPublic sketchHost;
+    KVLMetaComponent advancedLayer, rootLayer, mainLayer, masterLayer, bannerLayer;
+    std::unique_ptr<KVLLayoutComponent> basicLayout, advancedLayout;
+    std::shared_ptr<KVLHUDControl> hudControl;
+    std::shared_ptr<KVLComponent> presetView;
+    std::shared_ptr<KVLTaskButtons> taskButtons;
+    std::shared_ptr<KVLMainToolbar> mainToolbar;
+    std::shared_ptr<KVLBannerToolbar> bannerToolbar;
+    std::unique_ptr<KVLModalViewer> modalViewer;
+    std::unique_ptr<KVLTooltipWindow> tooltipWindow;
+    std::vector<std::shared_ptr<KVLControl>> controls; // element i: the control of parameter i
+    std::set<unsigned> hiddenParameters;
+    std::shared_ptr<KVLPresetController> presetController;
+    bool advancedPaneOpen = false;
+    std::atomic<int> modalState { ModalNone };
+    ModalSettings modalSettings;
+    struct ModalEntry
+    {
+        int state;
+        ModalSettings settings;
+    };
+    std::deque<ModalEntry> modalStack;
+    std::atomic<float> hostScaleFactor { 1.0f };
+    std::atomic<int> glState { 0 }; // 0 unchecked, 1 unusable, 2 frames drawn
+    std::atomic<float> windowScale { 1.0f };
+    std::atomic<bool> backgroundDirty { false };
+    std::pair<int, int> requestedSize { 0, 0 };
+    std::shared_ptr<KVLFocusRingParent> focusRingParent;
+    DVNDataMover<RenderFrame> renderFrames;
+    std::atomic<std::chrono::steady_clock::rep> lastRenderTime { 0 };
+
+    // Render-thread state.
+    Image backgroundImage;
+    std::pair<int, int> backgroundSize { 0, 0 };
+    float backgroundRenderScale = 0.0f;
+    int framesWithoutSketch = 0;
+    bool audioParamsTaken = false;
+    std::unique_ptr<KVLRenderContext> renderContext;
+    std::atomic<int> renderedFrames { 0 };     // frames that reached the end (tests, benchmarks)
+    std::atomic<int> backgroundPaints { 0 };   // background repaints (tests)
+    std::atomic<int> renderResets { 0 };       // render reset jobs run (tests)
+    std::atomic<bool> captureRequested { false }, captureReady { false };
+    FrameCapture capture;
+
+    // Timer-side state.
+    struct AudioParamsCache
+    {
+        bool valid = false;
+        KVLAudioProcessor::AudioParamsForUI params;
+    } audioParamsCache;
+    KVLAudioProcessor::AudioParamsForUI timerAudioParams, renderAudioParams;
+    std::atomic<int> timerTicks { 0 };
+    // The timer took the window off OpenGL (message thread): paint says why.
+    bool openGLUnavailable = false;
+
+    // Tab order over the controls (the product's control order), skipping what cannot take the
+    // focus (the closed advanced pane, disabled, hidden, dimmed controls).
+    class KVLKeyboardFocusTraverser : public KeyboardFocusTraverser
+    {
+    public:
+        KVLKeyboardFocusTraverser (KVLAudioProcessorEditor& e, bool advancedOpen) : editor (e), advancedPaneOpen (advancedOpen) {}
+        Component* getDefaultComponent (Component*) override;
+        Component* getNextComponent (Component* current) override { return step (current, 1); }
+        Component* getPreviousComponent (Component* current) override { return step (current, kNumParameters - 1); }
+
+    private:
+        Component* step (Component* current, int delta);
+        bool qualifies (int position) const;
+        KVLAudioProcessorEditor& editor;
+        const bool advancedPaneOpen;
+    };
+
+private:
+    void buildControls();
+    void refreshAvailability();
+    void applyAudioParams (const KVLAudioProcessor::AudioParamsForUI& params);
+    void pollParameters();
+    void updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData);
+    void publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData);
+    void releaseGLState();
+    bool paintBackground (int width, int height, float renderingScale);
+    void paintComponentIntoImage (Component& component, Image& image, float scale);
+    bool glVersionIsUsable() const;
+    void pushSketchSettings();
+    void applyWindowScaleToRenderContext();
+    float pendingRenderingScale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVLAudioProcessorEditor)
+};
+
+// Registers the editor with the processor (KVLAudioProcessor::setEditorHooks). The plug-in
+// calls it before it creates a processor; idempotent.
+void registerLumerisEditor();
+} // namespace juce

@@ -1,0 +1,44 @@
+#pragma once
+// Window sizes: the offered size choices and the zoom steps between them, and the window
+// geometry a scale gives. Pure functions, any thread.
+
+#include <string>
+#include <vector>
+
+namespace juce
+{
+// The five offered sizes in percent.
+inline constexpr int kWindowSizeChoices[] = { 80, 100, 120, 140, 200 };
+
+struct WindowSizeSteps
+{
+    bool hasLarger = false;
+    bool hasSmaller = false;
+    float smaller = 100.0f;
+    float larger = 100.0f;
+};
+
+// The choices whose window width (base width x factor) lies in [minWidth, maxWidth].
+std::vector<int> offeredWindowSizes (unsigned minWidth, unsigned maxWidth, unsigned baseWidth);
+
+// The zoom steps from the current size: larger is the first offered size above current and
+// smaller the last one below it (current itself when there is none), so no size is skipped
+// from a size between two choices.
+WindowSizeSteps windowSizeSteps (int currentPercent, unsigned minWidth, unsigned maxWidth, unsigned baseWidth);
+
+// The UIScale preference bounded to the range of the offered choices (80 to 200) before it
+// becomes a scale.
+int clampedWindowScalePercent (int percent) noexcept;
+
+// Window width and height for a scale: width = floor (max (scale, 0) x base) clamped to
+// [low, high]; height = floor (398 x width / base).
+struct WindowGeometry
+{
+    int width = 0, height = 0;
+    float scale = 1.0f;
+};
+WindowGeometry windowGeometryFor (float scale, int baseWidth, int lowWidth, int highWidth) noexcept;
+
+// "1.2" for 120: the percent over 100, one decimal, halves away from zero.
+std::string windowMultiplierText (float percent);
+} // namespace juce
