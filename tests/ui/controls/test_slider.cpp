@@ -1,7 +1,8 @@
 // Slider: value box geometry per style (travel along the track, tilt, gain form, focus ring),
 // its glide, presses on and beside the box, click zones, Command-drags through the Fine grid
 // (small movements add up), the gesture count of each press, a text wider than its box, and
-// golden images of the twelve sliders at their rectangles in both themes.
+// golden images of the twelve sliders at their rectangles in both themes (with a locked, a
+// faded and a hovered one).
 
 #include "ControlTestSupport.h"
 #include "GoldenCompare.h"
@@ -308,8 +309,21 @@ TEST (Slider, GoldenImagesInBothThemes)
             slider->setDisplayValue (p.getValue());
             slider->getPainter()->animations[KVLControl::Painter::kValueChange].progress = 1.0f;
             slider->update (true);
+            // States: Wet/Dry locked, Shape disabled by another parameter (faded), Analog
+            // Saturation hovered (corner marks at full strength).
             if (index == kWetDry)
                 slider->setLockIndicator (true);
+            if (index == 8)
+            {
+                slider->disabledByParameter[21] = true;
+                slider->updateDisabledState();
+                slider->update (true);
+            }
+            if (index == 12)
+            {
+                slider->mouseEnter (eventAt (*slider, { 10, 10 }, 0, 1000));
+                slider->getPainter()->animations[KVLControl::Painter::kHover].progress = 1.0f;
+            }
             const auto& b = kParamSpecs.at (index).bounds;
             auto* canvas = surface->getCanvas();
             canvas->save();
