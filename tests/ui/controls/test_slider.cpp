@@ -10,6 +10,7 @@
 #include "ui/controls/KVLSlider.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace juce;
 using namespace controltest;
@@ -351,4 +352,45 @@ TEST (Slider, PainterOutlivesTheSliderAndItsScaffold)
     for (int i = 0; i < 3; ++i)
         painter->paint (surface->getCanvas()); // its own geometry copy, value box and data only
     EXPECT_EQ (painter.use_count(), 1);
+}
+
+TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
+{
+    // The painter reads only its own copies, atomics and published data: a render thread
+    // painting frames while the message thread moves the value, types and lays out sees
+    // whole records, and the slider can go while a frame is being painted.
+    FrameworkTestProcessor processor;
+    auto slider = std::make_unique<KVLSlider> (&processor.parameter (kSpeed), kSpeed);
+    slider->setLanguage (0, 1, true);
+    auto painter = slider->getPainter();
+    std::atomic<bool> stop { false };
+    std::atomic<int> frames { 0 };
+    std::thread render ([&] {
+        auto surface = SkSurface::MakeRasterN32Premul (170, 76);
+        while (! stop.load())
+        {
+            surface->getCanvas()->clear (SK_ColorTRANSPARENT);
+            painter->paint (surface->getCanvas());
+            frames.fetch_add (1);
+        }
+    });
+    for (int i = 0; i < 400; ++i)
+    {
+        auto& p = processor.parameter (kSpeed);
+        p.setValue (float (i % 100) / 100.0f);
+        slider->setDisplayValue (p.getValue());
+        if (i % 50 == 10)
+            slider->setTypedText ("1.2");
+        if (i % 50 == 20)
+            slider->cancelTypedEntry();
+        slider->setLockIndicator (i % 3 == 0);
+        slider->update (true);
+    }
+    toolkittest::pumpMessagesUntil ([&] { return frames.load() > 20; }, 5000);
+    slider.reset(); // the render thread still paints with the painter
+    const int before = frames.load();
+    toolkittest::pumpMessagesUntil ([&] { return frames.load() > before + 5; }, 5000);
+    stop = true;
+    render.join();
+    EXPECT_GT (frames.load(), before);
 }
