@@ -130,7 +130,7 @@ void KVLTextButton::Painter::paint (SkCanvas* canvas)
 
     if (auto content = std::atomic_load (&current))
     {
-        canvas->save();
+        const int saved = canvas->save();
         if (d.blinkFactor != 1.0f || d.dropShadow)
         {
             SkPaint layer;
@@ -166,7 +166,7 @@ void KVLTextButton::Painter::paint (SkCanvas* canvas)
             content->paragraph->paint (canvas, 1, 1, SkRect::MakeWH (w, h));
             canvas->restore();
         }
-        canvas->restore();
+        canvas->restoreToCount (saved); // the label's layer too, when there is one
     }
     advanceAnimations();
 }

@@ -11,6 +11,7 @@
 #include "ui/controls/KVLIndexedControl.h"
 #include "ui/controls/KVLNumberControl.h"
 #include "ui/controls/KVLRangeControl.h"
+#include "ui/controls/KVLSketchControl.h"
 #include "ui/controls/KVLSlider.h"
 #include "ui/controls/KVLToggle.h"
 
@@ -21,7 +22,9 @@
 namespace controlset
 {
 // The control of a parameter by its record's control kind (null for kinds that build none).
-inline std::unique_ptr<juce::KVLControl> makeControl (juce::KVLAudioParameter& parameter, unsigned index)
+// sketchHost: the target of sketch controls.
+inline std::unique_ptr<juce::KVLControl> makeControl (juce::KVLAudioParameter& parameter, unsigned index,
+                                                      juce::Component* sketchHost = nullptr)
 {
     const auto& spec = kParamSpecs.at (index);
     switch (spec.controlKind)
@@ -35,6 +38,7 @@ inline std::unique_ptr<juce::KVLControl> makeControl (juce::KVLAudioParameter& p
         case kControlToggle:
         case kControlToggleGrid: return std::make_unique<juce::KVLToggle> (&parameter, index, spec.choiceHitAreas);
         case kControlBlank: return std::make_unique<juce::KVLBlankControl> (&parameter, index);
+        case kControlSketchDriven: return std::make_unique<juce::KVLSketchControl> (&parameter, index, sketchHost);
         default: return nullptr;
     }
 }

@@ -1,6 +1,6 @@
 // Golden images of the control kinds: every kind but the slider (whose own test has its
-// images) in both themes, with a locked, a disabled and a hovered control among them and
-// a range control at Stereo Phase's place; and all 29 controls with the heads-up control at
+// images) in both themes, with a locked, a disabled and a hovered control among them, a
+// range control at Stereo Phase's place and a sketch control at Wet Delay's; and all 29 controls with the heads-up control at
 // their rectangles from the parameter table, over our artwork, in both themes.
 
 #include "ControlSet.h"
@@ -61,6 +61,19 @@ TEST (ControlGoldens, EveryKindInBothThemes)
         set.root.addAndMakeVisible (range);
         for (auto* slider : { range.low.get(), range.high.get() })
             slider->setLanguage (0, theme, true);
+
+        // A sketch control as a layer would place it: a rounded, slightly turned box.
+        KVLSketchControl sketch (&set.processor.parameter (25), 25, nullptr);
+        const auto& sb = kParamSpecs.at (25).bounds;
+        sketch.setBounds (int (sb.getX()), int (sb.getY()), int (sb.getWidth()), int (sb.getHeight()));
+        set.root.addAndMakeVisible (sketch);
+        sketch.getSketchPainter().drawRect = KVLRect4f { 30, 12, 80, 40 };
+        sketch.getSketchPainter().cornerRadius = 6.0f;
+        sketch.getSketchPainter().rotation = -0.2f;
+        sketch.setLanguage (0, theme, true);
+        set.processor.parameter (25).setValue (paramValueTo0to1 (25, 120.0f));
+        sketch.setDisplayValue (set.processor.parameter (25).getValue());
+        sketch.update (true);
 
         set.show (theme);
         set.control (4)->setLockIndicator (true); // BPM: the lock pattern

@@ -5,6 +5,7 @@
 #include "KindTestSupport.h"
 
 #include "ui/controls/KVLHUDControl.h"
+#include "ui/toolkit/KVLRenderPass.h"
 
 using namespace juce;
 using namespace kindtest;
@@ -134,4 +135,24 @@ TEST (HUDControl, RimAndFillStayInsideTheRoundedClip)
     EXPECT_GT (alpha (0, 13), 0u);
     EXPECT_GT (alpha (0, 13), alpha (23, 13)); // the rim is darker than the fill
     EXPECT_GT (alpha (23, 13), 0u);
+}
+
+TEST (HUDControl, ButtonFacesWithTheirShadowLeaveTheCanvasAsTheyFoundIt)
+{
+    // The faces are drawn through a drop-shadow layer; a layer left open would nest one more
+    // each frame on a texture that is painted again (each frame then costs about four times
+    // the one before at scale 2).
+    HUDRig rig;
+    std::vector<KVLRenderNode> nodes;
+    collectRenderNodes (nodes, rig.hud);
+    ASSERT_FALSE (nodes.empty());
+    for (auto& n : nodes)
+        KVLRenderNode::updateFrom (*n.scaffold, n);
+    auto surface = SkSurface::MakeRasterN32Premul (92, 52);
+    auto* canvas = surface->getCanvas();
+    canvas->scale (2.0f, 2.0f);
+    const int before = canvas->getSaveCount();
+    for (int frame = 0; frame < 3; ++frame)
+        std::atomic_load (&nodes.front().scaffold->painter)->paint (canvas);
+    EXPECT_EQ (canvas->getSaveCount(), before);
 }

@@ -1,7 +1,8 @@
 // Slider: value box geometry per style (travel along the track, tilt, gain form, focus ring),
 // its glide, presses on and beside the box, click zones, Command-drags through the Fine grid
 // (small movements add up), the gesture count of each press, a text wider than its box, and
-// golden images of the twelve sliders at their rectangles in both themes.
+// golden images of the twelve sliders at their rectangles in both themes (with a locked, a
+// faded and a hovered one).
 
 #include "ControlTestSupport.h"
 #include "GoldenCompare.h"
@@ -9,6 +10,7 @@
 #include "ui/controls/KVLSlider.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace juce;
 using namespace controltest;
@@ -308,8 +310,21 @@ TEST (Slider, GoldenImagesInBothThemes)
             slider->setDisplayValue (p.getValue());
             slider->getPainter()->animations[KVLControl::Painter::kValueChange].progress = 1.0f;
             slider->update (true);
+            // States: Wet/Dry locked, Shape disabled by another parameter (faded), Analog
+            // Saturation hovered (corner marks at full strength).
             if (index == kWetDry)
                 slider->setLockIndicator (true);
+            if (index == 8)
+            {
+                slider->disabledByParameter[21] = true;
+                slider->updateDisabledState();
+                slider->update (true);
+            }
+            if (index == 12)
+            {
+                slider->mouseEnter (eventAt (*slider, { 10, 10 }, 0, 1000));
+                slider->getPainter()->animations[KVLControl::Painter::kHover].progress = 1.0f;
+            }
             const auto& b = kParamSpecs.at (index).bounds;
             auto* canvas = surface->getCanvas();
             canvas->save();
@@ -337,4 +352,45 @@ TEST (Slider, PainterOutlivesTheSliderAndItsScaffold)
     for (int i = 0; i < 3; ++i)
         painter->paint (surface->getCanvas()); // its own geometry copy, value box and data only
     EXPECT_EQ (painter.use_count(), 1);
+}
+
+TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
+{
+    // The painter reads only its own copies, atomics and published data: a render thread
+    // painting frames while the message thread moves the value, types and lays out sees
+    // whole records, and the slider can go while a frame is being painted.
+    FrameworkTestProcessor processor;
+    auto slider = std::make_unique<KVLSlider> (&processor.parameter (kSpeed), kSpeed);
+    slider->setLanguage (0, 1, true);
+    auto painter = slider->getPainter();
+    std::atomic<bool> stop { false };
+    std::atomic<int> frames { 0 };
+    std::thread render ([&] {
+        auto surface = SkSurface::MakeRasterN32Premul (170, 76);
+        while (! stop.load())
+        {
+            surface->getCanvas()->clear (SK_ColorTRANSPARENT);
+            painter->paint (surface->getCanvas());
+            frames.fetch_add (1);
+        }
+    });
+    for (int i = 0; i < 400; ++i)
+    {
+        auto& p = processor.parameter (kSpeed);
+        p.setValue (float (i % 100) / 100.0f);
+        slider->setDisplayValue (p.getValue());
+        if (i % 50 == 10)
+            slider->setTypedText ("1.2");
+        if (i % 50 == 20)
+            slider->cancelTypedEntry();
+        slider->setLockIndicator (i % 3 == 0);
+        slider->update (true);
+    }
+    toolkittest::pumpMessagesUntil ([&] { return frames.load() > 20; }, 5000);
+    slider.reset(); // the render thread still paints with the painter
+    const int before = frames.load();
+    toolkittest::pumpMessagesUntil ([&] { return frames.load() > before + 5; }, 5000);
+    stop = true;
+    render.join();
+    EXPECT_GT (frames.load(), before);
 }
