@@ -89,9 +89,11 @@ void zvMulInterleavedImpl(const DVNComplex<typename K::T>* a, const DVNComplex<t
     using T = typename K::T;
     using V = typename K::V;
     constexpr int L = K::L;
-    const T* pa = &a->real;
-    const T* pb = &b->real;
-    T* pc = &c->real;
+    // The interleaved values, without a member access: a, b and c may be
+    // null when n is 0.
+    const T* pa = reinterpret_cast<const T*>(a);
+    const T* pb = reinterpret_cast<const T*>(b);
+    T* pc = reinterpret_cast<T*>(c);
     runBlocks(
         n, L, allAligned(a, b, c),
         [&](auto al, int i) {
