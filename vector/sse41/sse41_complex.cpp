@@ -246,12 +246,13 @@ void DVNSSE41::vComplexToReal(const double* a, double* out, double* out2, unsign
 
 void DVNSSE41::vComplexToReal(const DVNComplex<float>* a, float* out, float* out2, unsigned int n) const
 {
-    complexToRealImpl(&a->real, out, out2, n);
+    // No member access: a may be null when n is 0.
+    complexToRealImpl(reinterpret_cast<const float*>(a), out, out2, n);
 }
 
 void DVNSSE41::vComplexToReal(const DVNComplex<double>* a, double* out, double* out2, unsigned int n) const
 {
-    complexToRealImpl(&a->real, out, out2, n);
+    complexToRealImpl(reinterpret_cast<const double*>(a), out, out2, n);
 }
 
 void DVNSSE41::zvAdd(const float* a, const float* b, const float* c, const float* d, float* out, float* out2,
