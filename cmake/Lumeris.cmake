@@ -12,15 +12,42 @@ endfunction()
 
 # lumeris_add_test(<name> SOURCES ... LIBS ... [PROPERTIES <ctest property> <value> ...]):
 # one GoogleTest executable, registered with CTest test by test (discovered
-# when ctest runs). PROPERTIES apply to every discovered test (e.g. RUN_SERIAL
+# when ctest runs; in sanitizer builds as one test named like the
+# executable). PROPERTIES apply to every registered test (e.g. RUN_SERIAL
 # TRUE for a test that needs the machine to itself).
+# With LUMERIS_ONLY_LABEL set (the ThreadSanitizer build: "threads"), only
+# the tests carrying that label are registered and built by default; the
+# others stay defined (EXCLUDE_FROM_ALL) but CTest never sees them, so it
+# neither builds nor lists executables the build does not need.
 include(GoogleTest)
 function(lumeris_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(LUMERIS_ONLY_LABEL)
+    set(_labels)
+    list(FIND T_PROPERTIES LABELS _at)
+    if(_at GREATER_EQUAL 0)
+      math(EXPR _at "${_at} + 1")
+      list(GET T_PROPERTIES ${_at} _labels)
+    endif()
+    if(NOT LUMERIS_ONLY_LABEL IN_LIST _labels)
+      add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+      target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
+      target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+      return()
+    endif()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  if(T_PROPERTIES)
+  if(LUMERIS_SANITIZER_FLAGS)
+    # Sanitizer builds: one CTest test per executable (named like it), which
+    # runs all its tests in one process; an instrumented process takes about
+    # a second to start, which per test case would cost more than the tests.
+    add_test(NAME ${name} COMMAND ${name})
+    if(T_PROPERTIES)
+      set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
+    endif()
+  elseif(T_PROPERTIES)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

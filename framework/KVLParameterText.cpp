@@ -2,10 +2,16 @@
 
 #include "framework/KVLAudioParameter.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#if defined(__APPLE__)
+#include <xlocale.h>
+#endif
 
 namespace juce
 {
@@ -33,6 +39,101 @@ String formatNumber (const std::string& format, float v)
 }
 
 String fromUTF8 (const char* text) { return text != nullptr ? String::fromUTF8 (text) : String(); }
+
+// The number a text starts with, the way JUCE's String::getDoubleValue reads
+// it: leading white space, a sign, digits with at most one decimal point, an
+// exponent only when digits follow the 'e'; "nan" and "inf" as such; no
+// number reads as 0 ("abc" is 0, "12 dB" is 12). Unlike JUCE 7.0.5's reader
+// it takes texts of any length: at most 18 significant digits are kept and
+// the exponent saturates (JUCE's overflows an int on a long exponent, and
+// more than 999 integer digits make it write a non-digit into its buffer and
+// read a small finite number). The decimal point is '.', whatever the locale.
+double readLeadingNumber (const String& text)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr long long saturation = 1000000000LL;
+    constexpr size_t maxSignificantDigits = 18;
+
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+
+    const auto startsWithWord = [p] (const char* word) {
+        auto q = p;
+        for (; *word != '\0'; ++word, ++q)
+            if (CharacterFunctions::toLowerCase (*q) != static_cast<juce_wchar> (*word))
+                return false;
+        return true;
+    };
+    if (startsWithWord ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (startsWithWord ("inf"))
+        return negative ? -inf : inf;
+
+    // value = significant digits (as an integer) * 10^scale
+    std::string digits;
+    long long scale = 0;
+    bool anyDigit = false, pointSeen = false;
+    for (;; ++p)
+    {
+        const juce_wchar c = *p;
+        if (c >= '0' && c <= '9')
+        {
+            anyDigit = true;
+            if (digits.empty() && c == '0')
+            {
+                if (pointSeen)
+                    --scale;
+            }
+            else if (digits.size() < maxSignificantDigits)
+            {
+                digits += static_cast<char> (c);
+                if (pointSeen)
+                    --scale;
+            }
+            else if (! pointSeen)
+            {
+                ++scale;
+            }
+        }
+        else if (c == '.' && ! pointSeen)
+        {
+            pointSeen = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+    if (! anyDigit)
+        return 0.0;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        auto q = p + 1;
+        bool negativeExponent = false;
+        if (*q == '-' || *q == '+')
+            negativeExponent = *q++ == '-';
+        long long exponent = 0;
+        for (; *q >= '0' && *q <= '9'; ++q)
+            exponent = std::min (saturation, exponent * 10 + (*q - '0'));
+        scale += negativeExponent ? -exponent : exponent;
+    }
+
+    if (digits.empty())
+        return negative ? -0.0 : 0.0;
+    // The value lies in [10^(magnitude-1), 10^magnitude).
+    const long long magnitude = static_cast<long long> (digits.size()) + scale;
+    if (magnitude > std::numeric_limits<double>::max_exponent10 + 2)
+        return negative ? -inf : inf;
+    if (magnitude < std::numeric_limits<double>::min_exponent10 - 20)
+        return negative ? -0.0 : 0.0;
+
+    const std::string number = (negative ? "-" : "") + digits + "e" + std::to_string (scale);
+    static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", nullptr);
+    return strtod_l (number.c_str(), nullptr, cLocale);
+}
 
 const KVLParamSpec::ValueLabel* specialLabelFor (const KVLParamSpec& paramRecord, float v)
 {
@@ -218,8 +319,10 @@ float KVLAudioParameter::getValueForText (const String& hostText) const
         if (hasText (label.text) && text.equalsIgnoreCase (fromUTF8 (label.text)))
             return paramValueTo0to1 (index, label.value);
 
-    const double number = text.getDoubleValue();
-    if (! std::isfinite (number))
+    // A number beyond float's range is no value either (and converting it
+    // to float would be undefined).
+    const double number = readLeadingNumber (text);
+    if (! std::isfinite (number) || std::fabs (number) > static_cast<double> (std::numeric_limits<float>::max()))
         return getValue();
     return paramValueTo0to1 (index, static_cast<float> (number));
 }

@@ -9,6 +9,18 @@
 
 #include <cstddef>
 
+// A function built in several instruction-set variants, one of which the
+// dynamic loader picks for the processor through an ifunc resolver. In
+// sanitizer builds (LUMERIS_SANITIZER_BUILD) only the plain variant is built:
+// the resolvers run during relocation, before the sanitizer's runtime is set
+// up, and instrumented code there crashes at load (ThreadSanitizer does).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(LUMERIS_SANITIZER_BUILD) \
+    && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define DVN_TARGET_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))
+#else
+#define DVN_TARGET_CLONES(...)
+#endif
+
 namespace dvn_accelerate_detail
 {
 

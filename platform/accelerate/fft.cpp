@@ -24,8 +24,10 @@
 // strides and for input equal to output.
 
 #include "platform/accelerate/Accelerate.h"
+#include "platform/accelerate/AccelerateDetail.h"
 #include "platform/accelerate/FFTWPlanner.h"
 
+#include <dlfcn.h>
 #include <fftw3.h>
 
 #include <cmath>
@@ -44,6 +46,29 @@ std::mutex& dvnFFTWPlannerMutex()
 
 namespace
 {
+// FFTW keeps its planner's memory (remembered solutions, twiddle tables)
+// until fftw_cleanup, which a plug-in must not call: other code in the host
+// may hold plans of the same shared library. Were the library unloaded with
+// a plug-in module that alone had loaded it, that memory would be lost on
+// every load and unload of the plug-in. So the shared library stays loaded
+// for the life of the process once a set-up has used it (a later load finds
+// its planner as it was). Nothing is pinned when FFTW is linked into this
+// module itself.
+void keepFFTWLoaded()
+{
+    static const bool done = [] {
+        Dl_info own{};
+        dladdr(reinterpret_cast<void*>(&keepFFTWLoaded), &own);
+        for (void* symbol : {reinterpret_cast<void*>(&fftwf_execute), reinterpret_cast<void*>(&fftw_execute)})
+        {
+            Dl_info info{};
+            if (dladdr(symbol, &info) != 0 && info.dli_fname != nullptr && info.dli_fbase != own.dli_fbase)
+                dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return true;
+    }();
+    (void)done;
+}
 
 // Largest supported set-up: 2^24 points (each work buffer then holds 2^25 + 2 values).
 constexpr vDSP_Length kMaxLog2n = 24;
@@ -137,11 +162,7 @@ struct FFTWApi<float>
 // the baseline, and the loader picks the variant for the processor (FFTW
 // does the same with its own kernels). No fused multiply-add either way, so
 // both variants compute the same values.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define DVN_FFT_PASS __attribute__((target_clones("avx2", "default")))
-#else
-#define DVN_FFT_PASS
-#endif
+#define DVN_FFT_PASS DVN_TARGET_CLONES("avx2", "default")
 #define DVN_FFT_INLINE inline __attribute__((always_inline))
 
 // Interleaving and de-interleaving copies between the caller's split arrays
@@ -335,6 +356,7 @@ struct SetupImpl
         }
 
         std::lock_guard<std::mutex> lock(dvnFFTWPlannerMutex());
+        keepFFTWLoaded();
         for (vDSP_Length k = 0; k <= log2n; ++k)
         {
             const int len = 1 << k;

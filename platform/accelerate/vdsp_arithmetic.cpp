@@ -108,11 +108,7 @@ void vfrac(const T* a, vDSP_Stride sa, T* c, vDSP_Stride sc, vDSP_Length n)
 // The contiguous double form, chosen at run time: with SSE4.1 the truncation
 // is one rounding instruction for two elements; both variants compute
 // x - trunc(x) exactly, so they give the same bits.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define DVN_VFRAC_CLONES __attribute__((target_clones("sse4.1", "default")))
-#else
-#define DVN_VFRAC_CLONES
-#endif
+#define DVN_VFRAC_CLONES DVN_TARGET_CLONES("sse4.1", "default")
 
 DVN_VFRAC_CLONES void vfracDContiguous(const double* a, double* c, vDSP_Length n)
 {

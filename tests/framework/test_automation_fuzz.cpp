@@ -1,17 +1,20 @@
 // Automation fuzzing: every parameter set to random legal values and to the
-// ends of its range between 32-sample blocks, HQ Mode toggled, saved states
-// restored mid-run, MIDI learn armed on random parameters and random
-// controllers, notes and pitch bend mixed in, for thousands of blocks at
-// several rates. The output stays finite, nothing crashes, and the plug-in
-// still processes the default setting afterwards.
+// ends of its range between 32-sample blocks, HQ Mode toggled, factory
+// presets applied and saved states restored mid-run, MIDI learn armed on
+// random parameters and random controllers, notes and pitch bend mixed in,
+// for thousands of blocks at several rates. The output stays finite, nothing
+// crashes, and the plug-in still processes the default setting afterwards.
+//
+// Two threads, as in a host: this one is the audio thread (blocks, host
+// automation, MIDI); the test's message thread runs what the plug-in posts
+// to it and what a user or host does there (preset selections, undo, state
+// saves and restores), which the audio thread requests at random blocks.
 //
 // Seeds are printed; LUMERIS_FUZZ_SEED replays one (every rate uses it), and
 // LUMERIS_FUZZ_BLOCKS makes a run longer.
-//
-// The preset controller is not built yet: once it is, applying a random
-// preset belongs in `applyRandomPreset` below, next to the state restores.
 
 #include "framework/KVLAudioProcessor.h"
+#include "framework/PresetTestSupport.h"
 #include "product/DVNParamValues.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +22,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -84,8 +90,15 @@ TEST_P (AutomationFuzz, RandomAutomationMidiLearnHQAndRestores)
     SCOPED_TRACE (::testing::Message() << "seed " << seed << " (LUMERIS_FUZZ_SEED=" << seed << " replays it)");
     std::mt19937 random (seed);
 
+    // The shipped factory presets, in a home folder of the test's own.
+    lumeris::test::TempHome home;
+    home.factoryFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (juce::File (LUMERIS_FACTORY_PRESETS).copyFileTo (home.factoryFile()));
+
     KVLAudioProcessor processor;
     processor.prepareToPlay (rate, kBlock);
+    const auto presetCount = static_cast<uint32_t> (processor.presetController->getPresets().size());
+    ASSERT_GT (presetCount, 1u) << "the factory presets were not found";
 
     // A map on a few controllers, so that some MIDI lands on parameters from
     // the start; learning adds more.
@@ -100,21 +113,66 @@ TEST_P (AutomationFuzz, RandomAutomationMidiLearnHQAndRestores)
     std::vector<juce::MemoryBlock> states (1);
     processor.getStateInformation (states[0]);
 
-    // The message thread's side: learn stores, host notifications, latency.
+    // The message thread's side: learn stores, host notifications, latency,
+    // and the requests of the audio loop below, in order.
     std::atomic<bool> done { false };
+    std::mutex requestsLock;
+    std::vector<std::function<void()>> requests;
+    const auto request = [&] (std::function<void()> f) {
+        std::lock_guard<std::mutex> lock (requestsLock);
+        requests.push_back (std::move (f));
+    };
+    std::atomic<int> presetsApplied { 0 };
     std::thread messageThread ([&] {
-        while (! done.load())
+        std::vector<std::function<void()>> now;
+        for (;;)
         {
+            const bool last = done.load();
+            {
+                std::lock_guard<std::mutex> lock (requestsLock);
+                now.swap (requests);
+            }
+            for (auto& f : now)
+                f();
+            now.clear();
             processor.asyncUpdateQueue.handleAsyncUpdate();
             processor.dispatchPendingLatencyReport();
+            processor.dispatchPendingPresetRestore();
+            if (last)
+                break;
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         }
     });
+    // A factory preset chosen as a user would (with or without an undo
+    // step), now and then undone again; or a saved state restored as a host
+    // does, which reselects the preset it records.
     const auto applyRandomPreset = [&] {
-        // The preset controller's presets go here once it exists; until then a
-        // saved state stands in for one (restored as a host would, between blocks).
-        const auto& state = states[random() % states.size()];
-        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        const uint32_t choice = static_cast<uint32_t> (random());
+        const uint32_t which = static_cast<uint32_t> (random());
+        request ([&processor, &states, &presetsApplied, presetCount, choice, which] {
+            switch (choice % 4)
+            {
+                case 0:
+                case 1:
+                    processor.presetController->selectPreset (which % presetCount, choice % 4 == 0, true);
+                    ++presetsApplied;
+                    break;
+                case 2:
+                    processor.undoManager.undo();
+                    break;
+                default:
+                {
+                    const auto& state = states[which % states.size()];
+                    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                    if (states.size() < 4)
+                    {
+                        states.emplace_back();
+                        processor.getStateInformation (states.back());
+                    }
+                    break;
+                }
+            }
+        });
     };
 
     juce::AudioBuffer<float> buffer (2, kBlock);
@@ -160,15 +218,8 @@ TEST_P (AutomationFuzz, RandomAutomationMidiLearnHQAndRestores)
             processor.midiLearnArmed = false;
         }
 
-        if (random() % 400 == 0)
-        {
+        if (random() % 100 == 0)
             applyRandomPreset();
-            if (states.size() < 4)
-            {
-                states.emplace_back();
-                processor.getStateInformation (states.back());
-            }
-        }
         if (random() % 1000 == 0)
             processor.reset();
 
@@ -183,6 +234,7 @@ TEST_P (AutomationFuzz, RandomAutomationMidiLearnHQAndRestores)
     }
     done = true;
     messageThread.join();
+    EXPECT_GT (presetsApplied.load(), 0);
 
     // Afterwards the defaults still give the input back with the effect's usual level.
     processor.midiLearnArmed = false;

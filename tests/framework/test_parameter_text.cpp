@@ -215,6 +215,35 @@ TEST_F (ParameterText, ValueForTextReadsTheLeadingNumber)
     EXPECT_FLOAT_EQ (p (6).getValueForText ("abc"), 0.0f);
 }
 
+TEST_F (ParameterText, ValueForTextReadsNumbersOfAnyLength)
+{
+    // Parameter 6 reads 0..100 as 0..1, unclamped. Texts that are not a
+    // finite number leave the value where it is (0.3 here).
+    const std::string thousandDigits (1000, '7');
+    const std::string manyZeros = "0." + std::string (500, '0') + "42";
+    const std::string longFraction = "12." + std::string (3000, '5');
+    const std::string longInteger = "5" + std::string (40, '0') + "e-40";
+    const struct
+    {
+        std::string text;
+        float value;
+    } cases[] = {
+        { "1e1", 0.1f },           { "2.5e+1 %", 0.25f },  { "  .5", 0.005f },  { "5.", 0.05f },
+        { "1e", 0.01f },           { "1e+", 0.01f },       { "1ex", 0.01f },    { "-0", 0.0f },
+        { "1,5", 0.01f },          { ".", 0.0f },          { "-", 0.0f },       { "e5", 0.0f },
+        { "1e99999999999", 0.3f }, { "1e-99999999999", 0.0f }, { "-1e99999999999999999999", 0.3f },
+        { "1e308", 0.3f },         { "1e-400", 0.0f },     { "nan", 0.3f },     { "-inf", 0.3f },
+        { thousandDigits, 0.3f },  { manyZeros, 0.0f },    { longFraction, 0.125555555f },
+        { longInteger, 0.05f },    { "00000000000000000000000000000000000000042", 0.42f },
+    };
+    for (const auto& c : cases)
+    {
+        p (6).setValue (0.3f);
+        EXPECT_FLOAT_EQ (p (6).getValueForText (juce::String::fromUTF8 (c.text.c_str())), c.value)
+            << c.text.substr (0, 60);
+    }
+}
+
 TEST_F (ParameterText, TextsOfEveryParameterRoundTrip)
 {
     // getText then getValueForText then setValue lands on the same value, for

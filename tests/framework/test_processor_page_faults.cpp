@@ -56,8 +56,17 @@ struct Player
 void setHQ (KVLAudioProcessor& processor, bool on) { processor.parameters[20]->setValue (on ? 1.0f : 0.0f); }
 } // namespace
 
+// Under a sanitizer the first touch of each page of its shadow memory is a
+// fault of the sanitizer's own, so the count says nothing there.
+#if defined(LUMERIS_SANITIZER_BUILD)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "page faults of the sanitizer's shadow memory"
+#else
+#define SKIP_UNDER_SANITIZERS() (void) 0
+#endif
+
 TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterPreparing)
 {
+    SKIP_UNDER_SANITIZERS();
     for (const bool hq : { false, true })
     {
         KVLAudioProcessor processor;
@@ -72,6 +81,7 @@ TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterPreparing)
 
 TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterAnHQSwap)
 {
+    SKIP_UNDER_SANITIZERS();
     for (const bool toHQ : { true, false })
     {
         KVLAudioProcessor processor;

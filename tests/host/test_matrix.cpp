@@ -117,13 +117,18 @@ protected:
                 runBlocks (*plugin, signal, rec, block, block, noChange);
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
-            // Open fault, left to the DSP host's owners: through the hosted LV2,
-            // HQ Mode switched on with the first block sometimes never takes
-            // effect (seen at 88.2 kHz and above): the output fades to silence
-            // and stays there, and the latency stays at the host-rate value
-            // for seconds, while the processor itself switches. Until it is
-            // fixed this is reported here, not failed; the output must still
-            // be finite.
+            // Known fault (reported here, not failed; the output must still be
+            // finite): through the hosted LV2, HQ Mode switched on with the
+            // first block can take longer than the deadline (seen at 88.2 kHz
+            // and above). Why: the LV2 wrapper prepares the plug-in before the
+            // first run hands it the port values, so prepareToPlay sees HQ
+            // off and releases the doubled-rate instance built ahead (so that
+            // both are never resident); HQ on in the first block then builds
+            // a doubled-rate instance from nothing on the job thread, its
+            // delay memory faulted in (more, the higher the rate), and
+            // the output stays faded out until it is swapped in. On a loaded
+            // machine that takes seconds. The processor, prepared with HQ on,
+            // swaps in the instance built ahead at once.
             if (plugin->get().getLatencySamples() != expectedLatency)
             {
                 std::cout << "KNOWN FAULT: HQ Mode did not take effect through the LV2 at " << rate << " Hz, block "

@@ -299,8 +299,12 @@ std::vector<Op<T>> allOperations()
                    }});
     // Complex forms.
     ops.push_back({"vComplexToReal", [](K k, O o, unsigned) {
+                       // n interleaved pairs: 2n values, a's and b's in turn.
+                       std::vector<T> pairs(2 * o.n);
+                       for (unsigned int i = 0; i < o.n; ++i)
+                           pairs[2 * i] = o.a[i], pairs[2 * i + 1] = o.b[i];
                        std::vector<T> re(o.n), im(o.n), re2(o.n), im2(o.n);
-                       k.vComplexToReal(o.a.data(), re.data(), im.data(), o.n);
+                       k.vComplexToReal(pairs.data(), re.data(), im.data(), o.n);
                        k.vComplexToReal(reinterpret_cast<const DVNComplex<T>*>(o.b.data()), re2.data(), im2.data(),
                                         o.n / 2);
                        for (auto* v : {&im, &re2, &im2})

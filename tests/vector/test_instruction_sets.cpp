@@ -259,6 +259,10 @@ std::vector<std::string> sharedWeakCode(const std::string& prefix, const std::st
         if (name.rfind("vtable for ", 0) == 0 || name.rfind("typeinfo for ", 0) == 0 ||
             name.rfind("typeinfo name for ", 0) == 0)
             continue;
+        // The compiler's reference to the exception personality routine
+        // (data, not code; the sanitizers' cleanups add it to every object).
+        if (name == "DW.ref.__gxx_personality_v0")
+            continue;
         shared.push_back(line);
     }
     EXPECT_EQ(pclose(pipe), 0) << command;

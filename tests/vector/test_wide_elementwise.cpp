@@ -44,14 +44,14 @@ std::vector<ElemOp<T>> elementOps()
         {"vAdd3", 2, [](K k, In<T> a, T* o, unsigned n) { k.vAdd(a[0], a[1], o, n); }},
         {"vAddInPlace", 2,
          [](K k, In<T> a, T* o, unsigned n) {
-             std::memcpy(o, a[1], n * sizeof(T));
+             std::copy(a[1], a[1] + n, o); // n may be 0 with null arrays
              k.vAdd(a[0], o, n);
          }},
         {"vSub", 2, [](K k, In<T> a, T* o, unsigned n) { k.vSub(a[0], a[1], o, n); }},
         {"vMul3", 2, [](K k, In<T> a, T* o, unsigned n) { k.vMul(a[0], a[1], o, n); }},
         {"vMulInPlace", 2,
          [](K k, In<T> a, T* o, unsigned n) {
-             std::memcpy(o, a[1], n * sizeof(T));
+             std::copy(a[1], a[1] + n, o); // n may be 0 with null arrays
              k.vMul(a[0], o, n);
          }},
         {"vDiv", 2, [](K k, In<T> a, T* o, unsigned n) { k.vDiv(a[0], a[1], o, n); }},
@@ -67,7 +67,7 @@ std::vector<ElemOp<T>> elementOps()
         {"vSq2", 1, [](K k, In<T> a, T* o, unsigned n) { k.vSq(a[0], o, n); }},
         {"vSqInPlace", 1,
          [](K k, In<T> a, T* o, unsigned n) {
-             std::memcpy(o, a[0], n * sizeof(T));
+             std::copy(a[0], a[0] + n, o); // n may be 0 with null arrays
              k.vSq(o, n);
          }},
         {"vAddMul", 3, [](K k, In<T> a, T* o, unsigned n) { k.vAddMul(a[0], a[1], a[2], o, n); }},
@@ -93,7 +93,7 @@ std::vector<ElemOp<T>> elementOps()
          [](K k, In<T>, T* o, unsigned n) { k.vFill(o, std::numeric_limits<T>::quiet_NaN(), n); }},
         {"vClr", 1,
          [](K k, In<T> a, T* o, unsigned n) {
-             std::memcpy(o, a[0], n * sizeof(T));
+             std::copy(a[0], a[0] + n, o); // n may be 0 with null arrays
              k.vClr(o, n);
          }},
         // Fused forms: the scalar model of their one grouping.

@@ -25,12 +25,12 @@ void DVNAVX::zvAdd(const double* a, const double* b, const double* c, const doub
 void DVNAVX::zvMul(const DVNComplex<float>* a, const DVNComplex<float>* b, DVNComplex<float>* out,
                        unsigned int n) const
 {
-    interleavedProduct<F8>(&a->real, &b->real, &out->real, n);
+    interleavedProduct<F8>(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(b), reinterpret_cast<float*>(out), n);
 }
 void DVNAVX::zvMul(const DVNComplex<double>* a, const DVNComplex<double>* b, DVNComplex<double>* out,
                        unsigned int n) const
 {
-    interleavedProduct<D4>(&a->real, &b->real, &out->real, n);
+    interleavedProduct<D4>(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), reinterpret_cast<double*>(out), n);
 }
 void DVNAVX::zvMul(const DVNSplitComplex<float>* a, const DVNSplitComplex<float>* b,
                        const DVNSplitComplex<float>* c, unsigned int n) const
@@ -61,12 +61,12 @@ void DVNAVX::zvMul(DVNSplitComplex<double>* out, const DVNSplitComplex<double>* 
 void DVNAVX::zvMulAdd(const DVNComplex<float>* a, const DVNComplex<float>* b, DVNComplex<float>* out,
                           unsigned int n) const
 {
-    interleavedMulAdd<F8>(&a->real, &b->real, &out->real, n);
+    interleavedMulAdd<F8>(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(b), reinterpret_cast<float*>(out), n);
 }
 void DVNAVX::zvMulAdd(const DVNComplex<double>* a, const DVNComplex<double>* b, DVNComplex<double>* out,
                           unsigned int n) const
 {
-    interleavedMulAdd<D4>(&a->real, &b->real, &out->real, n);
+    interleavedMulAdd<D4>(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), reinterpret_cast<double*>(out), n);
 }
 // The split form steps by the float lane count in both types.
 void DVNAVX::zvMulAdd(const float* a, const float* b, const float* c, const float* d, float* out, float* out2,

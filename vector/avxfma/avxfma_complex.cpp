@@ -24,12 +24,12 @@ void DVNAVXFMA::zvAdd(const double* a, const double* b, const double* c, const d
 void DVNAVXFMA::zvMul(const DVNComplex<float>* a, const DVNComplex<float>* b, DVNComplex<float>* out,
                        unsigned int n) const
 {
-    interleavedProduct<F8>(&a->real, &b->real, &out->real, n);
+    interleavedProduct<F8>(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(b), reinterpret_cast<float*>(out), n);
 }
 void DVNAVXFMA::zvMul(const DVNComplex<double>* a, const DVNComplex<double>* b, DVNComplex<double>* out,
                        unsigned int n) const
 {
-    interleavedProduct<D4>(&a->real, &b->real, &out->real, n);
+    interleavedProduct<D4>(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), reinterpret_cast<double*>(out), n);
 }
 void DVNAVXFMA::zvMul(const DVNSplitComplex<float>* a, const DVNSplitComplex<float>* b,
                        const DVNSplitComplex<float>* c, unsigned int n) const
@@ -60,12 +60,12 @@ void DVNAVXFMA::zvMul(DVNSplitComplex<double>* out, const DVNSplitComplex<double
 void DVNAVXFMA::zvMulAdd(const DVNComplex<float>* a, const DVNComplex<float>* b, DVNComplex<float>* out,
                           unsigned int n) const
 {
-    interleavedMulAdd<F8>(&a->real, &b->real, &out->real, n);
+    interleavedMulAdd<F8>(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(b), reinterpret_cast<float*>(out), n);
 }
 void DVNAVXFMA::zvMulAdd(const DVNComplex<double>* a, const DVNComplex<double>* b, DVNComplex<double>* out,
                           unsigned int n) const
 {
-    interleavedMulAdd<D4>(&a->real, &b->real, &out->real, n);
+    interleavedMulAdd<D4>(reinterpret_cast<const double*>(a), reinterpret_cast<const double*>(b), reinterpret_cast<double*>(out), n);
 }
 // The split form steps by the float lane count in both types.
 void DVNAVXFMA::zvMulAdd(const float* a, const float* b, const float* c, const float* d, float* out, float* out2,

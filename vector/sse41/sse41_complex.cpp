@@ -89,9 +89,11 @@ void zvMulInterleavedImpl(const DVNComplex<typename K::T>* a, const DVNComplex<t
     using T = typename K::T;
     using V = typename K::V;
     constexpr int L = K::L;
-    const T* pa = &a->real;
-    const T* pb = &b->real;
-    T* pc = &c->real;
+    // The interleaved values, without a member access: a, b and c may be
+    // null when n is 0.
+    const T* pa = reinterpret_cast<const T*>(a);
+    const T* pb = reinterpret_cast<const T*>(b);
+    T* pc = reinterpret_cast<T*>(c);
     runBlocks(
         n, L, allAligned(a, b, c),
         [&](auto al, int i) {
@@ -244,12 +246,13 @@ void DVNSSE41::vComplexToReal(const double* a, double* out, double* out2, unsign
 
 void DVNSSE41::vComplexToReal(const DVNComplex<float>* a, float* out, float* out2, unsigned int n) const
 {
-    complexToRealImpl(&a->real, out, out2, n);
+    // No member access: a may be null when n is 0.
+    complexToRealImpl(reinterpret_cast<const float*>(a), out, out2, n);
 }
 
 void DVNSSE41::vComplexToReal(const DVNComplex<double>* a, double* out, double* out2, unsigned int n) const
 {
-    complexToRealImpl(&a->real, out, out2, n);
+    complexToRealImpl(reinterpret_cast<const double*>(a), out, out2, n);
 }
 
 void DVNSSE41::zvAdd(const float* a, const float* b, const float* c, const float* d, float* out, float* out2,

@@ -45,8 +45,9 @@ struct Scenario
     int channels;
     unsigned int factor;
     unsigned int blocks;
-    // Block sizes cycle through these (0 ends the list).
-    unsigned int sizes[4];
+    // Block sizes cycle through these (0 ends the list; at most four sizes,
+    // so the fifth entry is always the end).
+    unsigned int sizes[5];
     // Parameters before the first block, and changes before block b.
     std::function<void(P&, unsigned int)> control;
     // Fingerprints per kernel class: DVNSSE41, DVNAVX2FMA, DVNAVX512F.
