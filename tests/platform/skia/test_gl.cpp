@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/skia/GrDirectContext.h"
+#include "support/GLDriverPin.h"
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkSurface.h"
 

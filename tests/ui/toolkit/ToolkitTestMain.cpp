@@ -3,6 +3,7 @@
 // on this thread, which becomes the message thread.
 
 #include "GLHarness.h"
+#include "../../support/GLDriverPin.h"
 
 #include <gtest/gtest.h>
 
