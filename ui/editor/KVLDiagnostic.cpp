@@ -162,7 +162,8 @@ String latencyNote (const String& latency, const String& sampleRateKHz)
 }
 
 std::vector<TextItem> format (const Table& table, const std::shared_ptr<KVLAudioProcessor::CPUUsage>& audio,
-                              const std::shared_ptr<KVLAudioProcessor::CPUUsage>& render, bool forPopup)
+                              const std::shared_ptr<KVLAudioProcessor::CPUUsage>& render, bool forPopup,
+                              const String& build)
 {
     std::vector<TextItem> items;
     const auto value = [&table] (const char* key) -> String {
@@ -180,7 +181,7 @@ std::vector<TextItem> format (const Table& table, const std::shared_ptr<KVLAudio
 
     heading ((clipboard ? "# " : "") + String (kProductName) + " Info");
     row ("Architecture: ", value ("architecture"));
-    row ("Build: ", buildIdentifier());
+    row ("Build: ", build);
     row ("Channels: ", value ("channels"));
     row ("DSP Usage: ", dspUsageText (audio));
     row ("GPU Usage: ", gpuUsageText (render));

@@ -84,7 +84,8 @@ String gpuUsageText (const std::shared_ptr<KVLAudioProcessor::CPUUsage>& render)
 String latencyNote (const String& latency, const String& sampleRateKHz);
 
 std::vector<TextItem> format (const Table& table, const std::shared_ptr<KVLAudioProcessor::CPUUsage>& audio,
-                              const std::shared_ptr<KVLAudioProcessor::CPUUsage>& render, bool forPopup);
+                              const std::shared_ptr<KVLAudioProcessor::CPUUsage>& render, bool forPopup,
+                              const String& build = buildIdentifier());
 
 // The item texts joined: the clipboard's text.
 String plainText (const std::vector<TextItem>& items);
