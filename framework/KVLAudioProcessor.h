@@ -76,7 +76,7 @@ public:
     // Load statistics of one callback, shared with the editor's diagnostics.
     struct CPUUsage
     {
-        bool enabled = false;
+        std::atomic<bool> enabled { false }; // written by the editor, read by the measured callback
         std::atomic<float> load { -1.0f }; // -1 restarts the statistics
         bool measuring = false;
         std::chrono::steady_clock::time_point start {};

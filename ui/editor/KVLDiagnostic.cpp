@@ -71,12 +71,17 @@ String preferenceStoreTest (const std::string& scopeOrEmpty)
     const std::string scope = scopeOrEmpty.empty() ? KVLPrefsEntry::applicationId ("") : scopeOrEmpty;
     const int64 seconds = Time::currentTimeMillis() / 1000;
     KVLPrefsEntry (scope, "Diagnostic").setString (std::to_string (seconds));
-    KVLPrefsEntry::synchronize (scope);
+    // The store keeps written values in memory, so reading back alone would pass a store
+    // that cannot write its file: the synchronisation must succeed as well.
+    const CFStringRef id = CFStringCreateWithCString (nullptr, scope.c_str(), kCFStringEncodingUTF8);
+    const bool written = id != nullptr && CFPreferencesAppSynchronize (id);
+    if (id != nullptr)
+        CFRelease (id);
     KVLPrefsEntry reader (scope, "Diagnostic");
     const std::string back = reader.getString();
     int64 read = 0;
     std::from_chars (back.data(), back.data() + back.size(), read);
-    return read == seconds ? "Passed" : "Failed";
+    return written && read == seconds ? "Passed" : "Failed";
 }
 
 Table collect (const Inputs& in, bool brief)

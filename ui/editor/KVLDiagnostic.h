@@ -59,8 +59,8 @@ String preferencesText (std::vector<std::pair<String, String>> preferences);
 // when detection knows none.
 String hostName (KVLSystemInfo& system);
 
-// Writes the time in seconds under "Diagnostic" in the scope, reads it back: "Passed" or
-// "Failed".
+// Writes the time in seconds under "Diagnostic" in the scope, synchronises the scope and reads
+// the value back: "Passed", or "Failed" when the store could not write or gives another value.
 String preferenceStoreTest (const std::string& scope);
 
 struct TextItem

@@ -84,5 +84,9 @@ void setLearnTarget (KVLAudioProcessor& processor, int focusedParameter) noexcep
 {
     processor.midiLearnTarget.store (learnTargetFor (focusedParameter));
 }
+bool clickTakesFocus (int keyboardFocusMode, bool learnActive, int parameterIndex) noexcept
+{
+    return keyboardFocusMode != 1 && ! (learnActive && parameterIndex == KVLMidi::kHQModeIndex);
+}
 } // namespace KVLMidiLearnMenu
 } // namespace juce

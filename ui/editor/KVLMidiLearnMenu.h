@@ -85,5 +85,9 @@ PopupMenu build (const KVLMidi::MidiMap& map, bool learnActive,
 int learnTargetFor (int focusedParameter) noexcept;
 // Writes it into the processor's learn target.
 void setLearnTarget (KVLAudioProcessor& processor, int focusedParameter) noexcept;
+// Whether a control takes the keyboard focus on a mouse click: not in double-click entry
+// (keyboard-focus mode 1), and not HQ Mode while learn mode is on (so a click cannot make it
+// the learn target).
+bool clickTakesFocus (int keyboardFocusMode, bool learnActive, int parameterIndex) noexcept;
 } // namespace KVLMidiLearnMenu
 } // namespace juce

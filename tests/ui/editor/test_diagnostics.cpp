@@ -105,6 +105,18 @@ TEST_F (Diagnostics, BriefTableBeforeTheFirstAudioSnapshot)
     EXPECT_FALSE (entry.getString().empty());
 }
 
+// A store that cannot write its file (its folder is a file here) fails the test, although
+// the value reads back from memory.
+TEST_F (Diagnostics, PreferenceStoreThatCannotWriteFails)
+{
+    const File config = home.root.getChildFile ("config");
+    config.deleteRecursively();
+    ASSERT_TRUE (config.replaceWithText ("not a folder"));
+    EXPECT_EQ (diag::collect (inputs(), true).at ("prefsTest"), "Failed");
+    ASSERT_TRUE (config.deleteFile());
+    EXPECT_EQ (diag::collect (inputs(), true).at ("prefsTest"), "Passed");
+}
+
 TEST_F (Diagnostics, AudioSnapshotAndScaleTexts)
 {
     const struct { double rate; const char* khz; int in, out; const char* channels; unsigned latency; } rows[] = {

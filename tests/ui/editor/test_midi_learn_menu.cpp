@@ -119,6 +119,11 @@ TEST (MidiLearnTarget, HQModeAndNonParametersAreNoTarget)
     const struct { int focused, target; } rows[] = { { 6, 6 }, { 0, 0 }, { 28, 28 }, { 20, -1 }, { -1, -1 }, { 29, -1 } };
     for (const auto& row : rows)
         EXPECT_EQ (KVLMidiLearnMenu::learnTargetFor (row.focused), row.target) << row.focused;
+
+    const struct { int mode; bool learn; int index; bool takes; } clicks[] = {
+        { 0, false, 20, true }, { 0, true, 20, false }, { 0, true, 6, true }, { 1, false, 6, false }, { 1, true, 20, false } };
+    for (const auto& c : clicks)
+        EXPECT_EQ (KVLMidiLearnMenu::clickTakesFocus (c.mode, c.learn, c.index), c.takes) << c.mode << c.learn << c.index;
 }
 
 // From learn mode through a learned controller moving the parameter, the menu, and
