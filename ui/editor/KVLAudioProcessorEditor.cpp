@@ -192,6 +192,7 @@ KVLAudioProcessorEditor::KVLAudioProcessorEditor (KVLAudioProcessor& p)
     setMouseClickGrabsKeyboardFocus (singleClick);
 
     applyLockStates (readParameterLockStates());
+    initMenus();
     refreshMidiMapCopy();
 
     hostTempo.take (120.0);
@@ -592,7 +593,12 @@ void KVLAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
     }
 }
 
-void KVLAudioProcessorEditor::refreshMidiMapCopy() { midiMapCopy = processor.pluginState.getMidiMap(); }
+void KVLAudioProcessorEditor::refreshMidiMapCopy()
+{
+    midiMapCopy = processor.pluginState.getMidiMap();
+    if (midiMapEditor != nullptr)
+        midiMapEditor->reload();
+}
 
 // ---------------------------------------------------------------------------
 // Preference setters and window scale
@@ -729,7 +735,11 @@ void KVLAudioProcessorEditor::mouseDown (const MouseEvent& e)
 {
     const auto m = e.mods;
     if (m.isPopupMenu() && ! m.isShiftDown() && ! m.isAltDown() && ! m.isCommandDown())
-        return; // the context menu opens here once the menus exist
+    {
+        const auto p = e.getEventRelativeTo (&rootLayer).position;
+        showContextMenu ({ static_cast<int> (p.x), static_cast<int> (p.y) }, &rootLayer);
+        return;
+    }
     if (getWantsKeyboardFocus() && isEnabled())
         grabKeyboardFocus();
     else if (auto* focused = Component::getCurrentlyFocusedComponent())
@@ -824,7 +834,7 @@ void KVLAudioProcessorEditor::globalFocusChanged (Component* focused)
     if (auto* ring = dynamic_cast<KVLFocusRing*> (focused); ring != nullptr && ring->focusRingData != nullptr)
         index = ring->focusRingData->id;
     sketchHost.setFocusedParameter (index);
-    processor.midiLearnTarget.store (index);
+    setMidiLearnTarget (index);
 }
 
 void KVLAudioProcessorEditor::darkModeSettingChanged()
@@ -962,7 +972,7 @@ void KVLAudioProcessorEditor::handleToolbarItem (KVTaskButtonId id, unsigned sta
         case KVTaskButtonId::manual: URL (String (kManualURL)).launchInDefaultBrowser(); break;
         case KVTaskButtonId::zoomIn: zoom (true); break;
         case KVTaskButtonId::zoomOut: zoom (false); break;
-        default: break; // menus, links: with the menus
+        default: handleMenuItem (id); break; // menus and links
     }
 }
 
@@ -980,12 +990,16 @@ void KVLAudioProcessorEditor::handleToolbarCommandClick (KVTaskButtonId id)
         setWindowScalePercent (200.0f);
     else if (id == KVTaskButtonId::zoomOut)
         setWindowScalePercent (80.0f);
+    else if (id == KVTaskButtonId::settingsURL)
+        copyPresetLink();
 }
 
 void KVLAudioProcessorEditor::handleTaskButton (KVTaskButtonId id, unsigned state)
 {
     if (id == KVTaskButtonId::advancedControls)
         setAdvancedPaneOpen (state != 0, false);
+    else
+        handleMenuItem (id);
 }
 
 // ---------------------------------------------------------------------------
