@@ -10,6 +10,8 @@
 #include "ui/controls/KVLSlider.h"
 #include "ui/controls/KVLToggle.h"
 #include "ui/editor/KVLSystemAppearance.h"
+#include "ui/presets/KVLPresetModal.h"
+#include "ui/presets/KVLPresetView.h"
 #include "ui/editor/KVLWindowSize.h"
 #include "ui/toolkit/KVDrawingJSON.h"
 
@@ -327,6 +329,15 @@ void KVLAudioProcessorEditor::buildControls()
 
     if (presetUIFactory().makePresetView)
         presetView = presetUIFactory().makePresetView (*this);
+    else
+    {
+        auto browser = std::make_shared<KVLPresetView> (presetController);
+        browser->modalRequested.connect (this, &KVLAudioProcessorEditor::setModalState, int (ModalPresetForm), true,
+                                         std::placeholders::_1);
+        browser->closeRequested.connect (this, &KVLAudioProcessorEditor::popModalState);
+        browser->menuOpenChanged.connect (this, &KVLAudioProcessorEditor::setMenuShowing);
+        presetView = browser;
+    }
     if (presetView != nullptr)
     {
         presetView->setBounds (0, 0, 484, 346);
@@ -894,6 +905,20 @@ void KVLAudioProcessorEditor::setModalState (int state, bool push, const ModalSe
             std::shared_ptr<Component> form;
             if (presetUIFactory().makePresetForm)
                 form = presetUIFactory().makePresetForm (*this, settings);
+            else
+            {
+                KVLPresetModal::Values values {};
+                for (unsigned i = 0; i < kNumParameters; ++i)
+                    values[i] = processor.parameterInterfaces[i]->getUIValue();
+                auto modal = KVLPresetModal::create (presetController, currentPresetURL(), settings, values);
+                if (modal != nullptr)
+                {
+                    modal->closeModals.connect (this, &KVLAudioProcessorEditor::popModalStates);
+                    modal->requestModal.connect (this, &KVLAudioProcessorEditor::setModalState, int (ModalPresetForm), true,
+                                                 std::placeholders::_1);
+                }
+                form = modal;
+            }
             showModal (form, settings);
             break;
         }
@@ -917,6 +942,14 @@ void KVLAudioProcessorEditor::popModalState()
     modalStack.pop_back();
     setModalState (entry.state, false, entry.settings);
 }
+
+void KVLAudioProcessorEditor::popModalStates (unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        popModalState();
+}
+
+String KVLAudioProcessorEditor::currentPresetURL() const { return String (kProductPageURL + "/" + kProductVersion); }
 
 void KVLAudioProcessorEditor::showModal (std::shared_ptr<Component> content, const ModalSettings& settings)
 {

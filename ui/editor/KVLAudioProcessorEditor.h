@@ -87,6 +87,8 @@ public:
         std::function<std::shared_ptr<KVLComponent> (KVLAudioProcessorEditor&)> makePresetView;
         std::function<std::shared_ptr<Component> (KVLAudioProcessorEditor&, const ModalSettings&)> makePresetForm;
     };
+    // Tests replace the browser and the forms; without a replacement the editor makes the
+    // preset layer's own (KVLPresetView, KVLPresetModal::create).
     static void setPresetUIFactory (PresetUIFactory factory);
     // The OpenGL version the render callback checks for (3.2; tests ask for more to see the
     // unusable-context path).
@@ -145,6 +147,10 @@ public:
     // ---- Modal state machine ----
     void setModalState (int state, bool push, const ModalSettings& settings);
     void popModalState();
+    void popModalStates (unsigned count);
+    // The link the preset forms store with a preset: the product page and version (the
+    // parameter pairs come with the preset links).
+    String currentPresetURL() const;
     void showModal (std::shared_ptr<Component> content, const ModalSettings& settings);
     int getModalState() const noexcept { return modalState.load(); }
     size_t getModalStackSize() const noexcept { return modalStack.size(); }

@@ -7,6 +7,8 @@
 
 #include "product/DVNParamValues.h"
 #include "product/ProductTables.h"
+#include "ui/presets/KVLPresetModal.h"
+#include "ui/presets/KVLPresetView.h"
 
 using namespace editortest;
 using nlohmann::json;
@@ -55,7 +57,7 @@ TEST_F (EditorControls, OneControlPerParameterInItsLayerInControlOrder)
     std::vector<juce::Component*> children (e.rootLayer.getChildren().begin(), e.rootLayer.getChildren().end());
     const std::vector<juce::Component*> drawn { &e.sketchHost, &e.advancedLayer, &e.mainLayer, &e.masterLayer,
                                                 e.hudControl.get(), e.bannerToolbar.get(), &e.bannerLayer,
-                                                e.mainToolbar.get(), e.taskButtons.get(), e.focusRingParent.get(),
+                                                e.presetView.get(), e.mainToolbar.get(), e.taskButtons.get(), e.focusRingParent.get(),
                                                 e.modalViewer.get() };
     EXPECT_EQ (children, drawn);
 }
@@ -209,4 +211,30 @@ TEST_F (EditorControls, TheFocusedControlBecomesTheMidiLearnTarget)
     EXPECT_EQ (e.sketchHost.focusedParameter.value.load(), 6);
     e.globalFocusChanged (nullptr);
     EXPECT_EQ (rig.processor->midiLearnTarget.load(), -1);
+}
+
+TEST_F (EditorControls, TheBrowserAndItsFormsOpenInTheModalStates)
+{
+    auto& e = open();
+    auto* browser = dynamic_cast<juce::KVLPresetView*> (e.presetView.get());
+    ASSERT_NE (browser, nullptr);
+    EXPECT_FALSE (browser->isVisible());
+    e.mainToolbar->item (KVTaskButtonId::presets).setState (1, false);
+    e.handleToolbarItem (KVTaskButtonId::presets, 1);
+    EXPECT_TRUE (browser->isVisible());
+
+    // The browser asks for the save form; the form's cancel goes back to the browser.
+    browser->modalRequested.emit (juce::KVLModalViewer::makeModalSettings (0));
+    EXPECT_EQ (e.getModalState(), 2);
+    auto* form = dynamic_cast<juce::KVLPresetModal*> (e.modalViewer->getCurrentModal());
+    ASSERT_NE (form, nullptr);
+    EXPECT_FALSE (browser->isVisible());
+    form->cancel();
+    EXPECT_EQ (e.getModalState(), 1);
+    EXPECT_TRUE (browser->isVisible());
+    rig.pump (20); // the closed form is released on the message loop
+    browser->closeRequested.emit();
+    EXPECT_EQ (e.getModalState(), 0);
+    EXPECT_FALSE (browser->isVisible());
+    EXPECT_EQ (e.mainToolbar->item (KVTaskButtonId::presets).getState(), 0u);
 }
