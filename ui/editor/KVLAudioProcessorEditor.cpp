@@ -1,4 +1,5 @@
 #include "ui/editor/KVLAudioProcessorEditor.h"
+#include "ui/editor/KVLPresetLink.h"
 
 #include "product/DVNParamValues.h"
 #include "product/ProductIdentity.h"
@@ -949,7 +950,7 @@ void KVLAudioProcessorEditor::popModalStates (unsigned count)
         popModalState();
 }
 
-String KVLAudioProcessorEditor::currentPresetURL() const { return String (kProductPageURL + "/" + kProductVersion); }
+String KVLAudioProcessorEditor::currentPresetURL() const { return KVLPresetLink::makePresetURL (processor); }
 
 void KVLAudioProcessorEditor::showModal (std::shared_ptr<Component> content, const ModalSettings& settings)
 {

@@ -148,8 +148,7 @@ public:
     void setModalState (int state, bool push, const ModalSettings& settings);
     void popModalState();
     void popModalStates (unsigned count);
-    // The link the preset forms store with a preset: the product page and version (the
-    // parameter pairs come with the preset links).
+    // The link the preset forms store with a preset: the preset link of the current values.
     String currentPresetURL() const;
     void showModal (std::shared_ptr<Component> content, const ModalSettings& settings);
     int getModalState() const noexcept { return modalState.load(); }

@@ -335,6 +335,8 @@ TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
     choose (itemId (1, 0)); // Copy as URL to Clipboard
     ASSERT_TRUE (clipboard->content.startsWith (juce::String (kProductPageURL) + "/"));
     const auto link = clipboard->content;
+    // The preset forms store the same link.
+    EXPECT_EQ (e.currentPresetURL(), link);
 
     choose (itemId (3, 0)); // Reset All to Defaults
     int changed = 0;
@@ -694,14 +696,15 @@ TEST_F (EditorMenus, GoldenContextMenuOpenAndLearnOverlay)
 
     // The editor with the context menu of the Speed control over it: the window's frame with
     // the menu window's own drawing at its place.
+    // The menu window is snapshot as soon as it shows (a busy machine may see it closed by
+    // the time the editor's frame is read back).
     ASSERT_TRUE (rightClickControl (kSpeed));
-    rig.pump (300);
-    auto pixels = shoot();
     const auto windows = menuWindows();
     ASSERT_EQ (windows.size(), 1u);
     auto* w = windows[0];
     const auto image = w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f);
     const auto origin = w->getScreenPosition() - e.getScreenPosition();
+    auto pixels = shoot();
     const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
