@@ -302,14 +302,12 @@ void KVLAudioProcessor::midiMapUpdated()
 
 void KVLAudioProcessor::handMidiMapToAudioThread (const MidiMap& map)
 {
-    // The map waits in the triple buffer; the queued function (which captures
-    // nothing, so the ring stores it inline) copies the latest one in on the
-    // audio thread: no allocation and no release of memory there. When the
-    // ring is full the function is dropped, and the map arrives with the next
-    // one that runs.
+    // The map waits in the triple buffer, a latest-value slot: the audio
+    // thread looks at it at the start of every block (and when prepared) and
+    // copies a new one in: no allocation and no release of memory there. No
+    // queued function carries it, so a full audioQueue cannot leave the audio
+    // thread on an older map.
     handedMidiMap.publish (AudioMidiMap (map));
-    if (audioQueue.acceptsPushes())
-        audioQueue.push ([] (KVLAudioProcessor* p) { p->takeHandedMidiMap(); });
 }
 
 void KVLAudioProcessor::takeHandedMidiMap()
@@ -384,6 +382,7 @@ void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
         setLatencySamples (0);
         audioQueue.drain (this);
         audioQueue2.drain (this);
+        takeHandedMidiMap();
         return;
     }
 
@@ -442,6 +441,7 @@ void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 
     audioQueue.drain (this);
     audioQueue2.drain (this);
+    takeHandedMidiMap();
 }
 
 void KVLAudioProcessor::applyLayoutRules (const DVNAbstractDSP::HostConfig& config)
@@ -816,6 +816,7 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
 {
     audioQueue.drain (this);
     audioQueue2.drain (this);
+    takeHandedMidiMap();
 
     DVNPublicDSP* host = dspHost.get();
     if (host == nullptr)

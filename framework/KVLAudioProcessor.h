@@ -76,7 +76,7 @@ public:
     // Load statistics of one callback, shared with the editor's diagnostics.
     struct CPUUsage
     {
-        bool enabled = false;
+        std::atomic<bool> enabled { false }; // written by the editor, read by the measured callback
         std::atomic<float> load { -1.0f }; // -1 restarts the statistics
         bool measuring = false;
         std::chrono::steady_clock::time_point start {};
@@ -199,8 +199,10 @@ public:
     // default value becomes the default preset's value (unclamped), or the
     // record's default where the preset holds none. Values stay.
     void updateParameterDefaults();
-    // Message thread: hands a map to the audio thread (through audioQueue; the
-    // latest handed map wins). midiMapUpdated and the editor's map actions.
+    // Message thread: hands a map to the audio thread (a latest-value slot the
+    // audio thread takes from at the start of each block; the latest handed
+    // map wins, also when audioQueue is full). midiMapUpdated and the editor's
+    // map actions.
     void handMidiMapToAudioThread (const MidiMap& map);
 
     // ---- Members other parts use ----

@@ -535,6 +535,34 @@ TEST_F (ProcessorFixture, LatestHandedMapWins)
     EXPECT_EQ (processor.audioMidiMap, KVLAudioProcessor::AudioMidiMap (second));
 }
 
+// A map handed while audioQueue is full (a host that has stopped calling
+// blocks while the message thread queued functions) still reaches the audio
+// thread with its next block: clearing a mapping must not leave it mapped.
+TEST_F (ProcessorFixture, MapHandedWhileTheAudioQueueIsFullArrives)
+{
+    prepare (256);
+    KVLAudioProcessor::MidiMap mapped;
+    mapped[{ juce::KVLMidi::Controller, 7 }] = 6;
+    processor.handMidiMapToAudioThread (mapped);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    ASSERT_EQ (processor.audioMidiMap.find (juce::KVLMidi::Controller, 7), 6);
+
+    int queued = 0;
+    while (processor.audioQueue.push ([] (KVLAudioProcessor*) {}))
+        ++queued;
+    ASSERT_EQ (queued, 99);
+    processor.handMidiMapToAudioThread ({});
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (processor.audioMidiMap.empty());
+
+    // A later block with nothing new keeps it.
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (processor.audioMidiMap.empty());
+}
+
 // The message thread reports the latency (its timer) while the host prepares
 // again and again on another thread, each time replacing the DSP host: the
 // pointer is never read while it is replaced, and no DSP host (nor its effect

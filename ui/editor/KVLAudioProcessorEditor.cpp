@@ -1,4 +1,5 @@
 #include "ui/editor/KVLAudioProcessorEditor.h"
+#include "ui/editor/KVLPresetLink.h"
 
 #include "product/DVNParamValues.h"
 #include "product/ProductIdentity.h"
@@ -194,6 +195,7 @@ KVLAudioProcessorEditor::KVLAudioProcessorEditor (KVLAudioProcessor& p)
     setMouseClickGrabsKeyboardFocus (singleClick);
 
     applyLockStates (readParameterLockStates());
+    initMenus();
     refreshMidiMapCopy();
 
     hostTempo.take (120.0);
@@ -603,7 +605,12 @@ void KVLAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
     }
 }
 
-void KVLAudioProcessorEditor::refreshMidiMapCopy() { midiMapCopy = processor.pluginState.getMidiMap(); }
+void KVLAudioProcessorEditor::refreshMidiMapCopy()
+{
+    midiMapCopy = processor.pluginState.getMidiMap();
+    if (midiMapEditor != nullptr)
+        midiMapEditor->reload();
+}
 
 // ---------------------------------------------------------------------------
 // Preference setters and window scale
@@ -740,7 +747,11 @@ void KVLAudioProcessorEditor::mouseDown (const MouseEvent& e)
 {
     const auto m = e.mods;
     if (m.isPopupMenu() && ! m.isShiftDown() && ! m.isAltDown() && ! m.isCommandDown())
-        return; // the context menu opens here once the menus exist
+    {
+        const auto p = e.getEventRelativeTo (&rootLayer).position;
+        showContextMenu ({ static_cast<int> (p.x), static_cast<int> (p.y) }, &rootLayer);
+        return;
+    }
     if (getWantsKeyboardFocus() && isEnabled())
         grabKeyboardFocus();
     else if (auto* focused = Component::getCurrentlyFocusedComponent())
@@ -835,7 +846,7 @@ void KVLAudioProcessorEditor::globalFocusChanged (Component* focused)
     if (auto* ring = dynamic_cast<KVLFocusRing*> (focused); ring != nullptr && ring->focusRingData != nullptr)
         index = ring->focusRingData->id;
     sketchHost.setFocusedParameter (index);
-    processor.midiLearnTarget.store (index);
+    setMidiLearnTarget (index);
 }
 
 void KVLAudioProcessorEditor::darkModeSettingChanged()
@@ -939,7 +950,7 @@ void KVLAudioProcessorEditor::popModalStates (unsigned count)
         popModalState();
 }
 
-String KVLAudioProcessorEditor::currentPresetURL() const { return String (kProductPageURL + "/" + kProductVersion); }
+String KVLAudioProcessorEditor::currentPresetURL() const { return KVLPresetLink::makePresetURL (processor); }
 
 void KVLAudioProcessorEditor::showModal (std::shared_ptr<Component> content, const ModalSettings& settings)
 {
@@ -995,7 +1006,7 @@ void KVLAudioProcessorEditor::handleToolbarItem (KVTaskButtonId id, unsigned sta
         case KVTaskButtonId::manual: URL (String (kManualURL)).launchInDefaultBrowser(); break;
         case KVTaskButtonId::zoomIn: zoom (true); break;
         case KVTaskButtonId::zoomOut: zoom (false); break;
-        default: break; // menus, links: with the menus
+        default: handleMenuItem (id); break; // menus and links
     }
 }
 
@@ -1013,12 +1024,16 @@ void KVLAudioProcessorEditor::handleToolbarCommandClick (KVTaskButtonId id)
         setWindowScalePercent (200.0f);
     else if (id == KVTaskButtonId::zoomOut)
         setWindowScalePercent (80.0f);
+    else if (id == KVTaskButtonId::settingsURL)
+        copyPresetLink();
 }
 
 void KVLAudioProcessorEditor::handleTaskButton (KVTaskButtonId id, unsigned state)
 {
     if (id == KVTaskButtonId::advancedControls)
         setAdvancedPaneOpen (state != 0, false);
+    else
+        handleMenuItem (id);
 }
 
 // ---------------------------------------------------------------------------

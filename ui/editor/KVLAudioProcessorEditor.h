@@ -17,6 +17,9 @@
 #include "framework/KVLAudioProcessor.h"
 #include "ui/controls/KVLControl.h"
 #include "ui/controls/KVLHUDControl.h"
+#include "ui/editor/KVLDiagnostic.h"
+#include "ui/editor/KVLMidiLearnMenu.h"
+#include "ui/editor/KVLMidiLearnOverlay.h"
 #include "ui/editor/KVLToolbar.h"
 #include "ui/editor/KVLUserPrefs.h"
 #include "ui/sketch/KVLSketchPublic.h"
@@ -39,6 +42,9 @@
 
 namespace juce
 {
+class KVLClipboard;
+class KVLLinkOpener;
+
 // True while one of the editor's popup menus is open: the window then takes no clicks.
 class KVLPopupMenuHandler
 {
@@ -142,8 +148,7 @@ public:
     void setModalState (int state, bool push, const ModalSettings& settings);
     void popModalState();
     void popModalStates (unsigned count);
-    // The link the preset forms store with a preset: the product page and version (the
-    // parameter pairs come with the preset links).
+    // The link the preset forms store with a preset: the preset link of the current values.
     String currentPresetURL() const;
     void showModal (std::shared_ptr<Component> content, const ModalSettings& settings);
     int getModalState() const noexcept { return modalState.load(); }
@@ -155,6 +160,50 @@ public:
     void handleToolbarCommandClick (KVTaskButtonId id);
     void handleTaskButton (KVTaskButtonId id, unsigned state);
     void zoom (bool larger);
+
+    // ---- Menus, preset links, MIDI learn, diagnostics (KVLAudioProcessorEditorMenus.cpp) ----
+    // What travels with a shown menu to its result handler: the component clicked, and the
+    // parameter (and sketch element) the context menu was opened for.
+    struct PopupInfo
+    {
+        KVLComponent* component = nullptr;
+        DVNChecked<int> parameter;
+        DVNChecked<int> element;
+    };
+    // position: root-layer coordinates; clicked: what took the click (null from the task column).
+    void showContextMenu (Point<int> position, Component* clicked);
+    // The menu showContextMenu shows and the info its result handler gets.
+    std::pair<PopupMenu, PopupInfo> buildContextMenu (Point<int> position, Component* clicked);
+    void showMenuAsync (Point<int> position, const PopupMenu& menu);
+    // The one result handler of every menu; editor is null when the editor went while it was open.
+    static void handleMenuResult (int result, KVLAudioProcessorEditor* editor, PopupInfo info);
+    PopupMenu buildLanguageMenu();
+    PopupMenu buildSettingsMenu();
+    PopupMenu buildMidiLearnMenu();
+    PopupMenu getDiagnosticsMenu();
+    KVLDiagnostic::Table collectDiagnostics (bool brief);
+    bool copyDiagnosticsToClipboard();
+    void toggleMidiLearn();
+    void midiClearMap (const KVLMidiMapEditor::Keys& keys);
+    void toggleParameterLock (unsigned index);
+    void resetAllToDefaults();
+    // Link items of the banner and the task column: open the current preset link, or copy it.
+    bool openPresetLink();
+    bool copyPresetLink();
+    // Banner and task-column items that open menus or links.
+    void handleMenuItem (KVTaskButtonId id);
+    void setMidiLearnTarget (int focusedParameter);
+    void layoutMidiLearnOverlay();
+
+    bool midiLearnActive = false;
+    std::shared_ptr<KVLMidiLearnOverlay> midiLearnOverlay;
+    std::unique_ptr<KVLMidiMapEditor> midiMapEditor;
+    // The system's clipboard, browser and computer; tests put recorders and fakes here.
+    std::shared_ptr<KVLClipboard> clipboard;
+    std::shared_ptr<KVLLinkOpener> linkOpener;
+    std::shared_ptr<KVLSystemInfo> systemInfo;
+    std::string diagnosticsPrefsScope;
+    std::unique_ptr<ComponentListener> contentFollower;
 
     // The audio thread's functions run these (through the processor's editor hooks).
     static void onHostTempo (KVLAudioProcessorEditor* editor, double bpm);
@@ -258,6 +307,7 @@ public:
     };
 
 private:
+    void initMenus();
     void buildControls();
     void refreshAvailability();
     void applyAudioParams (const KVLAudioProcessor::AudioParamsForUI& params);
