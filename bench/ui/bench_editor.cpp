@@ -112,6 +112,7 @@ void BM_EditorTimerTick (benchmark::State& state)
         return;
     }
     double total = 0;
+    int frames = rig.editor->renderedFrames.load();
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -119,9 +120,13 @@ void BM_EditorTimerTick (benchmark::State& state)
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime (seconds);
         total += seconds;
-        // Let the frame the tick asked for run outside the timed part, as between real ticks.
+        // The frame the tick asked for runs outside the timed part, buffer swap included, as
+        // between real ticks: a tick that meets the render thread inside its swap waits for it
+        // (Component::isShowing asks the X server, whose display lock the swap holds).
         state.PauseTiming();
-        toolkittest::pumpMessagesUntil ([] { return false; }, 1);
+        toolkittest::pumpMessagesUntil ([&] { return rig.editor->renderedFrames.load() > frames; }, 100);
+        toolkittest::pumpMessagesUntil ([] { return false; }, 20);
+        frames = rig.editor->renderedFrames.load();
         state.ResumeTiming();
     }
     setBudget (state, total);
