@@ -1,0 +1,157 @@
+// The editor's own costs under Xvfb with Mesa's llvmpipe: the 16 ms timer tick on the message
+// thread (queues drained, parameters polled, controls updated, render frame published), and one
+// whole editor frame on the render thread with every layer dirty (background artwork repainted,
+// the sketch fully redrawn, every drawn component re-rasterised), at window scales 100 % and
+// 200 %, timed up to glFinish. The counter "budget" is the time as a share of a 60 fps frame.
+
+#include "GLHarness.h"
+#include "tests/framework/PresetTestSupport.h"
+
+#include "framework/KVLAudioProcessor.h"
+#include "ui/editor/KVLAudioProcessorEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+constexpr double kFrameBudgetSeconds = 1.0 / 60.0;
+
+// A prepared processor and its editor, open on the virtual display at one window scale.
+struct EditorBenchRig
+{
+    explicit EditorBenchRig (float scalePercent)
+    {
+        juce::registerLumerisEditor();
+        home.factoryFile().getParentDirectory().createDirectory();
+        juce::File (LUMERIS_SOURCE_DIR "/resources/presets/KVPresets.json").copyFileTo (home.factoryFile());
+        processor = std::make_unique<juce::KVLAudioProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+        editor = dynamic_cast<juce::KVLAudioProcessorEditor*> (processor->createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        editor->setWindowScalePercent (scalePercent);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ready = waitForFrames (3);
+        // The benchmarks run the tick and the frames themselves.
+        editor->stopTimer();
+        toolkittest::pumpMessagesUntil ([] { return false; }, 50);
+    }
+
+    ~EditorBenchRig()
+    {
+        if (editor == nullptr)
+            return;
+        editor->removeFromDesktop();
+        processor->editorBeingDeleted (editor);
+        delete editor;
+        toolkittest::pumpMessagesUntil ([] { return false; }, 5);
+    }
+
+    bool waitForFrames (int n)
+    {
+        const int target = editor->renderedFrames.load() + n;
+        return toolkittest::pumpMessagesUntil ([&] { return editor->renderedFrames.load() >= target; }, 20000);
+    }
+
+    // Every layer dirty: the background artwork (which also sends the sketch into a full
+    // redraw) and every drawn component below the editor.
+    void markEverythingDirty()
+    {
+        editor->backgroundDirty.store (true);
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+            if (auto* k = dynamic_cast<juce::KVLSkiaComponent*> (&c))
+                k->markDirty();
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (*editor);
+    }
+
+    // Runs the editor's render callback once on the render thread; the seconds it took.
+    double timedFrame()
+    {
+        std::atomic<bool> done { false };
+        double seconds = 0;
+        editor->openGLContext.executeOnGLThread (
+            [&] (juce::OpenGLContext&) {
+                juce::gl::glFinish();
+                const auto start = std::chrono::steady_clock::now();
+                editor->renderOpenGL();
+                juce::gl::glFinish();
+                seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                done.store (true);
+            },
+            false);
+        toolkittest::pumpMessagesUntil ([&] { return done.load(); }, 20000);
+        return seconds;
+    }
+
+    lumeris::test::TempHome home;
+    std::unique_ptr<juce::KVLAudioProcessor> processor;
+    juce::KVLAudioProcessorEditor* editor = nullptr;
+    bool ready = false;
+};
+
+void setBudget (benchmark::State& state, double totalSeconds)
+{
+    const double perIteration = state.iterations() > 0 ? totalSeconds / double (state.iterations()) : 0.0;
+    state.counters["budget"] = perIteration / kFrameBudgetSeconds;
+}
+
+void BM_EditorTimerTick (benchmark::State& state)
+{
+    EditorBenchRig rig (float (state.range (0)));
+    if (! rig.ready)
+    {
+        state.SkipWithError ("the editor drew no frames");
+        return;
+    }
+    double total = 0;
+    int frames = rig.editor->renderedFrames.load();
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        rig.editor->timerCallback();
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (seconds);
+        total += seconds;
+        // The frame the tick asked for runs outside the timed part, buffer swap included, as
+        // between real ticks: a tick that meets the render thread inside its swap waits for it
+        // (Component::isShowing asks the X server, whose display lock the swap holds).
+        state.PauseTiming();
+        toolkittest::pumpMessagesUntil ([&] { return rig.editor->renderedFrames.load() > frames; }, 100);
+        toolkittest::pumpMessagesUntil ([] { return false; }, 20);
+        frames = rig.editor->renderedFrames.load();
+        state.ResumeTiming();
+    }
+    setBudget (state, total);
+}
+
+void BM_EditorWholeFrame (benchmark::State& state)
+{
+    EditorBenchRig rig (float (state.range (0)));
+    if (! rig.ready)
+    {
+        state.SkipWithError ("the editor drew no frames");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state)
+    {
+        rig.markEverythingDirty();
+        const double seconds = rig.timedFrame();
+        state.SetIterationTime (seconds);
+        total += seconds;
+    }
+    setBudget (state, total);
+}
+} // namespace
+
+// Argument: the window scale in percent.
+BENCHMARK (BM_EditorTimerTick)->Arg (100)->Arg (200)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorWholeFrame)->Arg (100)->Arg (200)->UseManualTime()->Unit (benchmark::kMillisecond);

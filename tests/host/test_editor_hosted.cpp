@@ -1,0 +1,301 @@
+// The plug-in's editor as hosts open it: the built VST3 through JUCE's plug-in hosting, its
+// editor opened and closed 100 times while an audio thread processes with a playing transport,
+// and the built LV2's editor constructed and destroyed once. Runs under its own virtual X
+// server (xvfb-run).
+//
+// The audio thread's processing allocates, frees and locks nothing while editors come and go
+// (the counters replace malloc/operator new and wrap pthread_mutex_lock in this executable,
+// so they see the plug-in library's calls too), and nothing that a leak would grow (threads,
+// open files, resident memory) keeps growing over the openings.
+
+#include "framework/LockCounter.h"
+#include "plugin/host/HostSupport.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace juce
+{
+// JUCE's Linux message loop step (not in its public headers).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+using namespace juce;
+using lumeris::test::AllocationCounter;
+using lumeris::test::locks::LockCounter;
+
+namespace
+{
+// The plug-in library's copy of JUCE installs and restores its own X error handler as its
+// windows come and go; an X error then reaching Xlib's default handler would end the process.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+void ignoreXErrors() { XSetErrorHandler (ignoreXError); }
+
+void pump (int ms)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + ms;
+    do
+    {
+        while (dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounterHiRes() < deadline);
+}
+
+// Numbers a leak grows: threads, open file descriptors, resident pages.
+struct ProcessFootprint
+{
+    int threads = 0, files = 0;
+    long residentKiB = 0;
+
+    static ProcessFootprint now()
+    {
+        ProcessFootprint f;
+        std::ifstream status ("/proc/self/status");
+        for (std::string line; std::getline (status, line);)
+        {
+            if (line.rfind ("Threads:", 0) == 0)
+                f.threads = std::stoi (line.substr (8));
+            if (line.rfind ("VmRSS:", 0) == 0)
+                f.residentKiB = std::stol (line.substr (6));
+        }
+        f.files = File ("/proc/self/fd").getNumberOfChildFiles (File::findFiles | File::findDirectories, "*");
+        return f;
+    }
+};
+
+struct Transport : AudioPlayHead
+{
+    std::atomic<int> block { 0 };
+    Optional<PositionInfo> getPosition() const override
+    {
+        const int b = block.load();
+        PositionInfo info;
+        info.setIsPlaying ((b / 40) % 2 == 0);
+        info.setBpm (90.0 + (b / 25) % 5 * 10.0);
+        info.setPpqPosition (b * 0.02);
+        info.setTimeInSeconds (b * 0.01);
+        return info;
+    }
+};
+
+// The plug-in writes its preferences under HOME / XDG_CONFIG_HOME: a throw-away folder.
+class HostedEditor : public ::testing::Test
+{
+protected:
+    HostedEditor() : home (File::createTempFile ("lumeris-hosted-editor"))
+    {
+        home.createDirectory();
+        XInitThreads();
+        ignoreXErrors();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    }
+    ~HostedEditor() override { home.deleteRecursively(); }
+
+    // Opens the instance's editor in a window of its own; closes it again.
+    static AudioProcessorEditor* open (AudioPluginInstance& instance)
+    {
+        ignoreXErrors();
+        auto* editor = instance.createEditorIfNeeded();
+        ignoreXErrors();
+        if (editor != nullptr)
+        {
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+        return editor;
+    }
+    static void close (AudioPluginInstance& instance, AudioProcessorEditor* editor)
+    {
+        editor->removeFromDesktop();
+        instance.editorBeingDeleted (editor);
+        delete editor;
+        ignoreXErrors();
+        pump (2);
+    }
+
+    ScopedJuceInitialiser_GUI juceInitialiser;
+    File home;
+};
+} // namespace
+
+TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTheAudioThread)
+{
+    constexpr int kBlock = 256;
+    String error;
+    auto instance = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), 48000.0, kBlock, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_TRUE (instance->hasEditor());
+    instance->prepareToPlay (48000.0, kBlock);
+    Transport transport;
+    instance->setPlayHead (&transport);
+
+    // The hosting itself (JUCE's VST3 host and the plug-in's wrapper: the callback lock,
+    // parameter and event lists) costs the audio thread a fixed number of allocations and
+    // locks per block; the first blocks, before any editor exists, measure it. While editors
+    // come and go no block may cost more.
+    constexpr int kBaselineBlocks = 64;
+    std::atomic<bool> stop { false }, baselineDone { false };
+    std::atomic<int> blocks { 0 };
+    std::size_t baseAllocations = 0, baseFrees = 0, baseLocks = 0;
+    int blocksOverBaseline = 0;
+    std::size_t worstAllocations = 0, worstFrees = 0, worstLocks = 0;
+    bool countersWork = false;
+    std::thread audio ([&] {
+        AudioBuffer<float> buffer (2, kBlock);
+        MidiBuffer midi;
+        for (int i = 0; i < 8; ++i)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+        {
+            std::mutex m;
+            LockCounter lockCounter;
+            AllocationCounter allocationCounter;
+            m.lock();
+            m.unlock();
+            void* volatile kept = std::malloc (16);
+            std::free (kept);
+            countersWork = lockCounter.stop() > 0 && allocationCounter.stop() > 0;
+        }
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < kBlock; ++i)
+                    buffer.setSample (ch, i, 0.25f * std::sin (0.05f * float (i + ch)));
+            transport.block.fetch_add (1);
+            std::size_t allocations = 0, frees = 0, locks = 0;
+            {
+                LockCounter lockCounter;
+                AllocationCounter allocationCounter;
+                instance->processBlock (buffer, midi);
+                allocations = allocationCounter.stop();
+                frees = allocationCounter.freeCount();
+                locks = lockCounter.stop();
+            }
+            if (b < kBaselineBlocks)
+            {
+                baseAllocations = std::max (baseAllocations, allocations);
+                baseFrees = std::max (baseFrees, frees);
+                baseLocks = std::max (baseLocks, locks);
+                if (b + 1 == kBaselineBlocks)
+                    baselineDone.store (true);
+            }
+            else
+            {
+                if (allocations > baseAllocations || frees > baseFrees || locks > baseLocks)
+                    ++blocksOverBaseline;
+                worstAllocations = std::max (worstAllocations, allocations);
+                worstFrees = std::max (worstFrees, frees);
+                worstLocks = std::max (worstLocks, locks);
+                blocks.fetch_add (1);
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+    while (! baselineDone.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    constexpr int kOpenings = 100, kWarmUp = 20;
+    ProcessFootprint afterWarmUp;
+    bool sizedLikeTheEditor = true;
+    for (int i = 0; i < kOpenings; ++i)
+    {
+        auto* editor = open (*instance);
+        ASSERT_NE (editor, nullptr);
+        // Every opening lives long enough for its GL context to start and draw; some take the
+        // audio thread's work for longer. (Closing within a few milliseconds of opening is the
+        // disabled test below.)
+        pump (i % 10 == 0 ? 300 : 60);
+        // The plug-in's window: the basic pane (546 x 398) or the advanced (876 x 398), at a scale.
+        const double aspect = double (editor->getWidth()) / std::max (1, editor->getHeight());
+        if (editor->getHeight() < 398 || (std::abs (aspect - 546.0 / 398.0) > 0.02 && std::abs (aspect - 876.0 / 398.0) > 0.02))
+        {
+            sizedLikeTheEditor = false;
+            ADD_FAILURE() << "opening " << i << ": " << editor->getWidth() << " x " << editor->getHeight();
+        }
+        close (*instance, editor);
+        if (i + 1 == kWarmUp)
+            afterWarmUp = ProcessFootprint::now();
+    }
+    pump (200);
+    const auto atEnd = ProcessFootprint::now();
+    stop.store (true);
+    audio.join();
+    instance->setPlayHead (nullptr);
+    instance->releaseResources();
+
+    EXPECT_TRUE (sizedLikeTheEditor);
+    EXPECT_TRUE (countersWork);
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (blocksOverBaseline, 0) << "worst block: " << worstAllocations << " allocations, " << worstFrees
+                                      << " frees, " << worstLocks << " locks; without an editor: " << baseAllocations
+                                      << ", " << baseFrees << ", " << baseLocks;
+    // Eighty more openings after the warm-up: no thread or file left behind, and resident
+    // memory grows by less than 100 KiB an opening (one leaked editor is megabytes).
+    EXPECT_LE (atEnd.threads, afterWarmUp.threads);
+    EXPECT_LE (atEnd.files, afterWarmUp.files);
+    EXPECT_LT (atEnd.residentKiB - afterWarmUp.residentKiB, (kOpenings - kWarmUp) * 100L)
+        << "resident " << afterWarmUp.residentKiB << " KiB after the warm-up, " << atEnd.residentKiB << " KiB at the end";
+}
+
+// Disabled: closing the hosted editor a few milliseconds after opening it, while its GL context
+// is still starting on the render thread, ends the process inside Mesa (an invalid free in
+// OpenGLContext::detach, from the editor's destructor). Enable once the editor's teardown
+// survives an unfinished context start.
+TEST_F (HostedEditor, DISABLED_VST3EditorClosedRightAfterOpening)
+{
+    String error;
+    auto instance = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (48000.0, 256);
+    for (int i = 0; i < 50; ++i)
+    {
+        auto* editor = open (*instance);
+        ASSERT_NE (editor, nullptr);
+        pump (i % 3);
+        close (*instance, editor);
+    }
+    instance->releaseResources();
+}
+
+TEST_F (HostedEditor, LV2EditorIsConstructedAndDestroyed)
+{
+    LV2PluginFormat lv2Format;
+    lumeris_host::addLV2Folder (lv2Format, File (LUMERIS_LV2_BUNDLE).getParentDirectory());
+    String error;
+    auto instance = lumeris_host::loadLV2 (lv2Format, LUMERIS_LV2_URI, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_TRUE (instance->hasEditor());
+    instance->prepareToPlay (48000.0, 512);
+    auto* editor = open (*instance);
+    ASSERT_NE (editor, nullptr);
+    pump (500);
+    EXPECT_GE (editor->getHeight(), 398);
+    EXPECT_GE (editor->getWidth(), 546);
+    AudioBuffer<float> buffer (2, 512);
+    MidiBuffer midi;
+    buffer.clear();
+    instance->processBlock (buffer, midi);
+    close (*instance, editor);
+    // The instance runs on without its editor, and opens a new one.
+    instance->processBlock (buffer, midi);
+    editor = open (*instance);
+    ASSERT_NE (editor, nullptr);
+    pump (50);
+    close (*instance, editor);
+    instance->releaseResources();
+}
