@@ -266,14 +266,20 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
         }
         return all;
     }
+    // A label is drawn by its control in the control's own coordinates, like the control's
+    // background: its path is relative to the control's origin (the box is placed inside the
+    // control) and its bounds are the control's.
     const std::string key = p.contains ("text") ? "text" : "label";
-    const SkRect box = rectOf (p["box"]).makeOffset (spec.bounds.getX(), spec.bounds.getY());
+    const SkRect box = rectOf (p["box"]);
     json style = p;
     if (! style.contains ("kind"))
         style["kind"] = 2;
     if (! style.contains ("tracking"))
         style["tracking"] = 0.9;
-    return textElements (style, translate (p[key], table), box, true, p.value ("colour", "muted"));
+    json arr = textElements (style, translate (p[key], table), box, false, p.value ("colour", "muted"));
+    for (auto& e : arr)
+        e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
+    return arr;
 }
 
 // Everything that holds text, for one language (the English table when table is null).

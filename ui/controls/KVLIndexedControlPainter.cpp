@@ -35,6 +35,41 @@ SkPath arrowGlyphPath (SkUnichar glyph)
     return path;
 }
 
+// How much of the box behind the picture is filled with the accent for this choice (see the
+// box styles in paintControl): 1 for a solid fill, 0 for an outline or no box.
+float accentFillBehind (const KVLParamSpec& s, int choice)
+{
+    const bool halves = s.controlKind == kControlIndexedHalves;
+    const float e = choice != 0 ? 1.0f : 0.0f;
+    switch (s.controlStyle)
+    {
+        case 1: case 4: return halves ? e : 0.0f;
+        case 2: return halves ? e : 1.0f;
+        case 3: return 1.0f;
+        case 8: return halves ? 1.0f : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+// Text on a solid accent fill reads light in every theme: dark ink (the light theme's) is
+// swapped for the light card colour, keeping each element's alpha.
+void lightenOnFill (KVLDrawingElementList& picture)
+{
+    constexpr uint32_t kLightInk = 0x00F7F4EEu;
+    const auto dark = [] (uint32_t argb)
+    {
+        const float r = float ((argb >> 16) & 0xFF), g = float ((argb >> 8) & 0xFF), b = float (argb & 0xFF);
+        return (0.2126f * r + 0.7152f * g + 0.0722f * b) / 255.0f < 0.5f;
+    };
+    for (auto& e : picture.elements)
+    {
+        if ((e.fillColour >> 24) != 0 && dark (e.fillColour))
+            e.fillColour = (e.fillColour & 0xFF000000u) | kLightInk;
+        if (e.stroke.isValid() && dark (e.stroke.get().colour))
+            e.stroke.get().colour = (e.stroke.get().colour & 0xFF000000u) | kLightInk;
+    }
+}
+
 const SkPath& arrowPath (int arrow)
 {
     static const SkPath left = arrowGlyphPath (0xE80C);
@@ -110,6 +145,8 @@ void KVLIndexedControlPainter::paintControl (SkCanvas* canvas, const Data& d)
     if (dirty || choice != labelChoice)
     {
         label = buildChoiceLabelDrawing (s.index, choice, d.language, d.theme);
+        if (accentFillBehind (s, choice) >= 0.5f)
+            lightenOnFill (label);
         labelChoice = choice;
     }
     const uint32_t accent = recordColour (s, d.theme);

@@ -59,18 +59,19 @@ TEST (Translations, EveryLanguageHasEveryText)
 TEST (Translations, RightToLeftLabelsSitFlushRight)
 {
     const auto doc = withTranslations().forLanguage (KVLLanguage::Hebrew);
-    // The tape section's title is set flush left in left-to-right languages.
+    // The tape section's title is set flush left in left-to-right languages. Labels are drawn
+    // in their control's coordinates; the title's box starts 14 in and is 80 wide.
+    const float boxLeft = 14.0f, boxRight = 94.0f;
     for (const char* code : { "ar", "he", "en" })
     {
         const auto list = readDrawingElements ((*doc)["param-labels"]["10"][code], "default", {});
         ASSERT_EQ (list.elements.size(), 1u);
         const auto& e = list.elements[0];
         const auto ink = e.path.computeTightBounds();
-        const float box = e.bounds.width();
         if (std::string (code) == "en")
-            EXPECT_LT (ink.fLeft, 2.0f) << code;
+            EXPECT_NEAR (ink.fLeft, boxLeft, 2.0f) << code;
         else
-            EXPECT_GT (ink.fRight, box - 2.0f) << code;
+            EXPECT_NEAR (ink.fRight, boxRight, 2.0f) << code;
     }
 }
 
