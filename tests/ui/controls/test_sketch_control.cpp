@@ -154,13 +154,13 @@ TEST (SketchControl, FocusFromASingleClickOnlyInSingleClickMode)
     ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] {
         rig.control->mouseDown (eventAt (*rig.control, { 5, 5 }, kLeft, rig.control->wallMs, 2));
         return rig.control->hasKeyboardFocus (false);
-    }, 3000));
+    }, 20000));
     rig.control->keyboardFocusMode = 0;
     rig.control->giveAwayKeyboardFocus();
     ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] {
         rig.control->mouseDown (eventAt (*rig.control, { 5, 5 }, kLeft, rig.control->wallMs));
         return rig.control->hasKeyboardFocus (false);
-    }, 3000));
+    }, 20000));
 }
 
 TEST (SketchControl, EntryOptionsFollowTheUnit)

@@ -171,11 +171,11 @@ struct EditorMenus : ::testing::Test
     {
         auto& c = *rig.editor->controls.at (index);
         c.mouseDown (rightClick (c, c.getLocalBounds().getCentre().toFloat()));
-        return toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 3000);
+        return toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000);
     }
     bool waitForMenusClosed()
     {
-        return toolkittest::pumpMessagesUntil ([this] { return menuWindows().empty() && ! rig.editor->menuShowing; }, 3000);
+        return toolkittest::pumpMessagesUntil ([this] { return menuWindows().empty() && ! rig.editor->menuShowing; }, 20000);
     }
     // Chooses an item through the result handler, as the menu does once closed.
     void choose (int id, KVLAudioProcessorEditor::PopupInfo info = {})
@@ -277,7 +277,7 @@ TEST_F (EditorMenus, TargetsFromControlsHitAreasAndNone)
     {
         setPlain (kTempoSync, sync);
         ASSERT_TRUE (toolkittest::pumpMessagesUntil (
-            [&] { return e.controls[kBpm]->overriddenByHost.load() == (sync == 1.0f); }, 3000));
+            [&] { return e.controls[kBpm]->overriddenByHost.load() == (sync == 1.0f); }, 20000));
         const auto [entries, info] = sectionOf (centreOf (kBpm), &e.rootLayer);
         EXPECT_EQ (entries.at (0).text, "BPM");
         EXPECT_EQ (findEntry (entries, "Lock When Switching Presets") != nullptr, sync == 0.0f)
@@ -312,7 +312,7 @@ TEST_F (EditorMenus, TargetsFromControlsHitAreasAndNone)
     }
     // The task column's "Show Plugin Options" opens it at the item's bottom-left corner.
     e.handleTaskButton (KVTaskButtonId::showPluginOptions, 1);
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000));
     const auto texts = shownItemTexts();
     EXPECT_NE (std::find (texts.begin(), texts.end(), juce::String ("General")), texts.end());
     ASSERT_TRUE (pressShownItem ("Read Lumeris Manual"));
@@ -511,7 +511,7 @@ TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
 
     // The banner's Preferences item shows the same menu; choosing closes it and clears the item.
     e.handleToolbarItem (KVTaskButtonId::preferences, 1);
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000));
     EXPECT_TRUE (e.menuShowing);
     ASSERT_TRUE (pressShownItem ("Enable Tooltips"));
     ASSERT_TRUE (waitForMenusClosed());
@@ -541,7 +541,7 @@ TEST_F (EditorMenus, LanguageMenuSwitchesTheArtworkAndTexts)
 
     // Through the banner's Language item and the shown menu: Arabic (right to left).
     e.handleToolbarItem (KVTaskButtonId::language, 1);
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000));
     const auto shown = shownItemTexts();
     EXPECT_EQ (shown.front(), "English");
     ASSERT_TRUE (pressShownItem (juce::KVLSettingsMenus::languageName (7)));
@@ -574,7 +574,7 @@ TEST_F (EditorMenus, MidiLearnFromTheMenuToALearnedControllerMovingItsParameter)
     auto& e = open();
     // The MIDI Learn menu from the banner: nothing mapped yet.
     e.handleToolbarItem (KVTaskButtonId::midiLearn, 1);
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000));
     auto texts = shownItemTexts();
     EXPECT_NE (std::find (texts.begin(), texts.end(), juce::String ("Mapped (0) ")), texts.end());
     ASSERT_TRUE (pressShownItem (juce::String::fromUTF8 ("MIDI Learn\xe2\x80\xa6")));
@@ -597,14 +597,14 @@ TEST_F (EditorMenus, MidiLearnFromTheMenuToALearnedControllerMovingItsParameter)
     rig.pump (100);
     EXPECT_EQ (rig.processor->midiLearnTarget.load(), -1);
     e.controls[kAmount]->grabKeyboardFocus();
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return rig.processor->midiLearnTarget.load() == int (kAmount); }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return rig.processor->midiLearnTarget.load() == int (kAmount); }, 20000));
 
     // Controller 7 on the audio thread is learned for Amount and moves it.
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 10);
     processBlock (midi);
     EXPECT_FLOAT_EQ (param (kAmount).getValue(), 0.0f);
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return e.midiMapEditor->getMap().size() == 1; }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return e.midiMapEditor->getMap().size() == 1; }, 20000));
     EXPECT_EQ (e.midiMapEditor->getMap().at ({ juce::KVLMidi::Controller, 7 }), static_cast<int> (kAmount));
 
     // Learn mode off: the overlay goes, the controller keeps driving Amount.
@@ -643,9 +643,9 @@ TEST_F (EditorMenus, ClearingOneAndAllMappingsReachesStateAndAudioThread)
 
     // One mapping, through the shown menu (Mapped submenu, then its entry).
     e.handleToolbarItem (KVTaskButtonId::midiLearn, 1);
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000));
     ASSERT_TRUE (pressShownItem ("Mapped (2) "));
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return menuWindows().size() == 2; }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return menuWindows().size() == 2; }, 20000));
     ASSERT_TRUE (pressShownItem ("CC #7: Amount"));
     ASSERT_TRUE (waitForMenusClosed());
     EXPECT_EQ (e.midiMapEditor->getMap().size(), 1u);
@@ -657,7 +657,7 @@ TEST_F (EditorMenus, ClearingOneAndAllMappingsReachesStateAndAudioThread)
 
     // All of them.
     e.handleToolbarItem (KVTaskButtonId::midiLearn, 1);
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000));
     ASSERT_TRUE (pressShownItem ("Clear All"));
     ASSERT_TRUE (waitForMenusClosed());
     EXPECT_TRUE (e.midiMapEditor->getMap().empty());

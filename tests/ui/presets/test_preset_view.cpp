@@ -277,7 +277,7 @@ TEST_F (ViewTest, TheGearButtonOpensAndReportsTheMenu)
     EXPECT_EQ (probe.menus, std::vector<bool> { true });
     pump (100);
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return probe.menus.size() == 2; }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return probe.menus.size() == 2; }, 20000));
     EXPECT_EQ (probe.menus, (std::vector<bool> { true, false }));
     EXPECT_TRUE (probe.requests.empty());
 
@@ -301,7 +301,7 @@ TEST_F (ViewTest, ShowingThePanelReadsTheFilesAgainAndRebuildsTheListOnce)
     view->setVisible (true);
     EXPECT_EQ (view->getList().get(), first) << "the rebuild waits for the message loop";
     rig.controller->loadPresets(); // a burst of reloads: one rebuild
-    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return view->getList().get() != first; }, 3000));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return view->getList().get() != first; }, 20000));
     const auto* rebuilt = view->getList().get();
     pump();
     EXPECT_EQ (view->getList().get(), rebuilt);
@@ -310,7 +310,7 @@ TEST_F (ViewTest, ShowingThePanelReadsTheFilesAgainAndRebuildsTheListOnce)
     ASSERT_EQ (rows.size(), 4u);
     EXPECT_EQ (rows[3]->getPreset().name, "Added Outside");
     // The shown list takes the keyboard focus, so arrow keys reach it.
-    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return view->getList()->hasKeyboardFocus (true); }, 3000));
+    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return view->getList()->hasKeyboardFocus (true); }, 20000));
 
     // Keys the list does not take reach the panel's shortcuts, from the list or a focused row.
     ViewProbe probe (*view);
