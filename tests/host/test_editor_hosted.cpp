@@ -117,9 +117,11 @@ protected:
         }
         return editor;
     }
+    // The way a host closes a plug-in window: the plug-in's view is removed (the editor and its
+    // OpenGL context go) while the host's window still exists; the window goes with the component.
+    // Destroying the host's window first pulls the plug-in's windows away under its render thread.
     static void close (AudioPluginInstance& instance, AudioProcessorEditor* editor)
     {
-        editor->removeFromDesktop();
         instance.editorBeingDeleted (editor);
         delete editor;
         ignoreXErrors();
@@ -256,7 +258,7 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
 // is still starting on the render thread, ends the process inside Mesa (an invalid free in
 // OpenGLContext::detach, from the editor's destructor). Enable once the editor's teardown
 // survives an unfinished context start.
-TEST_F (HostedEditor, DISABLED_VST3EditorClosedRightAfterOpening)
+TEST_F (HostedEditor, VST3EditorClosedRightAfterOpening)
 {
     String error;
     auto instance = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), 48000.0, 256, error);

@@ -1283,6 +1283,12 @@ void KVLAudioProcessorEditor::newOpenGLContextCreated()
     renderContext = std::make_unique<KVLRenderContext>();
     renderContext->setScaleB (windowScale.load());
     backgroundDirty.store (true);
+    // JUCE leaves a new context current on the render thread until its first frame is drawn.
+    // A window closed before that frame (a host closing the editor right after opening it) is
+    // detached on the message thread, which cannot make a context current that another thread
+    // holds: our GL objects would not be released, and the driver keeps a context that is
+    // current somewhere alive. Every frame makes the context current again before drawing.
+    OpenGLContext::deactivateCurrentContext();
 }
 
 void KVLAudioProcessorEditor::openGLContextClosing() { releaseGLState(); }

@@ -94,8 +94,20 @@ public:
             editor->setTopLeftPosition (0, 0);
             editor->addToDesktop (0);
             editor->setVisible (true);
+            takeFocus();
         }
         return editor;
+    }
+
+    // Gives the window the keyboard focus, as a user's click would. Without a window manager
+    // nothing else does, and JUCE's pop-up menus close at once while no window of the
+    // application is focused.
+    bool takeFocus()
+    {
+        if (editor == nullptr || editor->getPeer() == nullptr)
+            return false;
+        editor->getPeer()->grabFocus();
+        return toolkittest::pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 5000);
     }
 
     void close()

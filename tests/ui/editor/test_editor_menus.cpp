@@ -540,6 +540,7 @@ TEST_F (EditorMenus, LanguageMenuSwitchesTheArtworkAndTexts)
     const auto english = shoot();
 
     // Through the banner's Language item and the shown menu: Arabic (right to left).
+    ASSERT_TRUE (rig.takeFocus());
     e.handleToolbarItem (KVTaskButtonId::language, 1);
     ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000));
     const auto shown = shownItemTexts();
