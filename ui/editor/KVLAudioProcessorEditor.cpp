@@ -825,8 +825,10 @@ Component* KVLAudioProcessorEditor::KVLKeyboardFocusTraverser::step (Component* 
         if (it != order.end())
             position = static_cast<int> (it - order.begin());
     }
-    int p = position < 0 ? (delta == 1 ? 0 : kNumParameters - 1) : (position + delta) % kNumParameters;
-    for (int tried = 0; tried < kNumParameters; ++tried, p = (p + delta) % kNumParameters)
+    // delta is 1 (Tab) or count - 1 (Shift-Tab): both walk the order round.
+    constexpr int count = static_cast<int> (kNumParameters);
+    int p = position < 0 ? (delta == 1 ? 0 : count - 1) : (position + delta) % count;
+    for (int tried = 0; tried < count; ++tried, p = (p + delta) % count)
         if (qualifies (p))
             return editor.controls.at (static_cast<size_t> (kControlOrder.at (static_cast<size_t> (p)))).get();
     return nullptr;

@@ -178,6 +178,18 @@ TEST_F (EditorControls, TabWalksTheControlOrderOverWhatCanTakeTheFocus)
     auto open = e.createKeyboardFocusTraverser();
     EXPECT_EQ (open->getNextComponent (e.controls[0].get()), e.controls[14].get());
     EXPECT_EQ (open->getPreviousComponent (e.controls[1].get()), e.controls[28].get());
+    // Shift-Tab walks the same cycle as Tab backwards, wrapping from the first control to the last.
+    juce::Component* first = e.controls[static_cast<size_t> (kControlOrder.front())].get();
+    std::vector<juce::Component*> forward { first };
+    for (auto* c = open->getNextComponent (first); c != nullptr && c != first; c = open->getNextComponent (c))
+        forward.push_back (c);
+    ASSERT_GT (forward.size(), 14u);
+    juce::Component* at = first;
+    for (size_t k = forward.size(); k-- > 0;)
+    {
+        at = open->getPreviousComponent (at);
+        ASSERT_EQ (at, forward[k]) << "step " << forward.size() - k;
+    }
 
     // Everything dimmed: nothing qualifies and the walk stops after one cycle.
     e.setModalState (2, true, juce::KVLModalViewer::makeModalSettings (0));
