@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if LUMERIS_SANITIZER_BUILD
+ #include <dlfcn.h>
+#endif
+
 namespace juce
 {
 // JUCE's own message dispatch (juce_events, Linux): the modal-loop wrapper
@@ -30,8 +34,24 @@ bool pumpMessagesUntil (const std::function<bool()>& until, int timeoutMs)
     }
 }
 
+namespace
+{
+// Sanitizer builds keep every plug-in binary of a bundle loaded to the end of the process. JUCE
+// unloads a plug-in with its last instance; memory the plug-in (or a library it loaded) still held
+// at that point would be reported by LeakSanitizer with stacks in no module, which nobody can
+// trace. Kept loaded, the report names the code, and memory its globals still reach is no leak.
+void keepPluginBinariesLoaded ([[maybe_unused]] const File& bundle)
+{
+#if LUMERIS_SANITIZER_BUILD
+    for (const auto& binary : bundle.findChildFiles (File::findFiles, true, "*.so"))
+        dlopen (binary.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+#endif
+}
+} // namespace
+
 std::unique_ptr<AudioPluginInstance> loadVST3 (const File& bundle, double sampleRate, int blockSize, String& error)
 {
+    keepPluginBinariesLoaded (bundle);
     VST3PluginFormat format;
     OwnedArray<PluginDescription> types;
     format.findAllTypesForFile (types, bundle.getFullPathName());
@@ -47,6 +67,8 @@ void addLV2Folder (LV2PluginFormat& format, const File& folder)
 {
     // Loads the bundles of this folder into the format's world; the user's
     // own folders are only read.
+    for (const auto& lv2Bundle : folder.findChildFiles (File::findDirectories, false, "*.lv2"))
+        keepPluginBinariesLoaded (lv2Bundle);
     format.searchPathsForPlugins (FileSearchPath (folder.getFullPathName()), false);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/LockCounter.h"
 #include "plugin/host/HostSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/GLDriverPin.h"
 
 #include <gtest/gtest.h>
 
