@@ -1,4 +1,6 @@
-// Parameter changes carried into the controls' availability: chained disabling (a control in
+// Parameter changes carried into the display: the value pair the sketch gets, the disable
+// maps of the product's records, the sketch layers a parameter switches off and the preset's
+// modified state; chained disabling (a control in
 // chain mode follows whether the parameters that enable it are disabled), with records the
 // test sets up on the controls' own copies (the product's table has no chain-mode record), and
 // parameter indices beyond the table, which the editor passes over instead of throwing out of
@@ -6,6 +8,7 @@
 
 #include "EditorTestSupport.h"
 
+#include "product/DVNParamValues.h"
 #include "product/KVLParamSpec.h"
 
 #include <algorithm>
@@ -93,6 +96,79 @@ struct ParameterDisplay : ::testing::Test
     }
 };
 } // namespace
+
+TEST_F (ParameterDisplay, DisableMapsOfTheProductsRecordsReachTheirDependents)
+{
+    auto& e = open();
+    struct Case { unsigned parameter; float plain; std::vector<int> disabled; const char* what; };
+    const Case cases[] = {
+        { 1, 0.0f, { 3 }, "Rate Mode Hz: no Note" },
+        { 1, 1.0f, { 2 }, "Rate Mode BPM: no Speed" },
+        { 5, 1.0f, { 4 }, "Tempo Sync synced: no BPM" },
+        { 5, 0.0f, {}, "Tempo Sync manual" },
+        { 21, 0.0f, { 22, 23, 24, 26 }, "Random Mode off" },
+        { 21, 1.0f, {}, "Random Mode on" },
+        { 10, 0.0f, { 11, 12, 13, 19 }, "Analog off" },
+        { 10, 1.0f, {}, "Analog on" },
+    };
+    for (const auto& c : cases)
+    {
+        rig.processor->parameters[c.parameter]->setValueNotifyingHost (paramValueTo0to1 (c.parameter, c.plain));
+        e.timerCallback();
+        for (int d : kParamSpecs[c.parameter].disabledParams)
+        {
+            const bool expected = std::find (c.disabled.begin(), c.disabled.end(), d) != c.disabled.end();
+            const auto& control = *e.controls[static_cast<size_t> (d)];
+            EXPECT_EQ (control.disabledByParameter[c.parameter].load(), expected) << c.what << ", control " << d;
+            if (expected)
+            {
+                EXPECT_TRUE (control.isDisabled.load()) << c.what << ", control " << d;
+            }
+        }
+    }
+}
+
+TEST_F (ParameterDisplay, ASwitchedOffEffectDisablesEveryControlAndTheSketchLayer)
+{
+    auto& e = open();
+    auto& master = *rig.processor->parameters[0];
+    const auto layerDisabled = [&] { return e.sketchHost.layerDisabledByParameter[4][0]; };
+    master.setValueNotifyingHost (0.0f);
+    e.timerCallback();
+    for (unsigned i = 1; i < kNumParameters; ++i)
+        EXPECT_TRUE (e.controls[i]->isDisabled.load()) << i;
+    EXPECT_TRUE (layerDisabled());
+
+    master.setValueNotifyingHost (1.0f);
+    e.timerCallback();
+    // Only what the other records still disable stays disabled.
+    for (unsigned i = 1; i < kNumParameters; ++i)
+        EXPECT_FALSE (e.controls[i]->disabledByParameter[0].load()) << i;
+    EXPECT_FALSE (e.controls[6]->isDisabled.load());
+    EXPECT_FALSE (layerDisabled());
+}
+
+TEST_F (ParameterDisplay, AChangeReachesTheSketchAndMarksThePresetModified)
+{
+    auto& e = open();
+    rig.pump (50);
+    EXPECT_FALSE (rig.processor->presetController->isModified());
+    auto& amount = *rig.processor->parameters[6];
+    const float before = amount.getValue();
+    const float after = before > 0.5f ? 0.2f : 0.8f;
+    e.sketchHost.parameterValuesChanged.store (false);
+    amount.setValueNotifyingHost (after);
+    e.timerCallback();
+    const auto pair = KVLSketchValuePair::unpack (e.sketchHost.parameterValues[6].load());
+    EXPECT_FLOAT_EQ (pair.current, amount.getValue());
+    EXPECT_TRUE (e.sketchHost.parameterValuesChanged.load());
+    EXPECT_TRUE (rig.processor->presetController->isModified());
+
+    // The same pair again leaves the sketch's flag alone.
+    e.sketchHost.parameterValuesChanged.store (false);
+    e.parameterChanged (6, pair.current, pair.previous);
+    EXPECT_FALSE (e.sketchHost.parameterValuesChanged.load());
+}
 
 TEST_F (ParameterDisplay, ChainedControlsFollowTheParametersThatEnableThem)
 {
