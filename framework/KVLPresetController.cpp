@@ -100,6 +100,16 @@ std::vector<std::pair<int, int>> readChannels (const json& preset)
     return pairs;
 }
 
+// Whether the preset list shows a file entry: it has a name, and it lists no channel layouts or
+// lists the processor's (main input and output channel counts).
+bool isListedEntry (const json& preset, const std::pair<int, int>& channels)
+{
+    if (! preset.is_object() || ! preset.contains ("name") || ! preset["name"].is_string())
+        return false;
+    const auto pairs = readChannels (preset);
+    return pairs.empty() || std::find (pairs.begin(), pairs.end(), channels) != pairs.end();
+}
+
 // Normalised values from "values": members "0" to "28" that are finite
 // numbers (booleans are not numbers here); the rest is ignored.
 void readValues (const json& preset, std::vector<std::optional<float>>& values)
@@ -358,11 +368,7 @@ void KVLPresetController::loadPresets()
                     {
                         if (! p.is_object())
                             throw json::type_error::create (302, "a preset is not an object", &p);
-                        // A preset without a name cannot be listed.
-                        if (! p.contains ("name") || ! p["name"].is_string())
-                            continue;
-                        const auto pairs = readChannels (p);
-                        if (! pairs.empty() && std::find (pairs.begin(), pairs.end(), channels) == pairs.end())
+                        if (! isListedEntry (p, channels))
                             continue;
                         KVLPreset preset;
                         preset.section = static_cast<int> (sections.size());
@@ -749,6 +755,45 @@ void KVLPresetController::moveUserPreset (unsigned index, int position)
                     list.insert (list.begin() + at, std::move (moved));
                     break;
                 }
+            }
+        });
+    });
+    loadPresets();
+}
+
+void KVLPresetController::moveUserPresetToListedPosition (unsigned index, int listedPosition)
+{
+    if (index >= presets.size() || ! userPresetFile().existsAsFile())
+        return;
+    const std::string uuid = presets[index].uuid.toStdString();
+    const std::pair<int, int> channels { mainChannelCount (true), mainChannelCount (false) };
+    listedPosition = std::max (listedPosition, 0);
+    modifyUserFile (true, [&] (json& document) {
+        forEachPresetList (document, [&] (json& list) {
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                if (! memberEquals (list[i], "uuid", uuid))
+                    continue;
+                json moved = list[i];
+                list.erase (list.begin() + static_cast<std::ptrdiff_t> (i));
+                // Before the listed entry that now has listedPosition listed entries in front of
+                // it; past the last listed one, right after it (hidden entries stay in between).
+                size_t at = 0;
+                int listed = 0;
+                for (size_t k = 0; k < list.size(); ++k)
+                {
+                    if (! isListedEntry (list[k], channels))
+                        continue;
+                    if (listed == listedPosition)
+                    {
+                        at = k;
+                        break;
+                    }
+                    ++listed;
+                    at = k + 1;
+                }
+                list.insert (list.begin() + static_cast<std::ptrdiff_t> (at), std::move (moved));
+                break;
             }
         });
     });

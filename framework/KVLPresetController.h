@@ -162,7 +162,12 @@ public:
     void updateUserPreset (const String& uuid, const String& url, const Values& values);
     void editUserPreset (const String& uuid, const String& name, const String& note);
     void deleteUserPreset (unsigned index);
+    // position: the place in the preset's section of the user file.
     void moveUserPreset (unsigned index, int position);
+    // listedPosition: the place among the section's listed presets (the list leaves out entries
+    // without a name or for other channel layouts); those hidden entries keep their places
+    // between the listed ones. A position past the last listed preset puts it right after that.
+    void moveUserPresetToListedPosition (unsigned index, int listedPosition);
     void setFavoritePreset (unsigned index);
 
 private:

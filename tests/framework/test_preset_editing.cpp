@@ -223,6 +223,56 @@ TEST_F (PresetEditing, MoveToTheFrontAndToTheEnd)
     EXPECT_EQ (userNames (home.userDocument()), (std::vector<std::string> { "A", "B", "C" }));
 }
 
+TEST_F (PresetEditing, MovesAmongTheListedPresetsKeepHiddenEntriesInPlace)
+{
+    // Listed: A, B, C. Left out of the list: an entry without a name and one for 6 channels.
+    const json section = json::parse (R"([{"name": "A", "uuid": "a"}, {"uuid": "x", "note": "no name"},
+        {"name": "B", "uuid": "b"}, {"name": "Y", "uuid": "y", "channels": [[6, 6]]}, {"name": "C", "uuid": "c"}])");
+    const auto order = [] (const json& doc) {
+        std::vector<std::string> ids;
+        for (const auto& p : doc["LM3X"]["sections"][0]["presets"])
+            ids.push_back (p["uuid"]);
+        return ids;
+    };
+    struct Case { const char* moved; int position; std::vector<std::string> expected; };
+    const Case cases[] = {
+        { "a", 1, { "x", "b", "y", "a", "c" } },
+        { "a", 2, { "x", "b", "y", "c", "a" } },
+        { "a", 99, { "x", "b", "y", "c", "a" } },
+        { "c", 0, { "c", "a", "x", "b", "y" } },
+        { "c", -4, { "c", "a", "x", "b", "y" } },
+        { "c", 1, { "a", "x", "c", "b", "y" } },
+        { "b", 1, { "a", "x", "y", "b", "c" } },
+    };
+    for (const auto& c : cases)
+    {
+        json doc = { { "LM3X", { { "sections", json::array ({ { { "section", "User" }, { "presets", section } } }) } } },
+                     { "ZZ1Z", { { "x", 1 } } } };
+        home.writeUser (doc.dump (4));
+        reload();
+        controller().moveUserPresetToListedPosition (*controller().findPresetIndex (c.moved), c.position);
+        const json written = home.userDocument();
+        EXPECT_EQ (order (written), c.expected) << c.moved << " to " << c.position;
+        // Every entry is written back whole, and so are other products' entries.
+        for (const auto& entry : section)
+        {
+            const auto& list = written["LM3X"]["sections"][0]["presets"];
+            EXPECT_NE (std::find (list.begin(), list.end(), entry), list.end()) << entry.dump();
+        }
+        EXPECT_EQ (written["ZZ1Z"], doc["ZZ1Z"]);
+        // The list reads the file as before: the listed presets in their new order.
+        std::vector<std::string> listed;
+        for (const auto& p : controller().getPresets())
+            if (p.source == juce::User)
+                listed.push_back (p.uuid.toStdString());
+        std::vector<std::string> expectedListed;
+        for (const auto& id : c.expected)
+            if (id != "x" && id != "y")
+                expectedListed.push_back (id);
+        EXPECT_EQ (listed, expectedListed) << c.moved << " to " << c.position;
+    }
+}
+
 TEST_F (PresetEditing, FavouriteCreatesTheFileAndAnnouncesTheNewDefault)
 {
     PresetSignalLog log (controller());

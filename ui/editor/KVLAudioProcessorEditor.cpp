@@ -459,8 +459,12 @@ int KVLAudioProcessorEditor::currentTheme() const
 
 void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, float second)
 {
-    const auto& spec = kParamSpecs.at (index);
-    auto& control = controls.at (index);
+    // The timer and the constructor call this with indices below 29 only; anything else is
+    // ignored here rather than thrown out of a timer callback.
+    if (index >= kNumParameters || index >= controls.size())
+        return;
+    const auto& spec = kParamSpecs[index];
+    auto& control = controls[index];
     const bool shownChanged = control != nullptr && control->setDisplayValue (value);
     sketchHost.setParameterValue (static_cast<int> (index), value, second);
     const float plain = paramValueFrom0to1 (index, value);
@@ -473,10 +477,10 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
         if (v < spec.showLists.size() && v < spec.hideLists.size())
         {
             for (auto i : spec.hideLists[v])
-                if (auto& c = controls.at (i))
+                if (auto* c = controlAt (i))
                     c->setVisible (false);
             for (auto i : spec.showLists[v])
-                if (auto& c = controls.at (i))
+                if (auto* c = controlAt (i))
                     c->setVisible (true);
         }
     }
@@ -487,11 +491,12 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
         {
             const bool disabled = found != spec.disables.end()
                                   && std::find (found->second.begin(), found->second.end(), d) != found->second.end();
-            if (auto& c = controls.at (static_cast<size_t> (d)))
+            if (auto* c = controlAt (d))
                 if (c->disabledByParameter[index].exchange (disabled) != disabled)
                     c->updateDisabledState();
         }
     }
+    updateChainedDisabling();
     if (! spec.disablesLayers.empty())
     {
         const auto found = spec.disablesLayers.find (plain);
@@ -507,6 +512,38 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
     // A parameter of the closed advanced pane changed: the pane's button shows it.
     if (! advancedPaneOpen && shownChanged && (spec.pane == 2 || spec.pane == 3) && taskButtons != nullptr)
         taskButtons->item (KVTaskButtonId::advancedControls).blink();
+}
+
+KVLControl* KVLAudioProcessorEditor::controlAt (int64_t index) const
+{
+    return index >= 0 && static_cast<uint64_t> (index) < controls.size() ? controls[static_cast<size_t> (index)].get()
+                                                                          : nullptr;
+}
+
+void KVLAudioProcessorEditor::updateChainedDisabling()
+{
+    // A control in chain mode follows the availability of each parameter that lists it as a
+    // dependent and enables it: its enabled-by entry for that parameter is the opposite of the
+    // parameter's control being disabled. The records are the controls' own copies, the same
+    // ones their updateDisabledState reads. A dependent beyond the table is passed over.
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto& parent = controls[i];
+        if (parent == nullptr)
+            continue;
+        const bool parentDisabled = parent->isDisabled.load();
+        for (int m : parent->getSpec().disabledParams)
+        {
+            auto* child = controlAt (m);
+            if (child == nullptr || child->getSpec().explicitDisablers != 1)
+                continue;
+            const auto entry = child->enablingParents.find (static_cast<int> (i));
+            if (entry == child->enablingParents.end())
+                continue;
+            if (entry->second.exchange (! parentDisabled) != ! parentDisabled)
+                child->updateDisabledState();
+        }
+    }
 }
 
 KVLAudioProcessorEditor::ParameterLockStates KVLAudioProcessorEditor::readParameterLockStates() const
@@ -859,15 +896,16 @@ void KVLAudioProcessorEditor::darkModeSettingChanged()
 
 bool KVLAudioProcessorEditor::isInterestedInFileDrag (const StringArray& files)
 {
-    // Only the product sketch could take a file, and this product's takes none.
+    // One file at a time, and only when the product sketch takes it (this product's takes none).
     if (files.size() != 1)
         return false;
-    return false;
+    return sketchHost.isInterestedInFileDrag (files);
 }
 
-void KVLAudioProcessorEditor::filesDropped (const StringArray&, int, int)
+void KVLAudioProcessorEditor::filesDropped (const StringArray& files, int x, int y)
 {
-    // Nothing accepts a drop (isInterestedInFileDrag says no), so nothing arrives here.
+    if (! files.isEmpty())
+        sketchHost.handleFilesDropped (files, x, y);
 }
 
 // ---------------------------------------------------------------------------

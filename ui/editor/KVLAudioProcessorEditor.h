@@ -123,6 +123,10 @@ public:
     KVLLanguage::Language resolveLanguage() const;
     static KVLLanguage::Language languageForHostCode (const String& code);
     void parameterChanged (unsigned index, float value, float second);
+    // Chain-mode controls follow whether the parameters they depend on are disabled.
+    void updateChainedDisabling();
+    // The control of a parameter index taken from a record's lists; null beyond the list.
+    KVLControl* controlAt (int64_t index) const;
     void setAdvancedPaneOpen (bool open, bool force);
     void refreshMidiMapCopy();
     int currentTheme() const;

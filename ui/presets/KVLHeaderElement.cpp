@@ -300,7 +300,7 @@ void KVLHeaderElement::handlePresetMouse (int row, const std::string& uuid, cons
                 }
                 try
                 {
-                    controller->moveUserPreset (*index, position);
+                    controller->moveUserPresetToListedPosition (*index, position);
                 }
                 catch (const std::exception& error)
                 {

@@ -392,6 +392,10 @@ bool KVLSketchAbstract::hasKeyboardFocus() { return focusedLayer.load() != -1; }
 void KVLSketchAbstract::themeChanged() {}
 void KVLSketchAbstract::advancedPaneChanged() {}
 
+bool KVLSketchAbstract::isInterestedInFileDrag (const juce::StringArray&) { return false; }
+
+void KVLSketchAbstract::filesDropped (const juce::StringArray&, int, int, KVLSketchChanges&, KVLSketchGestures&) {}
+
 void KVLSketchAbstract::reset()
 {
     for (auto& layer : layers)

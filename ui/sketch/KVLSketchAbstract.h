@@ -109,6 +109,12 @@ public:
     virtual void reset();
     virtual void themeChanged();
     virtual void advancedPaneChanged();
+    // File drops onto the window: a sketch that takes dragged files says so, and turns a
+    // dropped one into parameter changes (with the gestures around them) in changes and
+    // gestures. The base takes no file.
+    virtual bool isInterestedInFileDrag (const juce::StringArray& files);
+    virtual void filesDropped (const juce::StringArray& files, int x, int y, KVLSketchChanges& changes,
+                               KVLSketchGestures& gestures);
 
     // Whether a layer takes part in a frame given the advanced pane's state.
     bool isLayerShown (const DVNSketch& layer) const;

@@ -185,6 +185,21 @@ bool KVLSketchPublic::forwardMouseEvent (int kind, const juce::MouseEvent& event
     return handled;
 }
 
+bool KVLSketchPublic::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    std::lock_guard<KVLPriorityInheritingMutex> hold (mutex);
+    return sketch != nullptr && sketch->isInterestedInFileDrag (files);
+}
+
+void KVLSketchPublic::handleFilesDropped (const juce::StringArray& files, int x, int y)
+{
+    std::lock_guard<KVLPriorityInheritingMutex> hold (mutex);
+    if (sketch == nullptr)
+        return;
+    sketch->filesDropped (files, x, y, pendingParameterChanges, pendingGestures);
+    processPendingInput (juce::KVLAudioParameter::GestureSource::Programmatic);
+}
+
 void KVLSketchPublic::passToParent (int kind, const juce::MouseEvent& e)
 {
     auto* parent = getParentComponent();

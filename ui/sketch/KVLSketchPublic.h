@@ -38,6 +38,11 @@ public:
     void setParameterValue (int index, float current, float previous);
     void setLayerDisabledByParameter (unsigned layerId, unsigned parameterIndex, bool disabled);
     bool forwardMouseEvent (int kind, const juce::MouseEvent& event);
+    // File drops, under the host's mutex: whether the product sketch takes these files (false
+    // without a sketch), and a drop handed to it, whose parameter changes are applied inside
+    // programmatic gestures.
+    bool isInterestedInFileDrag (const juce::StringArray& files);
+    void handleFilesDropped (const juce::StringArray& files, int x, int y);
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;

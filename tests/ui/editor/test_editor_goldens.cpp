@@ -1,5 +1,6 @@
 // Screenshots of the whole editor as the render callback draws it (read back from its own
-// frame): both panes, both themes, 100 % and 200 %, and with a preset form's modal viewer.
+// frame): both panes, both themes, 100 % and 200 %, with the preset browser open, and with a
+// preset form's modal viewer.
 // The processor is not prepared, so the sketch runs on its default configuration without
 // meters; a little animation remains, which the comparison tolerates.
 // EDITOR_UPDATE_GOLDENS=1 rewrites the references; look at every changed image.
@@ -106,4 +107,31 @@ TEST_F (EditorGoldens, APresetFormOverTheWindow)
     ASSERT_NE (e, nullptr);
     e->setModalState (2, true, juce::KVLModalViewer::makeModalSettings (0));
     checkGolden (shoot (*e), "modal_light_100");
+}
+
+TEST_F (EditorGoldens, ThePresetBrowserOpenOverBothPanesInBothThemes)
+{
+    struct Case { int dark; bool advanced; bool doubleSize; const char* name; int width; };
+    for (const auto& c : { Case { 0, false, false, "browser_basic_light_100", 546 },
+                           Case { 1, false, false, "browser_basic_dark_100", 546 },
+                           Case { 0, true, false, "browser_advanced_light_100", 876 },
+                           Case { 1, true, false, "browser_advanced_dark_100", 876 },
+                           Case { 1, true, true, "browser_advanced_dark_200", 1752 } })
+    {
+        SCOPED_TRACE (c.name);
+        rig.close();
+        storePreferences (json { { "DarkMode", c.dark } }, json::object());
+        auto* e = rig.open();
+        ASSERT_NE (e, nullptr);
+        // The previous case's editor stored its pane state, which a new editor follows.
+        e->setAdvancedPaneOpen (c.advanced, false);
+        if (c.doubleSize)
+            e->handleToolbarCommandClick (KVTaskButtonId::zoomIn);
+        e->mainToolbar->item (KVTaskButtonId::presets).setState (1, false);
+        e->handleToolbarItem (KVTaskButtonId::presets, 1);
+        ASSERT_EQ (e->getModalState(), 1);
+        const auto frame = shoot (*e);
+        ASSERT_EQ (frame.width, c.width);
+        checkGolden (frame, c.name);
+    }
 }

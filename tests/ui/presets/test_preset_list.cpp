@@ -37,6 +37,23 @@ struct ListTest : ::testing::Test
         if (! header (list, section).isSectionOpen())
             header (list, section).toggleOpen();
     }
+    // Presses row `dragged` and drags its top edge just past the middle of row `towards`.
+    struct Drag
+    {
+        KVLPresetElement& row;
+        juce::Point<float> from, to;
+    };
+    static Drag startDrag (KVLHeaderElement& h, int dragged, int towards)
+    {
+        auto& r = *h.getRows()[static_cast<size_t> (dragged)];
+        auto& target = *h.getRows()[static_cast<size_t> (towards)];
+        const int d = towards > dragged ? target.getY() + target.getHeight() / 2 - r.getY()
+                                        : target.getY() + target.getHeight() / 2 - r.getY() - 1;
+        const juce::Point<float> from { 60.0f, 5.0f }, to { 60.0f, 5.0f + static_cast<float> (d) };
+        press (r, from);
+        dragTo (r, from, to);
+        return { r, from, to };
+    }
 
     BrowserRig rig;
 };
@@ -284,14 +301,9 @@ TEST_F (ListTest, DraggingAUserPresetMovesItWithinItsSection)
         auto list = makeList();
         open (*list, kUserSection);
         auto& h = header (*list, kUserSection);
-        auto& dragged = *h.getRows()[static_cast<size_t> (c.dragged)];
-        auto& target = *h.getRows()[static_cast<size_t> (c.towards)];
-        // Move the dragged row's top edge just past the middle of the target row.
-        const int d = c.towards > c.dragged ? target.getY() + target.getHeight() / 2 - dragged.getY()
-                                            : target.getY() + target.getHeight() / 2 - dragged.getY() - 1;
-        const juce::Point<float> from { 60.0f, 5.0f }, to { 60.0f, 5.0f + static_cast<float> (d) };
-        press (dragged, from);
-        dragTo (dragged, from, to);
+        const auto drag = startDrag (h, c.dragged, c.towards);
+        auto& dragged = drag.row;
+        const auto from = drag.from, to = drag.to;
         auto& overlay = h.getDragOverlay();
         EXPECT_TRUE (overlay.dragging) << c.what;
         EXPECT_TRUE (overlay.isVisible());
@@ -305,6 +317,57 @@ TEST_F (ListTest, DraggingAUserPresetMovesItWithinItsSection)
         EXPECT_FALSE (overlay.dragging);
         EXPECT_FALSE (overlay.isVisible());
         EXPECT_EQ (rig.userNames(), c.order) << c.what;
+        EXPECT_EQ (rig.userNames (1), std::vector<std::string> { "Stage Wobble" });
+    }
+}
+
+TEST_F (ListTest, DragsCountOnlyTheListedPresetsAndKeepHiddenEntriesInPlace)
+{
+    // The User section in the file: three listed presets with two entries the list leaves out
+    // between them (no name; another channel layout).
+    auto fileWithHiddenEntries = [] {
+        json doc = defaultUserDocument();
+        auto& list = doc["LM3X"]["sections"][0]["presets"];
+        list.insert (list.begin() + 1, json { { "uuid", "no-name" }, { "values", json::object() } });
+        auto surround = userPreset ("Surround Only", "", "surround-only", 5.0);
+        surround["channels"] = json::array ({ json::array ({ 6, 6 }) });
+        list.insert (list.begin() + 3, surround);
+        return doc;
+    }();
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        const json document = rig.home.userDocument();
+        for (const auto& p : document["LM3X"]["sections"][0]["presets"])
+            names.push_back (p.contains ("name") ? p["name"].get<std::string>() : "(" + p["uuid"].get<std::string>() + ")");
+        return names;
+    };
+    struct Case { int dragged, towards; const char* what; std::vector<std::string> order; };
+    const std::vector<Case> cases {
+        { 0, 1, "first below the second",
+          { "(no-name)", "Tape Echo Sketch", "Surround Only", "Night Drive", "Broadcast Safe" } },
+        { 0, 2, "first below the last",
+          { "(no-name)", "Tape Echo Sketch", "Surround Only", "Broadcast Safe", "Night Drive" } },
+        { 2, 0, "last above the first",
+          { "Broadcast Safe", "Night Drive", "(no-name)", "Tape Echo Sketch", "Surround Only" } },
+        { 2, 1, "last above the second",
+          { "Night Drive", "(no-name)", "Broadcast Safe", "Tape Echo Sketch", "Surround Only" } },
+    };
+    for (const auto& c : cases)
+    {
+        rig.home.writeUser (fileWithHiddenEntries.dump (4));
+        rig.controller->loadPresets();
+        auto list = makeList();
+        open (*list, kUserSection);
+        auto& h = header (*list, kUserSection);
+        ASSERT_EQ (h.getRows().size(), 3u);
+        const auto drag = startDrag (h, c.dragged, c.towards);
+        release (drag.row, drag.from, drag.to);
+        EXPECT_EQ (entries(), c.order) << c.what;
+        // The hidden entries are written back whole.
+        const auto file = rig.home.userDocument()["LM3X"]["sections"][0]["presets"];
+        for (const auto& hidden : { fileWithHiddenEntries["LM3X"]["sections"][0]["presets"][1],
+                                    fileWithHiddenEntries["LM3X"]["sections"][0]["presets"][3] })
+            EXPECT_NE (std::find (file.begin(), file.end(), hidden), file.end()) << c.what;
         EXPECT_EQ (rig.userNames (1), std::vector<std::string> { "Stage Wobble" });
     }
 }
