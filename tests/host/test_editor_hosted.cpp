@@ -212,7 +212,13 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
     while (! baselineDone.load())
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
+#if LUMERIS_SANITIZER_BUILD
+    // Instrumented, an opening costs seconds; LeakSanitizer checks every allocation at the
+    // end instead of the resident-memory trend below.
+    constexpr int kOpenings = 30, kWarmUp = 10;
+#else
     constexpr int kOpenings = 100, kWarmUp = 20;
+#endif
     ProcessFootprint afterWarmUp;
     bool sizedLikeTheEditor = true;
     for (int i = 0; i < kOpenings; ++i)
@@ -221,7 +227,7 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
         ASSERT_NE (editor, nullptr);
         // Every opening lives long enough for its GL context to start and draw; some take the
         // audio thread's work for longer. (Closing within a few milliseconds of opening is the
-        // disabled test below.)
+        // next test.)
         pump (i % 10 == 0 ? 300 : 60);
         // The plug-in's window: the basic pane (546 x 398) or the advanced (876 x 398), at a scale.
         const double aspect = double (editor->getWidth()) / std::max (1, editor->getHeight());
@@ -247,18 +253,18 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
     EXPECT_EQ (blocksOverBaseline, 0) << "worst block: " << worstAllocations << " allocations, " << worstFrees
                                       << " frees, " << worstLocks << " locks; without an editor: " << baseAllocations
                                       << ", " << baseFrees << ", " << baseLocks;
-    // Eighty more openings after the warm-up: no thread or file left behind, and resident
+    // The openings after the warm-up leave no thread or file behind, and resident
     // memory grows by less than 100 KiB an opening (one leaked editor is megabytes).
     EXPECT_LE (atEnd.threads, afterWarmUp.threads);
     EXPECT_LE (atEnd.files, afterWarmUp.files);
+#if ! LUMERIS_SANITIZER_BUILD
     EXPECT_LT (atEnd.residentKiB - afterWarmUp.residentKiB, (kOpenings - kWarmUp) * 100L)
         << "resident " << afterWarmUp.residentKiB << " KiB after the warm-up, " << atEnd.residentKiB << " KiB at the end";
+#endif
 }
 
-// Disabled: closing the hosted editor a few milliseconds after opening it, while its GL context
-// is still starting on the render thread, ends the process inside Mesa (an invalid free in
-// OpenGLContext::detach, from the editor's destructor). Enable once the editor's teardown
-// survives an unfinished context start.
+// Closing the hosted editor a few milliseconds after opening it, while its GL context may still
+// be starting on the render thread (and before its first frame).
 TEST_F (HostedEditor, VST3EditorClosedRightAfterOpening)
 {
     String error;

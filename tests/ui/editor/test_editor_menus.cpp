@@ -235,7 +235,8 @@ TEST_F (EditorMenus, RightClickOnAControlShowsItsSectionAndItsItemsAct)
         ASSERT_TRUE (waitForMenusClosed());
         EXPECT_EQ (e.readParameterLockStates()[kSpeed], locked);
         const auto [menu, info] = e.buildContextMenu (centreOf (kSpeed), &e.rootLayer);
-        const auto* lock = findEntry (entriesOf (menu), "Lock When Switching Presets");
+        const auto entries = entriesOf (menu);
+        const auto* lock = findEntry (entries, "Lock When Switching Presets");
         ASSERT_NE (lock, nullptr);
         EXPECT_EQ (lock->ticked, locked);
     }
