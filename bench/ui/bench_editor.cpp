@@ -1,8 +1,10 @@
 // The editor's own costs under Xvfb with Mesa's llvmpipe: the 16 ms timer tick on the message
 // thread (queues drained, parameters polled, controls updated, render frame published), and one
-// whole editor frame on the render thread with every layer dirty (background artwork repainted,
-// the sketch fully redrawn, every drawn component re-rasterised), at window scales 100 % and
-// 200 %, timed up to glFinish. The counter "budget" is the time as a share of a 60 fps frame.
+// whole editor frame on the render thread with every layer dirty (background repainted, the
+// sketch fully redrawn, every drawn component re-rasterised), at window scales 100 % and 200 %,
+// timed up to glFinish. The background repaint draws the panes' kept artwork images; the second
+// argument 1 makes the panes rasterise their artwork again as well (what a theme, language or
+// channel-layout change costs). The counter "budget" is the time as a share of a 60 fps frame.
 
 #include "GLHarness.h"
 #include "tests/framework/PresetTestSupport.h"
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -58,10 +61,18 @@ struct EditorBenchRig
         return toolkittest::pumpMessagesUntil ([&] { return editor->renderedFrames.load() >= target; }, 20000);
     }
 
-    // Every layer dirty: the background artwork (which also sends the sketch into a full
-    // redraw) and every drawn component below the editor.
-    void markEverythingDirty()
+    // Every layer dirty: the background (which also sends the sketch into a full redraw) and
+    // every drawn component below the editor; with artwork, the panes' artwork too (a set of
+    // hidden parameters that hides nothing, changed each time, draws the same pixels).
+    void markEverythingDirty (bool artwork)
     {
+        if (artwork)
+        {
+            artworkToggle = ! artworkToggle;
+            const std::set<int> hidden = artworkToggle ? std::set<int> { -1 } : std::set<int> {};
+            editor->basicLayout->setHiddenParameters (hidden);
+            editor->advancedLayout->setHiddenParameters (hidden);
+        }
         editor->backgroundDirty.store (true);
         std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
             if (auto* k = dynamic_cast<juce::KVLSkiaComponent*> (&c))
@@ -95,6 +106,7 @@ struct EditorBenchRig
     std::unique_ptr<juce::KVLAudioProcessor> processor;
     juce::KVLAudioProcessorEditor* editor = nullptr;
     bool ready = false;
+    bool artworkToggle = false;
 };
 
 void setBudget (benchmark::State& state, double totalSeconds)
@@ -143,7 +155,7 @@ void BM_EditorWholeFrame (benchmark::State& state)
     double total = 0;
     for (auto _ : state)
     {
-        rig.markEverythingDirty();
+        rig.markEverythingDirty (state.range (1) != 0);
         const double seconds = rig.timedFrame();
         state.SetIterationTime (seconds);
         total += seconds;
@@ -152,6 +164,13 @@ void BM_EditorWholeFrame (benchmark::State& state)
 }
 } // namespace
 
-// Argument: the window scale in percent.
+// Arguments: the window scale in percent; for the whole frame, 1 when the panes' artwork is
+// rasterised again too.
 BENCHMARK (BM_EditorTimerTick)->Arg (100)->Arg (200)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_EditorWholeFrame)->Arg (100)->Arg (200)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorWholeFrame)
+    ->Args ({ 100, 0 })
+    ->Args ({ 200, 0 })
+    ->Args ({ 100, 1 })
+    ->Args ({ 200, 1 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);

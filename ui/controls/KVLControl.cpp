@@ -299,7 +299,7 @@ void KVLControl::setLanguage (int language, int theme, bool hoverMarkers)
 
 bool KVLControl::update (bool force)
 {
-    if (! isShowing() && ! force)
+    if (! KVLShowingScope::isShowing (*this) && ! force)
         return false;
     const bool changed = dirty.exchange (false) || force;
     auto& disabledEase = painter->animations[Painter::kDisabled];

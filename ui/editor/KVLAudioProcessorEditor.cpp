@@ -1259,6 +1259,9 @@ void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<KVLFocusRing::
 
 void KVLAudioProcessorEditor::timerCallback()
 {
+    // Visibility from the component tree and the cached window state: no window-system query
+    // per component (nor, mostly, per tick).
+    const KVLShowingScope showing (*this, windowShowing.aboveRootShowing());
     processor.uiTimerQueue.drain (this);
 
     if (processor.audioParamsForTimer.take (timerAudioParams))
@@ -1267,14 +1270,14 @@ void KVLAudioProcessorEditor::timerCallback()
     pollParameters();
 
     for (auto* layer : { &mainLayer, &masterLayer, &advancedLayer, &bannerLayer })
-        if (layer->isShowing())
+        if (KVLShowingScope::isShowing (*layer))
             for (auto& child : layer->getOwnedChildren())
                 child->update (false);
 
     std::shared_ptr<KVLFocusRing::Data> focusData;
     updateFocusRing (focusData);
 
-    if (rootLayer.isShowing())
+    if (KVLShowingScope::isShowing (rootLayer))
         for (auto& child : rootLayer.getOwnedChildren())
             child->update (false);
     modalViewer->update (false);

@@ -290,6 +290,8 @@ public:
     } audioParamsCache;
     KVLAudioProcessor::AudioParamsForUI timerAudioParams, renderAudioParams;
     std::atomic<int> timerTicks { 0 };
+    // Whether the window shows, for the tick's visibility scope (no window-system query per tick).
+    KVLWindowShowing windowShowing { *this };
     // The timer took the window off OpenGL (message thread): paint says why.
     bool openGLUnavailable = false;
 

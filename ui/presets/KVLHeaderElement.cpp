@@ -236,7 +236,7 @@ void KVLHeaderElement::resized()
 bool KVLHeaderElement::update (bool force)
 {
     bool changed = false;
-    if (isShowing() || force)
+    if (KVLShowingScope::isShowing (*this) || force)
         for (const auto& child : getOwnedChildren())
             changed = child->update (false) || changed;
     return foldButton.update (force) || changed;

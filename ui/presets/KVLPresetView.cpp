@@ -485,7 +485,7 @@ void KVLPresetView::resetIconButtons()
 bool KVLPresetView::update (bool force)
 {
     bool changed = false;
-    if (isShowing() || force)
+    if (KVLShowingScope::isShowing (*this) || force)
     {
         changed = toolbar->update (false) || changed;
         for (auto& icon : iconButtons)

@@ -30,6 +30,7 @@ bool KVLSkiaJuceComponent::prepare (float s)
         }
         surface->getCanvas()->scale (s, s);
         imageScale = s;
+        imageDrawn = false;
     }
     return surface != nullptr;
 }
@@ -42,6 +43,11 @@ void KVLSkiaJuceComponent::drawIntoSurface()
     paintSkia (canvas);
     canvas->restore();
     canvas->flush();
+    // The image's pixels were written behind its back: tell it (the OpenGL renderer uploads
+    // the image again only then).
+    { Image::BitmapData touch (image, Image::BitmapData::writeOnly); }
+    imageDrawn = true;
+    ++imageDraws;
 }
 
 const Image& KVLSkiaJuceComponent::renderToImage (float s)
@@ -56,9 +62,10 @@ void KVLSkiaJuceComponent::paint (Graphics& g)
     const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! prepare (s))
         return;
-    drawIntoSurface();
-    // The image's pixels were written behind its back: tell it.
-    { Image::BitmapData touch (image, Image::BitmapData::writeOnly); }
+    // The artwork is rasterised again only when it changed: a repaint of an unchanged layout
+    // (the editor's background after a context change, say) draws the kept image.
+    if (! imageDrawn || needsRedraw())
+        drawIntoSurface();
     g.setImageResamplingQuality (Graphics::lowResamplingQuality);
     g.drawImage (image, Rectangle<float> (0.0f, 0.0f, static_cast<float> (image.getWidth()) / s,
                                           static_cast<float> (image.getHeight()) / s),
@@ -110,6 +117,15 @@ void KVLLayoutComponent::setHiddenParameters (const std::set<int>& hidden)
 {
     mover.pending.hidden = hidden;
     publish();
+}
+
+bool KVLLayoutComponent::needsRedraw()
+{
+    const auto read = mover.read();
+    if (! drewOnce || read.record == nullptr)
+        return true;
+    const Data& d = *read.record;
+    return d.language != lastDrawn.language || d.theme != lastDrawn.theme || d.hidden != lastDrawn.hidden;
 }
 
 void KVLLayoutComponent::paintSkia (SkCanvas* canvas)

@@ -26,6 +26,14 @@ public:
     // Renders at scale into the cached image without a Graphics context (tools, tests, benchmarks).
     const Image& renderToImage (float scale);
     const Image& getCachedImage() const noexcept { return image; }
+    // How often paint drew the artwork into the image (tests).
+    int getImageDraws() const noexcept { return imageDraws; }
+
+protected:
+    // Whether paint must draw the artwork into the kept image again. The image is drawn anew
+    // after any change of size or scale whatever this says; a subclass that knows its drawing is
+    // unchanged returns false, and paint then only draws the kept image.
+    virtual bool needsRedraw() { return true; }
 
 private:
     bool prepare (float scale);
@@ -34,6 +42,8 @@ private:
     Image image;
     float imageScale = 1.0f;
     sk_sp<SkSurface> surface;
+    bool imageDrawn = false;
+    int imageDraws = 0;
 };
 
 class KVLTempJuceSkiaComponent : public KVLSkiaJuceComponent
@@ -63,6 +73,8 @@ public:
     void setTheme (int32_t theme);
     void setHiddenParameters (const std::set<int>& hidden);
     void paintSkia (SkCanvas* canvas) override;
+    // The artwork depends only on the published language, theme and hidden parameters.
+    bool needsRedraw() override;
 
     int getPane() const noexcept { return pane; }
     const KVLDrawingElementList& getBackground() const noexcept { return background; }

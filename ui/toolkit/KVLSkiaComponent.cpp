@@ -187,6 +187,115 @@ void KVLSkiaComponent::setPainter (std::shared_ptr<PainterBase> p)
     scaffold->markDirty();
 }
 
+namespace
+{
+thread_local KVLShowingScope* currentShowingScope = nullptr;
+
+bool showsAbove (const Component& root)
+{
+    if (auto* parent = root.getParentComponent())
+        return parent->isShowing();
+    if (auto* peer = root.getPeer())
+        return ! peer->isMinimised();
+    return false;
+}
+} // namespace
+
+KVLShowingScope::KVLShowingScope (const Component& r) : KVLShowingScope (r, showsAbove (r)) {}
+
+KVLShowingScope::KVLShowingScope (const Component& r, bool above)
+    : root (r), aboveRootShowing (above), previous (currentShowingScope)
+{
+    currentShowingScope = this;
+}
+
+KVLShowingScope::~KVLShowingScope() { currentShowingScope = previous; }
+
+bool KVLShowingScope::isShowing (const Component& component)
+{
+    if (auto* scope = currentShowingScope)
+    {
+        for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        {
+            if (! c->isVisible())
+                return false;
+            if (c == &scope->root)
+                return scope->aboveRootShowing;
+        }
+    }
+    return component.isShowing();
+}
+
+KVLWindowShowing::KVLWindowShowing (Component& r, uint32 refresh) : root (r), refreshMs (refresh)
+{
+    root.addComponentListener (this);
+    followTop();
+}
+
+KVLWindowShowing::~KVLWindowShowing()
+{
+    if (top != nullptr && top != &root)
+        top->removeComponentListener (this);
+    root.removeComponentListener (this);
+}
+
+void KVLWindowShowing::followTop()
+{
+    auto* newTop = root.getTopLevelComponent();
+    if (newTop != top)
+    {
+        if (top != nullptr && top != &root)
+            top->removeComponentListener (this);
+        top = newTop;
+        if (top != &root)
+            top->addComponentListener (this);
+    }
+    stale = true;
+}
+
+void KVLWindowShowing::componentParentHierarchyChanged (Component&) { followTop(); }
+
+void KVLWindowShowing::componentVisibilityChanged (Component& c)
+{
+    if (&c == top)
+        stale = true;
+}
+
+void KVLWindowShowing::componentBeingDeleted (Component& c)
+{
+    if (&c == top && top != &root)
+    {
+        top->removeComponentListener (this);
+        top = nullptr;
+        stale = true;
+    }
+}
+
+bool KVLWindowShowing::aboveRootShowing()
+{
+    const Component* last = &root;
+    for (auto* p = root.getParentComponent(); p != nullptr; p = p->getParentComponent())
+    {
+        if (! p->isVisible())
+            return false;
+        last = p;
+    }
+    if (last != top)
+        followTop(); // a change the listeners did not see (e.g. the top-level one was deleted)
+    auto* peer = last->getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto now = Time::getMillisecondCounter();
+    if (stale || now - lastQuery >= refreshMs)
+    {
+        minimised = peer->isMinimised();
+        lastQuery = now;
+        stale = false;
+        ++queries;
+    }
+    return ! minimised;
+}
+
 void KVLSkiaComponent::visibilityChanged() { scaffold->markDirty(); }
 void KVLSkiaComponent::alphaChanged() { scaffold->markDirty(); }
 
@@ -219,7 +328,7 @@ void KVLMetaComponent::resized()
 
 bool KVLMetaComponent::update (bool force)
 {
-    if (! isShowing() && ! force)
+    if (! KVLShowingScope::isShowing (*this) && ! force)
         return false;
     bool any = false;
     for (auto& child : ownedChildren)

@@ -161,6 +161,64 @@ public:
     KVLSkiaComponentScaffold* scaffold;
 };
 
+// Visibility as the per-frame tick needs it, without asking the window system per component.
+// Component::isShowing() ends at the window's peer and asks it whether it is minimised; on X11
+// that is a server round trip under the display lock, which the render thread holds while it
+// swaps buffers, so a tick that asked it per component waited for the swap. A tick opens one
+// scope on its root (the editor) with the answer for everything above the root (its parents and
+// the peer); isShowing() then walks the visible flags up to the root and takes that answer.
+// Components outside the root, and calls outside any scope, get Component::isShowing().
+// Message thread only; scopes nest.
+class KVLShowingScope
+{
+public:
+    // Asks the root's parents and peer once.
+    explicit KVLShowingScope (const Component& root);
+    // Takes the answer for the root's parents and peer from the caller (see KVLWindowShowing).
+    KVLShowingScope (const Component& root, bool aboveRootShowing);
+    ~KVLShowingScope();
+
+    static bool isShowing (const Component& component);
+
+private:
+    const Component& root;
+    bool aboveRootShowing = false;
+    KVLShowingScope* previous = nullptr;
+    JUCE_DECLARE_NON_COPYABLE (KVLShowingScope)
+};
+
+// Whether everything above a root component shows, kept without a window-system query per
+// call: the parents' visible flags are read each time; the peer's minimised state is asked
+// again only after the window hierarchy or the top-level component's visibility changed (the
+// GUI library reports a minimisation it notices as a visibility change) and otherwise at most
+// every refreshMs, since not every window manager's minimising reaches the library as an event.
+// Message thread only.
+class KVLWindowShowing : private ComponentListener
+{
+public:
+    explicit KVLWindowShowing (Component& root, uint32 refreshMs = 500);
+    ~KVLWindowShowing() override;
+
+    bool aboveRootShowing();
+    // How often the peer was asked (tests).
+    int peerQueries() const noexcept { return queries; }
+
+private:
+    void componentParentHierarchyChanged (Component&) override;
+    void componentVisibilityChanged (Component&) override;
+    void componentBeingDeleted (Component&) override;
+    void followTop();
+
+    Component& root;
+    Component* top = nullptr;
+    const uint32 refreshMs;
+    bool stale = true;
+    bool minimised = false;
+    uint32 lastQuery = 0;
+    int queries = 0;
+    JUCE_DECLARE_NON_COPYABLE (KVLWindowShowing)
+};
+
 class KVLSkiaComponent : public Component
 {
 public:

@@ -160,6 +160,105 @@ TEST (DrawnComponent, StartsDirtyAndAMetaComponentUpdatesOnlyWhenShowing)
     EXPECT_EQ (b->updates, 1);
 }
 
+// The tick's visibility answer must equal Component::isShowing() for every component, whatever
+// the visible flags, whether the window is on the desktop, and when flags change inside the scope.
+TEST (ShowingScope, AgreesWithIsShowingForEveryVisibilityCombination)
+{
+    Component window, root, panel, leaf, beside, elsewhere;
+    window.setBounds (0, 0, 80, 60);
+    window.addChildComponent (root);
+    root.addChildComponent (panel);
+    panel.addChildComponent (leaf);
+    window.addChildComponent (beside); // outside the scope's root
+    Component* const tree[] { &window, &root, &panel, &leaf, &beside };
+    KVLWindowShowing windowShowing (root);
+
+    for (const bool onDesktop : { false, true })
+    {
+        if (onDesktop)
+            window.addToDesktop (0);
+        for (int flags = 0; flags < 32; ++flags)
+        {
+            for (int i = 0; i < 5; ++i)
+                tree[i]->setVisible ((flags >> i) & 1);
+            SCOPED_TRACE ("on desktop " + std::to_string (onDesktop) + ", visible flags " + std::to_string (flags));
+            for (const bool cached : { false, true })
+            {
+                const KVLShowingScope scope = cached ? KVLShowingScope (root, windowShowing.aboveRootShowing())
+                                                     : KVLShowingScope (root);
+                for (auto* c : tree)
+                    EXPECT_EQ (KVLShowingScope::isShowing (*c), c->isShowing()) << "cached " << cached;
+            }
+            const KVLShowingScope scope (root, windowShowing.aboveRootShowing());
+            EXPECT_FALSE (KVLShowingScope::isShowing (elsewhere)); // in no window at all
+            // Flags below the root are read live inside the scope.
+            const bool wasVisible = panel.isVisible();
+            panel.setVisible (! wasVisible);
+            EXPECT_EQ (KVLShowingScope::isShowing (leaf), leaf.isShowing());
+            panel.setVisible (wasVisible);
+        }
+        if (onDesktop)
+            window.removeFromDesktop();
+    }
+}
+
+// The window state is asked again after the window changed, not per call.
+TEST (ShowingScope, WindowStateIsAskedAgainOnlyAfterAChange)
+{
+    Component window, root;
+    window.setBounds (0, 0, 80, 60);
+    window.addAndMakeVisible (root);
+    KVLWindowShowing showing (root, 60000);
+    EXPECT_FALSE (showing.aboveRootShowing()); // no peer: nothing asked
+    EXPECT_EQ (showing.peerQueries(), 0);
+    window.setVisible (true);
+    window.addToDesktop (0);
+    EXPECT_TRUE (showing.aboveRootShowing());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE (showing.aboveRootShowing());
+    EXPECT_EQ (showing.peerQueries(), 1);
+    window.setVisible (false);
+    EXPECT_FALSE (showing.aboveRootShowing()); // the flag, read live
+    window.setVisible (true);
+    EXPECT_TRUE (showing.aboveRootShowing());
+    EXPECT_EQ (showing.peerQueries(), 2);
+    // A new top-level component above the root.
+    Component outer;
+    outer.setBounds (0, 0, 100, 80);
+    window.removeFromDesktop();
+    outer.addAndMakeVisible (window);
+    EXPECT_FALSE (showing.aboveRootShowing());
+    outer.setVisible (true);
+    outer.addToDesktop (0);
+    EXPECT_TRUE (showing.aboveRootShowing());
+    EXPECT_EQ (showing.peerQueries(), 3);
+    outer.removeFromDesktop();
+    EXPECT_FALSE (showing.aboveRootShowing());
+}
+
+TEST (ShowingScope, NestedScopesRestoreTheOuterOne)
+{
+    Component window, a, b;
+    window.setBounds (0, 0, 80, 60);
+    window.addAndMakeVisible (a);
+    window.addAndMakeVisible (b);
+    window.setVisible (true);
+    window.addToDesktop (0);
+    {
+        const KVLShowingScope outer (a);
+        EXPECT_TRUE (KVLShowingScope::isShowing (a));
+        {
+            const KVLShowingScope inner (b);
+            EXPECT_TRUE (KVLShowingScope::isShowing (b));
+            EXPECT_TRUE (KVLShowingScope::isShowing (a)); // outside the inner root: asked directly
+        }
+        b.setVisible (false);
+        EXPECT_FALSE (KVLShowingScope::isShowing (b));
+    }
+    EXPECT_EQ (KVLShowingScope::isShowing (a), a.isShowing());
+    window.removeFromDesktop();
+}
+
 TEST (DrawnComponent, ScaffoldOutlivesItsComponentAndFlagsItsTexture)
 {
     std::shared_ptr<KVLSkiaComponent::Scaffold> kept;

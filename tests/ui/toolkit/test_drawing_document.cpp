@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 #include <random>
@@ -444,6 +448,62 @@ TEST (LayoutComponent, ThemeRebuildsBothListsLanguageOnlyTheLabels)
     layout.renderToImage (1.0f);
     EXPECT_EQ (layout.getBackgroundBuilds(), bg + 1);
     EXPECT_EQ (layout.getGroupLabelBuilds(), labels + 2);
+}
+
+// The editor repaints its background through paint(); the artwork is rasterised again only when
+// what it shows changed, and a repaint from the kept image gives the same pixels.
+TEST (LayoutComponent, PaintDrawsTheArtworkAgainOnlyWhenItChanged)
+{
+    const auto paintAt = [] (KVLLayoutComponent& layout, float scale) {
+        Image target (Image::ARGB, int (std::ceil (float (layout.getWidth()) * scale)),
+                      int (std::ceil (float (layout.getHeight()) * scale)), true);
+        Graphics g (target);
+        g.addTransform (AffineTransform::scale (scale));
+        layout.paintEntireComponent (g, false);
+        return target;
+    };
+    const auto samePixels = [] (const Image& a, const Image& b) {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        const Image::BitmapData da (a, Image::BitmapData::readOnly), db (b, Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), size_t (a.getWidth()) * 4) != 0)
+                return false;
+        return true;
+    };
+    struct Case
+    {
+        const char* change;
+        std::function<void (KVLLayoutComponent&, float&)> apply;
+        bool redraws;
+    };
+    const Case cases[] {
+        { "nothing", [] (KVLLayoutComponent&, float&) {}, false },
+        { "same theme again", [] (KVLLayoutComponent& l, float&) { l.setTheme (0); }, false },
+        { "language", [] (KVLLayoutComponent& l, float&) { l.setLanguage (KVLLanguage::French); }, true },
+        { "theme", [] (KVLLayoutComponent& l, float&) { l.setTheme (1); }, true },
+        { "hidden parameters", [] (KVLLayoutComponent& l, float&) { l.setHiddenParameters ({ 3, 4 }); }, true },
+        { "size", [] (KVLLayoutComponent& l, float&) { l.setSize (400, 300); }, true },
+        { "scale", [] (KVLLayoutComponent&, float& s) { s = 2.0f; }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        KVLLayoutComponent layout (KVLLanguage::English, 0, 0);
+        layout.setBounds (0, 0, 876, 398);
+        float scale = 1.0f;
+        paintAt (layout, scale);
+        const int draws = layout.getImageDraws();
+        EXPECT_EQ (draws, 1);
+        c.apply (layout, scale);
+        const Image kept = paintAt (layout, scale);
+        EXPECT_EQ (layout.getImageDraws(), draws + (c.redraws ? 1 : 0));
+        // The same state painted by a layout that never drew before.
+        KVLLayoutComponent fresh (KVLLanguage::English, 0, 0);
+        fresh.setBounds (layout.getBounds());
+        c.apply (fresh, scale);
+        EXPECT_TRUE (samePixels (kept, paintAt (fresh, scale)));
+    }
 }
 
 TEST (LayoutComponent, ZeroSizeDrawsNothingAndReleasesItsImage)
