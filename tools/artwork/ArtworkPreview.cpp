@@ -4,6 +4,7 @@
 #include "product/ProductLayout.h"
 #include "ui/toolkit/KVDrawingJSON.h"
 #include "ui/toolkit/KVLDrawingElement.h"
+#include "ui/toolkit/KVLLookAndFeel.h"
 
 namespace artwork
 {
@@ -14,6 +15,7 @@ namespace
 {
 bool inPane (const KVLParamSpec& spec, int pane) { return pane == 0 ? spec.pane != 2 : true; }
 
+// A control draws its artwork in its own coordinates and clipped to its area, as here.
 void drawAt (SkCanvas* canvas, const nlohmann::json* elements, const std::string& theme)
 {
     if (elements == nullptr)
@@ -23,6 +25,7 @@ void drawAt (SkCanvas* canvas, const nlohmann::json* elements, const std::string
     {
         canvas->save();
         canvas->translate (e.bounds.fLeft, e.bounds.fTop);
+        canvas->clipRect (SkRect::MakeWH (e.bounds.width(), e.bounds.height()));
         e.draw (canvas);
         canvas->restore();
     }
@@ -87,6 +90,15 @@ void drawChoicePreview (SkCanvas* canvas, const nlohmann::json& doc, int pane, i
         {
             canvas->save();
             canvas->translate (row.bounds.getX(), row.bounds.getY());
+            // The button's "on" face: the look and feel's accent under the lettering.
+            for (const auto& [id, colour] : juce::KVLLookAndFeel::baseColours())
+                if (id == juce::KVLLookAndFeel::accentColourId)
+                {
+                    SkPaint face;
+                    face.setAntiAlias (true);
+                    face.setColor (colour);
+                    canvas->drawRRect (SkRRect::MakeRectXY (SkRect::MakeWH (row.bounds.getWidth(), row.bounds.getHeight()), 2, 2), face);
+                }
             readDrawingElements (*label, themeName, {}).draw (canvas);
             canvas->restore();
         }

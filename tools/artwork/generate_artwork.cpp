@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 using nlohmann::json;
 
@@ -104,6 +105,15 @@ SkPath textPath (const json& t, const std::string& text, const SkRect& box, bool
     const float tracking = currentLanguage == "ar" ? 0.0f : t.value ("tracking", 0.6f);
     const auto shaped = asemic() ? artwork::asemicPath (text, size * 1.1f)
                                  : artwork::textToPath (text, font, tracking, kind == 2 ? 700 : 400);
+    // "fit": a text wider than its box, or than "fitWidth" (a long translation), is set
+    // smaller until it fits.
+    const float fitWidth = t.value ("fitWidth", box.width());
+    if (t.value ("fit", false) && shaped.advance > fitWidth && size > 4.0f)
+    {
+        json smaller = t;
+        smaller["size"] = std::max (4.0f, size * std::min (0.97f, fitWidth / shaped.advance));
+        return textPath (smaller, text, box, relative);
+    }
     std::string align = t.value ("align", "centre");
     if (rightToLeft() && align == "left")
         align = "right";
@@ -193,7 +203,8 @@ json textElements (const json& style, const std::string& text, const SkRect& box
     return arr;
 }
 
-json paramBackground (const KVLParamSpec& spec, const std::string& kind)
+// labelBottom: the lower edge of the label the control draws at its top (0 for none).
+json paramBackground (const KVLParamSpec& spec, const std::string& kind, float labelBottom)
 {
     json arr = json::array();
     const SkRect box = SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight());
@@ -224,6 +235,9 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind)
         for (int i = 0; i <= 10; ++i)
         {
             const float a = (135.0f + 27.0f * float (i)) * 0.017453292f;
+            // The label sits in a gap at the top of the scale rather than over its ticks.
+            if (cy + std::sin (a) * r < labelBottom + 1.0f)
+                continue;
             const float inner = r - ((i % 5 == 0) ? 6.0f : 3.5f);
             ticks.moveTo (cx + std::cos (a) * inner, cy + std::sin (a) * inner).lineTo (cx + std::cos (a) * r, cy + std::sin (a) * r);
         }
@@ -250,6 +264,34 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind)
     return arr;
 }
 
+// Moves an element's outline into an area when it reaches past an edge (a tall glyph of
+// another script above a label set at the top of its control, which clips it).
+void keepInside (json& element, const SkRect& area)
+{
+    auto& pts = element["sk_pts"];
+    if (pts.empty())
+        return;
+    float left = pts[0][0], top = pts[0][1], right = left, bottom = top;
+    for (const auto& p : pts)
+    {
+        left = std::min (left, p[0].get<float>()), right = std::max (right, p[0].get<float>());
+        top = std::min (top, p[1].get<float>()), bottom = std::max (bottom, p[1].get<float>());
+    }
+    const auto shift = [] (float low, float high, float areaLow, float areaHigh)
+    {
+        if (low < areaLow)
+            return std::ceil ((areaLow - low) * 100.0f) / 100.0f;
+        if (high > areaHigh)
+            return -std::ceil ((high - areaHigh) * 100.0f) / 100.0f;
+        return 0.0f;
+    };
+    const float dx = shift (left, right, area.fLeft, area.fRight), dy = shift (top, bottom, area.fTop, area.fBottom);
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    for (auto& p : pts)
+        p = { std::round ((p[0].get<float>() + dx) * 100.0f) / 100.0f, std::round ((p[1].get<float>() + dy) * 100.0f) / 100.0f };
+}
+
 json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
 {
     // Several texts (e.g. "DRY" and "WET" on either side of a dial): "parts" with their own boxes.
@@ -268,17 +310,83 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
     }
     // A label is drawn by its control in the control's own coordinates, like the control's
     // background: its path is relative to the control's origin (the box is placed inside the
-    // control) and its bounds are the control's.
+    // control) and its bounds are the control's. The control's drawing is clipped to its
+    // bounds, so a box that does not fit is refused: such a label belongs to the pane
+    // ("drawnWith": "pane").
     const std::string key = p.contains ("text") ? "text" : "label";
     const SkRect box = rectOf (p["box"]);
+    if (box.fLeft < 0 || box.fTop < 0 || box.fRight > spec.bounds.getWidth() || box.fBottom > spec.bounds.getHeight())
+        throw std::runtime_error ("the label box of parameter " + std::to_string (spec.index)
+                                  + " lies outside its control: draw it with the pane");
     json style = p;
     if (! style.contains ("kind"))
         style["kind"] = 2;
     if (! style.contains ("tracking"))
         style["tracking"] = 0.9;
+    style["fit"] = true;
     json arr = textElements (style, translate (p[key], table), box, false, p.value ("colour", "muted"));
     for (auto& e : arr)
+    {
         e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
+        keepInside (e, SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight()));
+    }
+    return arr;
+}
+
+bool drawnWithPane (const json& p) { return p.value ("drawnWith", "control") == "pane"; }
+
+// A parameter label that lies beside its control (outside the control's area) is part of its
+// pane's static artwork: the box is given relative to the control and placed in the window.
+// Its tag names the parameter, so the label can be found again.
+json paneLabelElements (const KVLParamSpec& spec, const json& p, const json* table)
+{
+    SkRect box = rectOf (p["box"]);
+    box.offset (spec.bounds.getX(), spec.bounds.getY());
+    json style = p;
+    if (! style.contains ("kind"))
+        style["kind"] = 2;
+    if (! style.contains ("tracking"))
+        style["tracking"] = 0.9;
+    style["fit"] = true;
+    json arr = textElements (style, translate (p["label"], table), box, false, p.value ("colour", "muted"));
+    for (auto& e : arr)
+        e["tag"] = "parameter " + std::to_string (spec.index);
+    return arr;
+}
+
+// The labels of a button grid's cells, one per choice at its hit rectangle, from the
+// parameter table's choice texts: "1/4 D" becomes "1/4" over a small "D"; a whole note
+// ("1", "1 T") is written "1/1" like the other fractions.
+json cellLabels (const KVLParamSpec& spec, const json& cells)
+{
+    json arr = json::array();
+    const float size = cells.value ("size", 8.0f);
+    const float markSize = cells.value ("markSize", 6.5f);
+    for (size_t i = 0; i < spec.choiceLabels.size() && i < spec.choiceHitAreas.size(); ++i)
+    {
+        std::string fraction = spec.choiceLabels[i], mark;
+        if (const auto space = fraction.find (' '); space != std::string::npos)
+        {
+            mark = fraction.substr (space + 1);
+            fraction = fraction.substr (0, space);
+        }
+        if (fraction.find ('/') == std::string::npos)
+            fraction = fraction + "/1";
+        const auto& hit = spec.choiceHitAreas[i];
+        const SkRect cell = SkRect::MakeXYWH (hit.getX() - spec.bounds.getX(), hit.getY() - spec.bounds.getY(),
+                                              hit.getWidth(), hit.getHeight());
+        json fractionStyle = { { "size", size }, { "kind", 2 }, { "tracking", 0.2 } };
+        const SkRect fractionBox = mark.empty() ? cell : SkRect::MakeXYWH (cell.fLeft, cell.fTop + 4, cell.width(), 14);
+        for (auto& e : textElements (fractionStyle, fraction, fractionBox, false, cells.value ("colour", "ink")))
+            arr.push_back (e);
+        if (! mark.empty())
+        {
+            json markStyle = { { "size", markSize }, { "kind", 2 }, { "tracking", 0.6 } };
+            for (auto& e : textElements (markStyle, mark, SkRect::MakeXYWH (cell.fLeft, cell.fTop + 17, cell.width(), 10), false,
+                                         cells.value ("markColour", "muted")))
+                arr.push_back (e);
+        }
+    }
     return arr;
 }
 
@@ -289,27 +397,47 @@ void addLanguage (json& doc, const std::string& code, const json* table)
     for (const char* key : { "clump-labels", "clump-labels-adv" })
     {
         json arr = json::array();
-        for (const auto& t : description[key])
+        for (auto t : description[key])
+        {
+            t["fit"] = true;
             for (auto& e : textElements (t, translate (t["text"], table), rectOf (t["box"]), false, t.value ("colour", "ink")))
                 arr.push_back (e);
+        }
         doc[key][code] = arr;
     }
     for (const auto& spec : kParamSpecs)
     {
         const auto index = std::to_string (spec.index);
         const auto& p = description["params"][index];
-        doc["param-labels"][index][code] = labelElements (spec, p, table);
+        if (drawnWithPane (p))
+        {
+            auto& pane = doc[spec.pane == 2 ? "clump-labels-adv" : "clump-labels"][code];
+            for (auto& e : paneLabelElements (spec, p, table))
+                pane.push_back (e);
+            doc["param-labels"][index][code] = json::array();
+        }
+        else
+        {
+            doc["param-labels"][index][code] = labelElements (spec, p, table);
+        }
     }
-    const auto& cs = description["choiceStyle"];
+    // Choice texts are drawn centred in the control's value area: they fit inside it.
     for (auto it = description["choices"].begin(); it != description["choices"].end(); ++it)
+    {
+        json cs = description["choiceStyle"];
+        cs["fit"] = true;
+        cs["fitWidth"] = kParamSpecs.at (std::stoul (it.key())).valueArea.getWidth() - 6.0f;
         for (size_t c = 0; c < it->size(); ++c)
             doc["param-string-translations"][it.key()][std::to_string (c)][code] =
                 textElements (cs, translate ((*it)[c], table), rectOf (cs["box"]), true, cs.value ("colour", "ink"));
-    const auto& hs = description["hudStyle"];
+    }
+    json hs = description["hudStyle"];
+    hs["fit"] = true;
     for (auto row = description["hud"].begin(); row != description["hud"].end(); ++row)
         for (auto col = row->begin(); col != row->end(); ++col)
             doc["hud-controls"][row.key()][col.key()][code] =
-                textElements (hs, translate (*col, table), rectOf (hs["box"]), true, hs.value ("colour", "ink"));
+                textElements (hs, translate (*col, table), rectOf (hs["box"]), true,
+                              hs.contains ("colours") ? hs["colours"].value (col.key(), "ink") : hs.value ("colour", "ink"));
 }
 
 std::string gzip (const std::string& data)
@@ -357,9 +485,8 @@ void writePreviews (const json& doc, const std::string& folder, const std::vecto
                 cairo_surface_write_to_png (surface->cairoSurface(), path.c_str());
             }
 }
-} // namespace
 
-int main (int argc, char** argv)
+int run (int argc, char** argv)
 {
     if (argc < 3)
     {
@@ -380,8 +507,18 @@ int main (int argc, char** argv)
     doc["param-labels"] = json::object();
     doc["param-bgs"] = json::object();
     for (const auto& spec : kParamSpecs)
-        doc["param-bgs"][std::to_string (spec.index)] =
-            paramBackground (spec, description["params"][std::to_string (spec.index)].value ("bg", "none"));
+    {
+        const auto& p = description["params"][std::to_string (spec.index)];
+        const float labelBottom = p.contains ("box") && ! drawnWithPane (p) ? rectOf (p["box"]).fBottom : 0.0f;
+        json bgs = paramBackground (spec, p.value ("bg", "none"), labelBottom);
+        if (p.contains ("cells"))
+            for (auto& e : cellLabels (spec, p["cells"]))
+            {
+                e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
+                bgs.push_back (e);
+            }
+        doc["param-bgs"][std::to_string (spec.index)] = bgs;
+    }
     doc["param-string-translations"] = json::object();
     doc["hud-controls"] = json::object();
     addLanguage (doc, "en", nullptr);
@@ -429,4 +566,18 @@ int main (int argc, char** argv)
         }
     }
     return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        return run (argc, argv);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "generate_artwork: " << e.what() << "\n";
+        return 1;
+    }
 }

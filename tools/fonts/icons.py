@@ -180,6 +180,10 @@ def rotate(contours, deg, cx=50, cy=50):
     return [c.mapped(f) for c in contours]
 
 
+def scaled(contours, factor, cx=50, cy=50):
+    return [c.mapped(lambda p: (cx + (p[0] - cx) * factor, cy + (p[1] - cy) * factor)) for c in contours]
+
+
 def mirror_x(contours, cx=50):
     return [c.mapped(lambda p: (2 * cx - p[0], p[1])) for c in contours]
 
@@ -386,8 +390,10 @@ UNIT_TEXTS = ['dB/Oct', 'kHz', 'Hz', 'dB', '%', 's', 'ms']
 UNIT_LABELS = {0xE800 + i: t for i, t in enumerate(UNIT_TEXTS)}
 UNIT_LABELS.update({0xE808: 'BPM', 0xE809: 'x'})
 
-# Letters of the symbol font that are icons.
+# Letters of the symbol font that are icons. The task column sets "A" at 62 px over its whole
+# 62 px button, so that icon is drawn small in the middle of its em, the size of the column's
+# other icons.
 SYMBOL_ICONS = {
-    ord('A'): ('GetSettings', download_tray),
+    ord('A'): ('GetSettings', lambda: scaled(download_tray(), 0.42)),
     ord('D'): ('Options', dots),
 }

@@ -76,7 +76,10 @@ KVLHUDControl::KVLHUDControl (const Config& c)
         button->setCycling (true);
         button->setDropShadow (true);
         button->setShape (KVLTextButton::roundedRectangle);
-        // In the states other than 0 only the dimmed face remains: no fill, no border.
+        // State 0 ("on") is a solid accent face under light lettering, readable on the light
+        // and the dark panel alike (the faces are drawn in one style for every theme). In the
+        // states other than 0 only the dimmed face remains: no fill, no border.
+        button->getScaffold()->setColour (KVLTextButton::fillOffColourId, kOnFaceColour);
         button->getScaffold()->setColour (KVLTextButton::fillOnColourId, 0x00000000u);
         button->getScaffold()->setColour (KVLTextButton::borderOnColourId, 0x00000000u);
         button->setBounds (int (row.bounds.getX()) + int (-config.bounds.getX()), int (row.bounds.getY()) + int (-config.bounds.getY()),

@@ -42,6 +42,9 @@ public:
         std::vector<Row> rows;
     };
 
+    // The fill of a button in its state 0 (the look and feel's accent).
+    static constexpr uint32_t kOnFaceColour = 0xFFC4373Cu;
+
     // The configuration of a product description; restoresLastValue for every row.
     static Config configFrom (const KVLHUDDescription& description, bool restoresLastValue);
 

@@ -324,14 +324,10 @@ std::string KVLTaskButtons::getItemTitle (KVTaskButtonId id) const
 
 void KVLTaskButtons::setupTaskButton (KVTaskButtonId id)
 {
-    const auto& row = kToolbarItems.at (id);
+    kToolbarItems.at (id); // an id without a row has no button (std::out_of_range)
     const bool advanced = id == Id::advancedControls;
     auto button = std::make_unique<KVLTextButton> (static_cast<int32_t> (id), advanced ? 2u : 1u);
-    const auto size = static_cast<float> (row.glyphSize);
-    if (advanced)
-        button->setText (utf8 (0xE118), style (3, 0xFFFFFFFFu, size), false);
-    else
-        button->setText (id == Id::showPluginOptions ? "D" : "A", style (6, 0xFFFFFFFFu, size), false);
+    styleTaskButton (*button, id);
     if (! advanced)
     {
         button->setCycling (false);
@@ -345,6 +341,26 @@ void KVLTaskButtons::setupTaskButton (KVTaskButtonId id)
         return;
     addAndMakeVisible (*button);
     items.emplace (id, std::move (button));
+}
+
+// The icons take the theme's ink colour: the column lies on the pane's own panel colour,
+// light in the light theme, where white icons would all but vanish.
+void KVLTaskButtons::styleTaskButton (KVLTextButton& button, KVTaskButtonId id)
+{
+    const auto size = static_cast<float> (kToolbarItems.at (id).glyphSize);
+    uint32_t ink = getScaffold()->findColour (KVLLookAndFeel::inkColourId);
+    if (ink == 0)
+        ink = 0xFFFFFFFFu;
+    if (id == Id::advancedControls)
+        button.setText (utf8 (0xE118), style (3, ink, size), false);
+    else
+        button.setText (id == Id::showPluginOptions ? "D" : "A", style (6, ink, size), false);
+}
+
+void KVLTaskButtons::lookAndFeelChanged()
+{
+    for (auto& [id, b] : items)
+        styleTaskButton (*b, id);
 }
 
 void KVLTaskButtons::resized()

@@ -108,12 +108,15 @@ public:
     void setupTaskButton (KVTaskButtonId id);
     std::string getItemTitle (KVTaskButtonId id) const;
     void resized() override;
+    void lookAndFeelChanged() override;
     bool update (bool force) override;
 
     KVLTextButton& item (KVTaskButtonId id) { return *items.at (id); }
     const std::map<KVTaskButtonId, std::unique_ptr<KVLTextButton>>& getItems() const noexcept { return items; }
 
 private:
+    void styleTaskButton (KVLTextButton& button, KVTaskButtonId id);
+
     std::map<KVTaskButtonId, std::unique_ptr<KVLTextButton>> items;
 };
 } // namespace juce

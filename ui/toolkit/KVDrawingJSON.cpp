@@ -55,7 +55,30 @@ std::shared_ptr<KVDrawingJSON> KVDrawingJSON::getShared()
     return made;
 }
 
-KVDrawingJSON::KVDrawingJSON() : KVDrawingJSON (BinaryData::KVDrawing_json_gz, static_cast<size_t> (BinaryData::KVDrawing_json_gzSize), kI18nFilePath)
+namespace
+{
+std::mutex translationPathMutex;
+std::string& translationPathForTests()
+{
+    static std::string path;
+    return path;
+}
+
+std::string translationPathInUse()
+{
+    const std::lock_guard<std::mutex> hold (translationPathMutex);
+    return translationPathForTests().empty() ? kI18nFilePath : translationPathForTests();
+}
+} // namespace
+
+void KVDrawingJSON::setTranslationPathForTests (std::string path)
+{
+    const std::lock_guard<std::mutex> hold (translationPathMutex);
+    translationPathForTests() = std::move (path);
+}
+
+KVDrawingJSON::KVDrawingJSON()
+    : KVDrawingJSON (BinaryData::KVDrawing_json_gz, static_cast<size_t> (BinaryData::KVDrawing_json_gzSize), translationPathInUse())
 {
 }
 

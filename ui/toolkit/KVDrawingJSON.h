@@ -41,6 +41,10 @@ public:
     // current() after merging the translations when language is not English.
     Document forLanguage (int32_t language);
 
+    // Tests: the translation document that instances made from now on merge instead of the
+    // installed file (an empty path: the installed file again).
+    static void setTranslationPathForTests (std::string path);
+
     // How many embedded documents have been parsed in this process.
     static int parseCount() noexcept { return parses.load(); }
 

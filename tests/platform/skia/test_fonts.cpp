@@ -234,10 +234,14 @@ TEST(SkiaFonts, SymbolAndCustomFonts) {
     EXPECT_GT(hb_blob_get_length(cff), 0u);  // CFF outlines
     hb_blob_destroy(cff);
     SkFont f(sym, 40);
-    for (SkUnichar u : {SkUnichar('A'), SkUnichar('D')}) {
+    // Real outlines; "A" (the task column's settings icon, set over its whole button) is drawn
+    // small in the middle of its em, "D" (the options dots) across it.
+    struct Icon { SkUnichar letter; float minWidth, maxWidth; };
+    for (const Icon icon : {Icon{'A', 8, 20}, Icon{'D', 20, 40}}) {
         SkPath p;
-        ASSERT_TRUE(f.getPath(sym->unicharToGlyph(u), &p));
-        EXPECT_GT(p.getBounds().width(), 20);
+        ASSERT_TRUE(f.getPath(sym->unicharToGlyph(icon.letter), &p));
+        EXPECT_GT(p.getBounds().width(), icon.minWidth) << char(icon.letter);
+        EXPECT_LT(p.getBounds().width(), icon.maxWidth) << char(icon.letter);
     }
     auto custom = load("CustomEmbedFont.ttf");
     ASSERT_TRUE(custom);

@@ -7,6 +7,8 @@
 #include "ui/controls/KVLHUDControl.h"
 #include "ui/toolkit/KVLRenderPass.h"
 
+#include <cmath>
+
 using namespace juce;
 using namespace kindtest;
 
@@ -155,4 +157,58 @@ TEST (HUDControl, ButtonFacesWithTheirShadowLeaveTheCanvasAsTheyFoundIt)
     for (int frame = 0; frame < 3; ++frame)
         std::atomic_load (&nodes.front().scaffold->painter)->paint (canvas);
     EXPECT_EQ (canvas->getSaveCount(), before);
+}
+
+// The button reads in both themes: its lettering stands out from what lies under it (the
+// accent face when the noise is on, the sidebar's panel when it is off) as clearly as the
+// other buttons' texts, on the light and on the dark panel.
+TEST (HUDControl, FacesReadOnTheLightAndTheDarkPanel)
+{
+    const auto luminance = [] (SkColor c)
+    {
+        const auto channel = [] (unsigned v)
+        {
+            const double s = double (v) / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (SkColorGetR (c)) + 0.7152 * channel (SkColorGetG (c)) + 0.0722 * channel (SkColorGetB (c));
+    };
+    const auto contrast = [&] (SkColor a, SkColor b)
+    {
+        const double la = luminance (a), lb = luminance (b);
+        return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+    };
+    struct Case
+    {
+        const char* theme;
+        SkColor panel;
+        unsigned state;
+        double minimum;
+    };
+    // The sidebar's panel colours of our artwork; "on" is the state shown at the defaults.
+    const Case cases[] = { { "light", 0xFFF2EEE6, 0, 4.5 }, { "dark", 0xFF1E1F21, 0, 4.5 },
+                           { "light", 0xFFF2EEE6, 1, 3.0 }, { "dark", 0xFF1E1F21, 1, 3.0 } };
+    for (const auto& c : cases)
+    {
+        HUDRig rig;
+        rig.button().setState (c.state, false);
+        rig.hud.update (true);
+        std::vector<KVLRenderNode> nodes;
+        collectRenderNodes (nodes, rig.hud);
+        auto surface = SkSurface::MakeRasterN32Premul (46 * 2, 26 * 2);
+        auto* canvas = surface->getCanvas();
+        canvas->clear (c.panel);
+        canvas->scale (2.0f, 2.0f);
+        for (auto& n : nodes)
+        {
+            KVLRenderNode::updateFrom (*n.scaffold, n);
+            std::atomic_load (&n.scaffold->painter)->paint (canvas);
+        }
+        const SkColor face = widgettest::pixel (*surface, 6, 26); // left of the lettering
+        double best = 1.0;
+        for (int y = 8; y < 44; ++y) // the lettering's area: clear of the rim and the corners
+            for (int x = 6; x < 86; ++x)
+                best = std::max (best, contrast (face, widgettest::pixel (*surface, x, y)));
+        EXPECT_GE (best, c.minimum) << c.theme << " panel, state " << c.state;
+    }
 }

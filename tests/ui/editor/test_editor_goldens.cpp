@@ -7,6 +7,8 @@
 
 #include "EditorTestSupport.h"
 
+#include "ui/toolkit/KVDrawingJSON.h"
+
 #include <cairo.h>
 
 using namespace editortest;
@@ -53,8 +55,17 @@ void checkGolden (const KVLAudioProcessorEditor::FrameCapture& frame, const std:
     }
 }
 
+// The artwork's other languages come from our own translation document in the source tree,
+// not from an installed copy; set before anything parses the drawing document.
+struct SourceTreeTranslations
+{
+    SourceTreeTranslations() { juce::KVDrawingJSON::setTranslationPathForTests (LUMERIS_SOURCE_DIR "/resources/artwork/7416_i18n.gz"); }
+    ~SourceTreeTranslations() { juce::KVDrawingJSON::setTranslationPathForTests (""); }
+};
+
 struct EditorGoldens : ::testing::Test
 {
+    SourceTreeTranslations translations;
     AppearanceScope appearance;
     EditorRig rig { false };
 
@@ -81,6 +92,14 @@ TEST_F (EditorGoldens, BasicPaneInBothThemes)
         ASSERT_EQ (frame.width, 546);
         checkGolden (frame, name);
     }
+}
+
+TEST_F (EditorGoldens, BasicPaneInFrench)
+{
+    storePreferences (json { { "DarkMode", 0 }, { "Language", "French" } }, json::object());
+    auto* e = rig.open();
+    ASSERT_NE (e, nullptr);
+    checkGolden (shoot (*e), "basic_light_100_fr");
 }
 
 TEST_F (EditorGoldens, AdvancedPaneAndDoubleSize)
@@ -133,5 +152,47 @@ TEST_F (EditorGoldens, ThePresetBrowserOpenOverBothPanesInBothThemes)
         const auto frame = shoot (*e);
         ASSERT_EQ (frame.width, c.width);
         checkGolden (frame, c.name);
+    }
+}
+
+// The task column's "Get Current Settings" icon is a small icon in the theme's ink, like the
+// column's other icons: dark on the light panel, light on the dark one (not a white arrow
+// filling its whole 62 px button).
+TEST_F (EditorGoldens, TaskColumnIconIsSmallAndInTheThemeInk)
+{
+    for (const int dark : { 0, 1 })
+    {
+        rig.close();
+        storePreferences (json { { "DarkMode", dark } }, json::object());
+        auto* e = rig.open();
+        ASSERT_NE (e, nullptr);
+        const auto frame = shoot (*e);
+        toolkittest::Pixels pixels;
+        pixels.width = frame.width;
+        pixels.height = frame.height;
+        pixels.rgba = frame.rgba;
+        const auto grey = [] (const uint8_t* p) { return (int (p[0]) + int (p[1]) + int (p[2])) / 3; };
+        const auto& r = kToolbarItems.at (KVTaskButtonId::getCurrentSettings).bounds;
+        const int panel = grey (pixels.at (int (r.getX()) + 3, 2));
+        int left = 10000, top = 10000, right = -1, bottom = -1;
+        long inkSum = 0, inkCount = 0;
+        for (int y = int (r.getY()); y < int (r.getBottom()); ++y)
+            for (int x = int (r.getX()) + 2; x < int (r.getRight()) - 2; ++x) // clear of the column's rules
+            {
+                const int g = grey (pixels.at (x, y));
+                if (std::abs (g - panel) < 60)
+                    continue;
+                left = std::min (left, x), right = std::max (right, x);
+                top = std::min (top, y), bottom = std::max (bottom, y);
+                inkSum += g, ++inkCount;
+            }
+        ASSERT_GT (inkCount, 20) << "no icon, theme " << dark;
+        EXPECT_LE (right - left + 1, 28) << "theme " << dark;
+        EXPECT_LE (bottom - top + 1, 28) << "theme " << dark;
+        const int ink = int (inkSum / inkCount);
+        if (dark == 1)
+            EXPECT_GT (ink, panel) << "a light icon on the dark panel";
+        else
+            EXPECT_LT (ink, panel) << "a dark icon on the light panel";
     }
 }

@@ -1,5 +1,6 @@
 // Our artwork: the embedded drawing document's structure and the rendered panes.
 
+#include "ArtworkTestSupport.h"
 #include "GLHarness.h"
 #include "GoldenCompare.h"
 
@@ -32,19 +33,85 @@ TEST (Artwork, DigestCoversEverythingElse)
     EXPECT_EQ (artwork::md5Hex ("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
 }
 
+// A parameter's label is drawn either by its control (its "param-labels" entry) or, when it lies
+// beside the control, with the pane's static artwork (an element tagged with the parameter).
 TEST (Artwork, EveryParameterHasAnEnglishLabelAndABackgroundEntry)
 {
     const auto doc = document();
     for (const auto& spec : kParamSpecs)
     {
         const auto index = std::to_string (spec.index);
-        const auto* label = drawingLookup (*doc, { "param-labels", index.c_str(), "en" });
-        ASSERT_NE (label, nullptr) << index;
-        const auto labels = readDrawingElements (*label, "default", {});
+        ASSERT_NE (drawingLookup (*doc, { "param-labels", index.c_str(), "en" }), nullptr) << index;
+        const auto labels = artworktest::parameterLabel (*doc, spec, "en");
         EXPECT_FALSE (labels.elements.empty()) << index;
         for (const auto& e : labels.elements)
             EXPECT_FALSE (e.path.isEmpty()) << index;
         EXPECT_NE (drawingLookup (*doc, { "param-bgs", index.c_str() }), nullptr) << index;
+    }
+}
+
+// A control clips its drawing to its own area and a pane to its own part of the window, so a
+// label that reaches outside them loses letters: every label of every language lies inside.
+TEST (Artwork, EveryLabelLiesInsideTheAreaItIsDrawnIn)
+{
+    json doc = *document();
+    MemoryBlock i18n;
+    ASSERT_TRUE (File (LUMERIS_SOURCE_DIR "/resources/artwork/7416_i18n.gz").loadFileAsData (i18n));
+    const json translations = parseGzippedJSON (i18n.getData(), i18n.getSize());
+    ASSERT_TRUE (translations.is_object());
+    mergeDrawingDocuments (doc, translations);
+
+    const auto inside = [] (const SkRect& path, const SkRect& area) {
+        constexpr float slack = 0.25f; // anti-aliasing of an outline that touches the edge
+        return path.fLeft >= area.fLeft - slack && path.fTop >= area.fTop - slack && path.fRight <= area.fRight + slack
+               && path.fBottom <= area.fBottom + slack;
+    };
+    int checked = 0;
+    for (const auto& spec : kParamSpecs)
+    {
+        const auto index = std::to_string (spec.index);
+        const SkRect control = SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight());
+        for (const auto& [language, elements] : doc["param-labels"][index].items())
+            for (const auto& e : readDrawingElements (elements, "default", {}).elements)
+            {
+                EXPECT_TRUE (inside (e.path.getBounds(), control)) << "parameter " << index << " (" << language << ")";
+                ++checked;
+            }
+    }
+    const std::pair<const char*, SkRect> panes[] = { { "clump-labels", SkRect::MakeXYWH (0, 0, 546, 398) },
+                                                     { "clump-labels-adv", SkRect::MakeXYWH (546, 0, 330, 398) } };
+    for (const auto& [key, area] : panes)
+        for (const auto& [language, elements] : doc[key].items())
+            for (const auto& e : readDrawingElements (elements, "default", {}).elements)
+            {
+                EXPECT_TRUE (inside (e.path.getBounds(), area)) << key << " (" << language << ")";
+                ++checked;
+            }
+    EXPECT_GT (checked, 29 * 10);
+}
+
+// The Note grid's cells carry their note values: each cell of the parameter table holds a
+// text of the parameter's artwork, the fraction of its choice among it.
+TEST (Artwork, NoteGridCellsAreLabelled)
+{
+    const auto& spec = kParamSpecs.at (3);
+    ASSERT_EQ (spec.choiceHitAreas.size(), 16u);
+    const auto bgs = readDrawingElements ((*document())["param-bgs"]["3"], "dark", {});
+    for (size_t i = 0; i < spec.choiceHitAreas.size(); ++i)
+    {
+        const auto& hit = spec.choiceHitAreas[i];
+        const SkRect cell = SkRect::MakeXYWH (hit.getX() - spec.bounds.getX(), hit.getY() - spec.bounds.getY(), hit.getWidth(),
+                                              hit.getHeight());
+        int texts = 0;
+        for (const auto& e : bgs.elements)
+        {
+            const SkRect b = e.path.getBounds();
+            if (! b.isEmpty() && cell.contains (b) && e.fillColour != 0)
+                ++texts;
+        }
+        // Straight values are one text ("1/4"); dotted and triplet values a fraction and a mark.
+        const std::string choice = spec.choiceLabels[i];
+        EXPECT_EQ (texts, choice.find (' ') == std::string::npos ? 1 : 2) << choice;
     }
 }
 
@@ -83,7 +150,7 @@ TEST (Artwork, EveryElementHasADarkStyleAndTheWindowIsCovered)
     const auto basic = readDrawingElements ((*doc)["bg"], "default", {});
     EXPECT_GE (basic.elements.size(), 20u);
     EXPECT_EQ ((*doc)["clump-labels"]["en"].size(), 2u);
-    EXPECT_EQ ((*doc)["clump-labels-adv"]["en"].size(), 3u);
+    EXPECT_EQ ((*doc)["clump-labels-adv"]["en"].size(), 3u + 3u); // groups, and the bottom strip's labels
 }
 
 TEST (Artwork, PanesInBothThemesMatchTheirGoldens)

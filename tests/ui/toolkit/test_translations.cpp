@@ -1,6 +1,7 @@
 // The translation document of our artwork (resources/artwork/7416_i18n.gz, an optional
 // installed file): every interface language, right-to-left placement, and rendered panes.
 
+#include "ArtworkTestSupport.h"
 #include "GLHarness.h"
 #include "GoldenCompare.h"
 
@@ -43,9 +44,8 @@ TEST (Translations, EveryLanguageHasEveryText)
         for (const auto& spec : kParamSpecs)
         {
             const auto index = std::to_string (spec.index);
-            const auto* label = drawingLookup (*doc, { "param-labels", index.c_str(), code });
-            ASSERT_NE (label, nullptr) << index << " " << code;
-            const auto list = readDrawingElements (*label, "default", {});
+            ASSERT_NE (drawingLookup (*doc, { "param-labels", index.c_str(), code }), nullptr) << index << " " << code;
+            const auto list = artworktest::parameterLabel (*doc, spec, code);
             ASSERT_FALSE (list.elements.empty()) << index << " " << code;
             EXPECT_FALSE (list.elements[0].path.isEmpty()) << index << " " << code;
         }
