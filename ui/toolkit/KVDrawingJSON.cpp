@@ -43,6 +43,42 @@ void mergeDrawingDocuments (nlohmann::json& target, const nlohmann::json& source
     }
 }
 
+namespace
+{
+// The document getShared() makes its instance from, when set.
+struct SharedSource
+{
+    std::mutex lock;
+    bool set = false;
+    std::string bytes;
+    std::string translationPath;
+};
+
+SharedSource& sharedSource()
+{
+    static SharedSource source;
+    return source;
+}
+} // namespace
+
+void KVDrawingJSON::setSharedSource (const void* gzipBytes, size_t size, std::string path)
+{
+    auto& source = sharedSource();
+    const std::lock_guard<std::mutex> hold (source.lock);
+    source.set = true;
+    source.bytes.assign (static_cast<const char*> (gzipBytes), gzipBytes != nullptr ? size : 0);
+    source.translationPath = std::move (path);
+}
+
+void KVDrawingJSON::clearSharedSource()
+{
+    auto& source = sharedSource();
+    const std::lock_guard<std::mutex> hold (source.lock);
+    source.set = false;
+    source.bytes.clear();
+    source.translationPath.clear();
+}
+
 std::shared_ptr<KVDrawingJSON> KVDrawingJSON::getShared()
 {
     static SpinLock lock;
@@ -50,7 +86,15 @@ std::shared_ptr<KVDrawingJSON> KVDrawingJSON::getShared()
     const SpinLock::ScopedLockType hold (lock);
     if (auto live = weak.lock())
         return live;
-    auto made = std::make_shared<KVDrawingJSON>();
+    std::shared_ptr<KVDrawingJSON> made;
+    {
+        auto& source = sharedSource();
+        const std::lock_guard<std::mutex> holdSource (source.lock);
+        if (source.set)
+            made = std::make_shared<KVDrawingJSON> (source.bytes.data(), source.bytes.size(), source.translationPath);
+    }
+    if (made == nullptr)
+        made = std::make_shared<KVDrawingJSON>();
     weak = made;
     return made;
 }

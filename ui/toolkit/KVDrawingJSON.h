@@ -44,6 +44,13 @@ public:
     // How many embedded documents have been parsed in this process.
     static int parseCount() noexcept { return parses.load(); }
 
+    // Where the shared instance takes its document and translation file from the next time
+    // getShared() has to make one (fuzz targets and tests feed their own documents through
+    // every consumer this way). The bytes are copied. clearSharedSource() returns to the
+    // embedded document and the installed file. A live shared instance is not affected.
+    static void setSharedSource (const void* gzipBytes, size_t size, std::string translationPath);
+    static void clearSharedSource();
+
 private:
     void doMerge();
 

@@ -121,6 +121,35 @@ TEST (DrawingDocument, SharedWhileHeldParsedAgainAfterwards)
     EXPECT_EQ (KVDrawingJSON::parseCount(), held);
 }
 
+TEST (DrawingDocument, SharedSourceFeedsTheNextSharedInstanceOnly)
+{
+    const json base = { { "bg", { square (0, 0, 10, 0xFF000000) } }, { "md5", "source" } };
+    const auto gz = gzipBytes (base.dump());
+    const auto translations = tempFile ("lumeris_test_shared_i18n.gz");
+    const auto tgz = gzipBytes (json { { "clump-labels", { { "ko", json::array() } } } }.dump());
+    translations.replaceWithData (tgz.data(), tgz.size());
+
+    KVDrawingJSON::setSharedSource (gz.data(), gz.size(), translations.getFullPathName().toStdString());
+    {
+        auto shared = KVDrawingJSON::getShared();
+        EXPECT_EQ (*shared->current(), base);
+        EXPECT_NE (drawingLookup (*shared->forLanguage (1), { "clump-labels", "ko" }), nullptr);
+        // The layouts' owner shares the same instance.
+        EXPECT_EQ (KVDrawingData::getSharedForLayouts()->json, shared);
+
+        // A live instance keeps its document when the source is cleared.
+        KVDrawingJSON::clearSharedSource();
+        EXPECT_EQ (KVDrawingJSON::getShared(), shared);
+        EXPECT_EQ ((*KVDrawingJSON::getShared()->current())["md5"], "source");
+    }
+    // Made again: the embedded document.
+    const auto embedded = KVDrawingJSON::getShared()->current();
+    ASSERT_TRUE (embedded->is_object());
+    EXPECT_NE ((*embedded)["md5"], "source");
+    EXPECT_TRUE (embedded->contains ("param-bgs"));
+    translations.deleteFile();
+}
+
 TEST (DrawingDocument, BadBytesGiveANullDocumentAndNoArtwork)
 {
     const std::string garbage = "\x1f\x8b not really gzip at all";
