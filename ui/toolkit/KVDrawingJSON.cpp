@@ -7,6 +7,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <stdexcept>
+
 namespace juce
 {
 std::atomic<int> KVDrawingJSON::parses { 0 };
@@ -21,7 +23,15 @@ nlohmann::json parseGzippedJSON (const void* bytes, size_t size)
         GZIPDecompressorInputStream gzip (new MemoryInputStream (block, false), true, GZIPDecompressorInputStream::gzipFormat);
         // A stream that cannot be inflated reads as empty or cut short; parsing rejects both.
         const String text = gzip.readEntireStreamAsString();
-        return nlohmann::json::parse (text.toStdString(), nullptr, true, false);
+        // Copying, comparing and merging a value recurse once per level: a document nested
+        // deeper than any artwork is refused here, before it can exhaust the stack.
+        const nlohmann::json::parser_callback_t limitDepth = [] (int depth, nlohmann::json::parse_event_t, nlohmann::json&)
+        {
+            if (depth > kMaxDrawingDocumentDepth)
+                throw std::length_error ("drawing document nested too deeply");
+            return true;
+        };
+        return nlohmann::json::parse (text.toStdString(), limitDepth, true, false);
     }
     catch (...)
     {

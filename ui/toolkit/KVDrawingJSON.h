@@ -14,7 +14,12 @@
 
 namespace juce
 {
-// Decompresses a gzip member and parses it; null on any failure.
+// The deepest nesting of arrays and objects a drawing or translation document may have (the
+// artwork needs about ten levels).
+constexpr int kMaxDrawingDocumentDepth = 64;
+
+// Decompresses a gzip member and parses it; null on any failure, a document nested deeper
+// than kMaxDrawingDocumentDepth included.
 nlohmann::json parseGzippedJSON (const void* bytes, size_t size);
 
 // Merges source into target: objects member by member (recursively), everything else

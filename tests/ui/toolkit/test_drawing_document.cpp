@@ -163,6 +163,37 @@ TEST (DrawingDocument, BadBytesGiveANullDocumentAndNoArtwork)
     }
 }
 
+// {"bg": [[[...]]]} with the array nesting depth given.
+std::string nestedDocument (int depth)
+{
+    return "{\"bg\":" + std::string (size_t (depth), '[') + std::string (size_t (depth), ']') + "}";
+}
+
+TEST (DrawingDocument, DeeplyNestedDocumentsAreRefusedBeforeTheyExhaustTheStack)
+{
+    // Artwork nests about ten levels: that parses, whatever a copy or merge would recurse
+    // through without limit does not.
+    for (const auto& [depth, parses] : std::vector<std::pair<int, bool>> { { 20, true },
+                                                                          { kMaxDrawingDocumentDepth + 10, false },
+                                                                          { 400000, false } })
+    {
+        const auto gz = gzipBytes (nestedDocument (depth));
+        const auto parsed = parseGzippedJSON (gz.data(), gz.size());
+        EXPECT_EQ (parsed.is_object(), parses) << depth;
+        EXPECT_EQ (parsed.is_null(), ! parses) << depth;
+    }
+
+    // A translation file nested that deeply is refused whole: the merge never copies it.
+    const json base = { { "bg", json::array() }, { "md5", "0" } };
+    const auto gz = gzipBytes (base.dump());
+    const auto file = tempFile ("lumeris_test_deep_i18n.gz");
+    const auto deep = gzipBytes (nestedDocument (400000));
+    file.replaceWithData (deep.data(), deep.size());
+    KVDrawingJSON doc (gz.data(), gz.size(), file.getFullPathName().toStdString());
+    EXPECT_EQ (*doc.forLanguage (1), base);
+    file.deleteFile();
+}
+
 TEST (DrawingDocument, TranslationsMergeObjectsReplaceArraysOnce)
 {
     const json base = { { "bg", { square (0, 0, 10, 0xFF000000) } },
