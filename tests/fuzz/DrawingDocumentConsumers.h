@@ -99,7 +99,8 @@ struct Consumers
     }
 
     // Builds and paints everything that reads the shared document, for each language in
-    // languages and both themes. The caller has set the shared source and holds no instance.
+    // languages and both themes, from the shared instance (made from the shared source
+    // the caller has set, unless the caller holds one already).
     void paint (const std::vector<int32_t>& languages)
     {
         using namespace juce;

@@ -3,8 +3,8 @@
 // English). The bytes are written to a file of the target's own, compressed first unless
 // they already are a gzip member (so that mutations of the text reach the parser and the
 // merge); the embedded drawing document is merged with it through forLanguage, as the
-// editor does, and every consumer of the shared document reads and paints it in each
-// language.
+// editor does, and every consumer of the shared document reads and paints it in English
+// and two other languages.
 // Checks, besides not crashing: English never merges; the merged document keeps every
 // member the translations do not name, takes every member they name (objects merged
 // member by member, anything else replaced whole); a document that does not parse as an
@@ -76,26 +76,31 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const std::string bytes = fuzzdocs::asGzipFile (data, size);
     fuzzdocs::check (setup.file.replaceWithData (bytes.data(), bytes.size()), "cannot write the translation file");
 
-    // The merge as the editor's first non-English lookup makes it.
+    // The shared instance every consumer takes: the embedded document and this file.
+    KVDrawingJSON::setSharedSource (setup.embedded.data(), setup.embedded.size(), setup.path);
     {
-        KVDrawingJSON document (setup.embedded.data(), setup.embedded.size(), setup.path);
-        const auto english = document.forLanguage (KVLLanguage::English);
-        fuzzdocs::check (*english == setup.base, "English merged the translations");
-        const auto merged = document.forLanguage (KVLLanguage::Japanese);
+        const auto shared = KVDrawingJSON::getShared();
+        // The merge as the editor's first non-English lookup makes it.
+        const auto english = shared->forLanguage (KVLLanguage::English);
+        const auto merged = shared->forLanguage (KVLLanguage::Japanese);
         const auto overlay = parseGzippedJSON (bytes.data(), bytes.size());
         if (overlay.is_object())
             checkMerged (*merged, setup.base, overlay);
         else
             fuzzdocs::check (merged == english, "a translation document that is not an object changed the document");
-        fuzzdocs::check (*english == setup.base, "the merge changed a document a reader held");
+        // English did not merge, and the merge left the document a reader held as it was.
+        fuzzdocs::check (*english == setup.base, "English merged, or the merge changed a held document");
         // Once per instance: every later lookup, English included, gets the one merged document.
         for (const int32_t language : setup.languages)
-            fuzzdocs::check (document.forLanguage (language) == merged, "the translations were merged more than once");
-    }
+            fuzzdocs::check (shared->forLanguage (language) == merged, "the translations were merged more than once");
 
-    // Every consumer, through the shared instance: the embedded document and this file.
-    KVDrawingJSON::setSharedSource (setup.embedded.data(), setup.embedded.size(), setup.path);
-    consumers.paint (setup.languages);
+        // Every consumer reads and paints it, in English and two other languages chosen by the
+        // input (painting all of them every run would cost more than it finds; the merge
+        // above is checked for every language).
+        const auto pick = [size] (size_t salt)
+        { return 1 + static_cast<int32_t> ((size / salt) % (KVLLanguage::kNumLanguages - 1)); };
+        consumers.paint ({ KVLLanguage::English, pick (1), pick (7) });
+    }
     KVDrawingJSON::clearSharedSource();
     return 0;
 }
