@@ -22,7 +22,19 @@ nlohmann::json parseGzippedJSON (const void* bytes, size_t size)
         MemoryBlock block (bytes, size);
         GZIPDecompressorInputStream gzip (new MemoryInputStream (block, false), true, GZIPDecompressorInputStream::gzipFormat);
         // A stream that cannot be inflated reads as empty or cut short; parsing rejects both.
-        const String text = gzip.readEntireStreamAsString();
+        // A few kilobytes can inflate to gigabytes: stop at the limit instead.
+        MemoryOutputStream inflated;
+        char buffer[1 << 16];
+        for (;;)
+        {
+            const int got = gzip.read (buffer, static_cast<int> (sizeof (buffer)));
+            if (got <= 0)
+                break;
+            if (inflated.getDataSize() + static_cast<size_t> (got) > kMaxDrawingDocumentBytes)
+                return nullptr;
+            inflated.write (buffer, static_cast<size_t> (got));
+        }
+        const String text = inflated.toString();
         // Copying, comparing and merging a value recurse once per level: a document nested
         // deeper than any artwork is refused here, before it can exhaust the stack.
         const nlohmann::json::parser_callback_t limitDepth = [] (int depth, nlohmann::json::parse_event_t, nlohmann::json&)

@@ -18,8 +18,11 @@ namespace juce
 // artwork needs about ten levels).
 constexpr int kMaxDrawingDocumentDepth = 64;
 
+// The largest inflated drawing or translation document (the shipped ones are a few megabytes).
+constexpr size_t kMaxDrawingDocumentBytes = size_t (64) << 20;
+
 // Decompresses a gzip member and parses it; null on any failure, a document nested deeper
-// than kMaxDrawingDocumentDepth included.
+// than kMaxDrawingDocumentDepth or inflating to more than kMaxDrawingDocumentBytes included.
 nlohmann::json parseGzippedJSON (const void* bytes, size_t size);
 
 // Merges source into target: objects member by member (recursively), everything else

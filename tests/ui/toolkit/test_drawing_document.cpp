@@ -194,6 +194,21 @@ TEST (DrawingDocument, DeeplyNestedDocumentsAreRefusedBeforeTheyExhaustTheStack)
     file.deleteFile();
 }
 
+TEST (DrawingDocument, DocumentsInflatingBeyondTheLimitAreRefused)
+{
+    // The same valid object, padded with white space to just under and just over the limit:
+    // a few hundred kilobytes of gzip that would otherwise inflate without bound.
+    for (const auto& [bytes, parses] : std::vector<std::pair<size_t, bool>> { { kMaxDrawingDocumentBytes, true },
+                                                                             { kMaxDrawingDocumentBytes + 1, false } })
+    {
+        std::string text = "{\"md5\":\"0\"}";
+        text.resize (bytes, ' ');
+        const auto gz = gzipBytes (text);
+        EXPECT_LT (gz.size(), bytes / 100);
+        EXPECT_EQ (parseGzippedJSON (gz.data(), gz.size()).is_object(), parses) << bytes;
+    }
+}
+
 TEST (DrawingDocument, TranslationsMergeObjectsReplaceArraysOnce)
 {
     const json base = { { "bg", { square (0, 0, 10, 0xFF000000) } },
