@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace juce
 {
@@ -23,18 +24,21 @@ nlohmann::json parseGzippedJSON (const void* bytes, size_t size)
         GZIPDecompressorInputStream gzip (new MemoryInputStream (block, false), true, GZIPDecompressorInputStream::gzipFormat);
         // A stream that cannot be inflated reads as empty or cut short; parsing rejects both.
         // A few kilobytes can inflate to gigabytes: stop at the limit instead.
-        MemoryOutputStream inflated;
-        char buffer[1 << 16];
+        // (A string grows geometrically; a memory stream's steps of a megabyte would copy
+        // the text over and over.)
+        std::string inflated;
+        std::vector<char> buffer (size_t (1) << 16);
         for (;;)
         {
-            const int got = gzip.read (buffer, static_cast<int> (sizeof (buffer)));
+            const int got = gzip.read (buffer.data(), static_cast<int> (buffer.size()));
             if (got <= 0)
                 break;
-            if (inflated.getDataSize() + static_cast<size_t> (got) > kMaxDrawingDocumentBytes)
+            if (inflated.size() + static_cast<size_t> (got) > kMaxDrawingDocumentBytes)
                 return nullptr;
-            inflated.write (buffer, static_cast<size_t> (got));
+            inflated.append (buffer.data(), static_cast<size_t> (got));
         }
-        const String text = inflated.toString();
+        // Text in any encoding the GUI library recognises by its byte-order mark, else UTF-8.
+        const String text = String::createStringFromData (inflated.data(), static_cast<int> (inflated.size()));
         // Copying, comparing and merging a value recurse once per level: a document nested
         // deeper than any artwork is refused here, before it can exhaust the stack.
         const nlohmann::json::parser_callback_t limitDepth = [] (int depth, nlohmann::json::parse_event_t, nlohmann::json&)
