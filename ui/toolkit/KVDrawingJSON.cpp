@@ -7,6 +7,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <stdexcept>
+#include <vector>
+
 namespace juce
 {
 std::atomic<int> KVDrawingJSON::parses { 0 };
@@ -20,8 +23,31 @@ nlohmann::json parseGzippedJSON (const void* bytes, size_t size)
         MemoryBlock block (bytes, size);
         GZIPDecompressorInputStream gzip (new MemoryInputStream (block, false), true, GZIPDecompressorInputStream::gzipFormat);
         // A stream that cannot be inflated reads as empty or cut short; parsing rejects both.
-        const String text = gzip.readEntireStreamAsString();
-        return nlohmann::json::parse (text.toStdString(), nullptr, true, false);
+        // A few kilobytes can inflate to gigabytes: stop at the limit instead.
+        // (A string grows geometrically; a memory stream's steps of a megabyte would copy
+        // the text over and over.)
+        std::string inflated;
+        std::vector<char> buffer (size_t (1) << 16);
+        for (;;)
+        {
+            const int got = gzip.read (buffer.data(), static_cast<int> (buffer.size()));
+            if (got <= 0)
+                break;
+            if (inflated.size() + static_cast<size_t> (got) > kMaxDrawingDocumentBytes)
+                return nullptr;
+            inflated.append (buffer.data(), static_cast<size_t> (got));
+        }
+        // Text in any encoding the GUI library recognises by its byte-order mark, else UTF-8.
+        const String text = String::createStringFromData (inflated.data(), static_cast<int> (inflated.size()));
+        // Copying, comparing and merging a value recurse once per level: a document nested
+        // deeper than any artwork is refused here, before it can exhaust the stack.
+        const nlohmann::json::parser_callback_t limitDepth = [] (int depth, nlohmann::json::parse_event_t, nlohmann::json&)
+        {
+            if (depth > kMaxDrawingDocumentDepth)
+                throw std::length_error ("drawing document nested too deeply");
+            return true;
+        };
+        return nlohmann::json::parse (text.toStdString(), limitDepth, true, false);
     }
     catch (...)
     {
@@ -43,6 +69,42 @@ void mergeDrawingDocuments (nlohmann::json& target, const nlohmann::json& source
     }
 }
 
+namespace
+{
+// The document getShared() makes its instance from, when set.
+struct SharedSource
+{
+    std::mutex lock;
+    bool set = false;
+    std::string bytes;
+    std::string translationPath;
+};
+
+SharedSource& sharedSource()
+{
+    static SharedSource source;
+    return source;
+}
+} // namespace
+
+void KVDrawingJSON::setSharedSource (const void* gzipBytes, size_t size, std::string path)
+{
+    auto& source = sharedSource();
+    const std::lock_guard<std::mutex> hold (source.lock);
+    source.set = true;
+    source.bytes.assign (static_cast<const char*> (gzipBytes), gzipBytes != nullptr ? size : 0);
+    source.translationPath = std::move (path);
+}
+
+void KVDrawingJSON::clearSharedSource()
+{
+    auto& source = sharedSource();
+    const std::lock_guard<std::mutex> hold (source.lock);
+    source.set = false;
+    source.bytes.clear();
+    source.translationPath.clear();
+}
+
 std::shared_ptr<KVDrawingJSON> KVDrawingJSON::getShared()
 {
     static SpinLock lock;
@@ -50,7 +112,15 @@ std::shared_ptr<KVDrawingJSON> KVDrawingJSON::getShared()
     const SpinLock::ScopedLockType hold (lock);
     if (auto live = weak.lock())
         return live;
-    auto made = std::make_shared<KVDrawingJSON>();
+    std::shared_ptr<KVDrawingJSON> made;
+    {
+        auto& source = sharedSource();
+        const std::lock_guard<std::mutex> holdSource (source.lock);
+        if (source.set)
+            made = std::make_shared<KVDrawingJSON> (source.bytes.data(), source.bytes.size(), source.translationPath);
+    }
+    if (made == nullptr)
+        made = std::make_shared<KVDrawingJSON>();
     weak = made;
     return made;
 }

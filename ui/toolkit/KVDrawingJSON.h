@@ -14,7 +14,15 @@
 
 namespace juce
 {
-// Decompresses a gzip member and parses it; null on any failure.
+// The deepest nesting of arrays and objects a drawing or translation document may have (the
+// artwork needs about ten levels).
+constexpr int kMaxDrawingDocumentDepth = 64;
+
+// The largest inflated drawing or translation document (the shipped ones are a few megabytes).
+constexpr size_t kMaxDrawingDocumentBytes = size_t (64) << 20;
+
+// Decompresses a gzip member and parses it; null on any failure, a document nested deeper
+// than kMaxDrawingDocumentDepth or inflating to more than kMaxDrawingDocumentBytes included.
 nlohmann::json parseGzippedJSON (const void* bytes, size_t size);
 
 // Merges source into target: objects member by member (recursively), everything else
@@ -47,6 +55,13 @@ public:
 
     // How many embedded documents have been parsed in this process.
     static int parseCount() noexcept { return parses.load(); }
+
+    // Where the shared instance takes its document and translation file from the next time
+    // getShared() has to make one (fuzz targets and tests feed their own documents through
+    // every consumer this way). The bytes are copied. clearSharedSource() returns to the
+    // embedded document and the installed file. A live shared instance is not affected.
+    static void setSharedSource (const void* gzipBytes, size_t size, std::string translationPath);
+    static void clearSharedSource();
 
 private:
     void doMerge();

@@ -125,6 +125,35 @@ TEST (DrawingDocument, SharedWhileHeldParsedAgainAfterwards)
     EXPECT_EQ (KVDrawingJSON::parseCount(), held);
 }
 
+TEST (DrawingDocument, SharedSourceFeedsTheNextSharedInstanceOnly)
+{
+    const json base = { { "bg", { square (0, 0, 10, 0xFF000000) } }, { "md5", "source" } };
+    const auto gz = gzipBytes (base.dump());
+    const auto translations = tempFile ("lumeris_test_shared_i18n.gz");
+    const auto tgz = gzipBytes (json { { "clump-labels", { { "ko", json::array() } } } }.dump());
+    translations.replaceWithData (tgz.data(), tgz.size());
+
+    KVDrawingJSON::setSharedSource (gz.data(), gz.size(), translations.getFullPathName().toStdString());
+    {
+        auto shared = KVDrawingJSON::getShared();
+        EXPECT_EQ (*shared->current(), base);
+        EXPECT_NE (drawingLookup (*shared->forLanguage (1), { "clump-labels", "ko" }), nullptr);
+        // The layouts' owner shares the same instance.
+        EXPECT_EQ (KVDrawingData::getSharedForLayouts()->json, shared);
+
+        // A live instance keeps its document when the source is cleared.
+        KVDrawingJSON::clearSharedSource();
+        EXPECT_EQ (KVDrawingJSON::getShared(), shared);
+        EXPECT_EQ ((*KVDrawingJSON::getShared()->current())["md5"], "source");
+    }
+    // Made again: the embedded document.
+    const auto embedded = KVDrawingJSON::getShared()->current();
+    ASSERT_TRUE (embedded->is_object());
+    EXPECT_NE ((*embedded)["md5"], "source");
+    EXPECT_TRUE (embedded->contains ("param-bgs"));
+    translations.deleteFile();
+}
+
 TEST (DrawingDocument, BadBytesGiveANullDocumentAndNoArtwork)
 {
     const std::string garbage = "\x1f\x8b not really gzip at all";
@@ -135,6 +164,52 @@ TEST (DrawingDocument, BadBytesGiveANullDocumentAndNoArtwork)
         ASSERT_NE (d, nullptr);
         const auto* bg = drawingLookup (*d, { "bg" });
         EXPECT_EQ (bg, nullptr);
+    }
+}
+
+// {"bg": [[[...]]]} with the array nesting depth given.
+std::string nestedDocument (int depth)
+{
+    return "{\"bg\":" + std::string (size_t (depth), '[') + std::string (size_t (depth), ']') + "}";
+}
+
+TEST (DrawingDocument, DeeplyNestedDocumentsAreRefusedBeforeTheyExhaustTheStack)
+{
+    // Artwork nests about ten levels: that parses, whatever a copy or merge would recurse
+    // through without limit does not.
+    for (const auto& [depth, parses] : std::vector<std::pair<int, bool>> { { 20, true },
+                                                                          { kMaxDrawingDocumentDepth + 10, false },
+                                                                          { 400000, false } })
+    {
+        const auto gz = gzipBytes (nestedDocument (depth));
+        const auto parsed = parseGzippedJSON (gz.data(), gz.size());
+        EXPECT_EQ (parsed.is_object(), parses) << depth;
+        EXPECT_EQ (parsed.is_null(), ! parses) << depth;
+    }
+
+    // A translation file nested that deeply is refused whole: the merge never copies it.
+    const json base = { { "bg", json::array() }, { "md5", "0" } };
+    const auto gz = gzipBytes (base.dump());
+    const auto file = tempFile ("lumeris_test_deep_i18n.gz");
+    const auto deep = gzipBytes (nestedDocument (400000));
+    file.replaceWithData (deep.data(), deep.size());
+    KVDrawingJSON doc (gz.data(), gz.size(), file.getFullPathName().toStdString());
+    EXPECT_EQ (*doc.forLanguage (1), base);
+    file.deleteFile();
+}
+
+TEST (DrawingDocument, DocumentsInflatingBeyondTheLimitAreRefused)
+{
+    // The same valid object, padded with white space to just under and just over the limit:
+    // a few hundred kilobytes of gzip that would otherwise inflate without bound.
+    for (const auto& [bytes, parses] : std::vector<std::pair<size_t, bool>> { { kMaxDrawingDocumentBytes, true },
+                                                                             { kMaxDrawingDocumentBytes + 1, false } })
+    {
+        std::string text = "{\"md5\":\"0\"}";
+        text.resize (bytes, ' ');
+        const auto gz = gzipBytes (text);
+        EXPECT_LT (gz.size(), bytes / 100);
+        EXPECT_EQ (parseGzippedJSON (gz.data(), gz.size()).is_object(), parses) << bytes;
     }
 }
 
