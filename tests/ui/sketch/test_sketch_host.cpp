@@ -191,10 +191,17 @@ TEST_F (SketchHost, MetersKeepMovingAfterTheGLContextIsRecreated)
     EXPECT_FALSE (effect.dsp->getMeterMessaging()->isListening (5));
     frame(); // the rebuild after the loss registers again
     effect.process (8, 0.5);
-    const auto after = frame();
+    auto after = frame();
     const float loud = host.withSketch ([] (DVN7416KVLSketch* s) { return s->inputMeter->targetLevel; });
     EXPECT_NEAR (loud, 20.0f * std::log10 (0.5f) + 3.0f, 1.0f);
-    // The input meter's bar is on screen (bottom of its value area, 546 + 8 .. 546 + 16).
+    // The input meter's bar comes on screen (bottom of its value area, 546 + 8 .. 546 + 16) within
+    // a few frames: the bar rises frame by frame and its layer redraws at its own pace (once
+    // seen still black in an instrumented run on a loaded machine).
+    for (int i = 0; i < 60 && argbAt (after, 558, 36 + 18 + 120) == 0xFF000000u; ++i)
+    {
+        effect.process (1, 0.5);
+        after = frame();
+    }
     EXPECT_NE (argbAt (after, 558, 36 + 18 + 120), 0xFF000000u);
 }
 
