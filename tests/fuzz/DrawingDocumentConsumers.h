@@ -30,6 +30,15 @@
 
 namespace fuzzdocs
 {
+// The GUI library, set up on the first input and never shut down: its shutdown would run after
+// its own statics are gone. Held by a global so LeakSanitizer sees it is still in use.
+inline juce::ScopedJuceInitialiser_GUI* keptGuiInitialiser = nullptr;
+inline void initialiseGuiOnce()
+{
+    if (keptGuiInitialiser == nullptr)
+        keptGuiInitialiser = new juce::ScopedJuceInitialiser_GUI();
+}
+
 inline void check (bool ok, const char* what)
 {
     if (! ok)

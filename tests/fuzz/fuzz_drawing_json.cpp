@@ -14,9 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using namespace juce;
-    // Never destroyed: the GUI library's shutdown would run after its own statics are gone.
-    static const auto* const gui = new ScopedJuceInitialiser_GUI();
-    (void) gui;
+    fuzzdocs::initialiseGuiOnce();
     static fuzzdocs::Consumers consumers;
 
     // The decoder on the raw bytes: gzip or not, a value or null, never a throw.

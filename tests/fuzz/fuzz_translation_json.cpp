@@ -67,9 +67,7 @@ struct Setup
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using namespace juce;
-    // Never destroyed: the GUI library's shutdown would run after its own statics are gone.
-    static const auto* const gui = new ScopedJuceInitialiser_GUI();
-    (void) gui;
+    fuzzdocs::initialiseGuiOnce();
     static Setup setup;
     static fuzzdocs::Consumers consumers;
 
