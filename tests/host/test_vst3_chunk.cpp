@@ -7,8 +7,10 @@
 
 #include "HostMatrixSupport.h"
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 using namespace lumeris::test;
 
@@ -30,6 +32,20 @@ protected:
 
     // The hosted instance's state: JUCE's host document with the component's
     // chunk in base64.
+    // The component's chunk once three reads 20 ms apart agree (at most about two seconds).
+    juce::MemoryBlock settledComponentChunk()
+    {
+        auto chunk = componentChunk();
+        for (int agreeing = 0, tries = 0; agreeing < 2 && tries < 100; ++tries)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            auto again = componentChunk();
+            agreeing = again == chunk ? agreeing + 1 : 0;
+            chunk = std::move (again);
+        }
+        return chunk;
+    }
+
     juce::MemoryBlock componentChunk()
     {
         juce::MemoryBlock hostState;
@@ -211,8 +227,10 @@ TEST_F (VST3Chunk, MutatedChunksNeverCrashAndLeaveAConsistentState)
         ASSERT_TRUE (processesFinite());
         if (m % 10 == 0)
         {
-            // Whatever was taken reads back as itself.
-            const auto now = componentChunk();
+            // Whatever was taken reads back as itself. A restore made off the plug-in's
+            // message thread selects its preset again there, a moment later (it may add the
+            // default preset's name), so the chunk is read once it has settled.
+            const auto now = settledComponentChunk();
             ASSERT_GT (now.getSize(), kMagicSize + 16);
             setComponentChunk (now);
             ASSERT_EQ (componentChunk(), now);
