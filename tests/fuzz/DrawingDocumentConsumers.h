@@ -142,9 +142,9 @@ struct Consumers
         }
 
         KVLComponent owner;
-        for (const auto& spec : kParamSpecs)
+        for (const auto& record : kParamSpecs)
         {
-            KVLControlPainter painter (owner.getScaffold().get(), KVLControlPainter::kNumAnimations, &spec, 0.5f);
+            KVLControlPainter painter (owner.getScaffold().get(), KVLControlPainter::kNumAnimations, &record, 0.5f);
             for (int32_t theme = 0; theme < 2; ++theme)
                 for (const int32_t language : languages)
                 {
@@ -160,11 +160,11 @@ struct Consumers
                     painter.getBackgroundDrawing().draw (clearedCanvas());
                     painter.getLabelDrawing().draw (clearedCanvas());
                 }
-            const int choices = std::max (2, static_cast<int> (spec.choiceLabels.size()));
+            const int choices = std::max (2, static_cast<int> (record.choiceLabels.size()));
             for (int choice = 0; choice < choices; ++choice)
                 for (const int32_t language : languages)
                 {
-                    const auto picture = buildChoiceLabelDrawing (spec.index, choice, language, choice & 1);
+                    const auto picture = buildChoiceLabelDrawing (record.index, choice, language, choice & 1);
                     checkElements (picture);
                     check (finite (choiceLabelBounds (picture)), "a choice label's bounds are not finite");
                     picture.draw (clearedCanvas());

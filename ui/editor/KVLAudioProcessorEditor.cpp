@@ -64,8 +64,8 @@ KVLSketchHostConfig sketchConfigFor (const KVLAudioProcessor::AudioParamsForUI& 
 
 std::shared_ptr<KVLControl> makeControl (KVLAudioParameter& parameter, unsigned index)
 {
-    const auto& spec = kParamSpecs.at (index);
-    switch (spec.controlKind)
+    const auto& record = kParamSpecs.at (index);
+    switch (record.controlKind)
     {
         case kControlSlider: return std::make_shared<KVLSlider> (&parameter, index);
         case kControlIndexedHalves:
@@ -74,7 +74,7 @@ std::shared_ptr<KVLControl> makeControl (KVLAudioParameter& parameter, unsigned 
         case kControlIndexedArrowsAlt: return std::make_shared<KVLIndexedControl> (&parameter, index);
         case kControlNumberBox: return std::make_shared<KVLNumberControl> (&parameter, index);
         case kControlToggle:
-        case kControlToggleGrid: return std::make_shared<KVLToggle> (&parameter, index, spec.choiceHitAreas);
+        case kControlToggleGrid: return std::make_shared<KVLToggle> (&parameter, index, record.choiceHitAreas);
         case kControlBlank: return std::make_shared<KVLBlankControl> (&parameter, index);
         default: return nullptr; // the sketch control's kind: none in this product's table
     }
@@ -182,9 +182,9 @@ KVLAudioProcessorEditor::KVLAudioProcessorEditor (KVLAudioProcessor& p)
     processor.undoManager.undoStateChanged.connect (mainToolbar.get(), &KVLMainToolbar::setUndoRedoEnabled);
     processor.undoManager.undoStateChanged.emit (processor.undoManager.canUndo(), processor.undoManager.canRedo());
 
-    for (const auto& spec : kParamSpecs)
+    for (const auto& record : kParamSpecs)
     {
-        const auto index = static_cast<unsigned> (spec.index);
+        const auto index = static_cast<unsigned> (record.index);
         const float v = processor.parameterInterfaces.at (index)->getUIValue();
         parameterChanged (index, v, v);
     }
@@ -249,18 +249,18 @@ void KVLAudioProcessorEditor::buildControls()
     controls.assign (kNumParameters, nullptr);
     for (unsigned u = 0; u < kNumParameters; ++u)
     {
-        const auto& spec = kParamSpecs.at (u);
+        const auto& record = kParamSpecs.at (u);
         auto control = makeControl (*processor.parameters[u], u);
         if (control == nullptr)
             continue;
-        const bool blank = spec.controlKind == kControlBlank;
+        const bool blank = record.controlKind == kControlBlank;
         if (! blank)
         {
-            control->setBounds (static_cast<int> (spec.bounds.getX()), static_cast<int> (spec.bounds.getY()),
-                                static_cast<int> (spec.bounds.getWidth()), static_cast<int> (spec.bounds.getHeight()));
+            control->setBounds (static_cast<int> (record.bounds.getX()), static_cast<int> (record.bounds.getY()),
+                                static_cast<int> (record.bounds.getWidth()), static_cast<int> (record.bounds.getHeight()));
             control->menuOpenChanged.connect (this, &KVLAudioProcessorEditor::setMenuShowing);
             control->abActionRequested.connect (this, &KVLAudioProcessorEditor::handleABAction);
-            placement.emplace (spec.focusOrder, control);
+            placement.emplace (record.focusOrder, control);
         }
         controls[u] = control;
     }
@@ -463,7 +463,7 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
     // ignored here rather than thrown out of a timer callback.
     if (index >= kNumParameters || index >= controls.size())
         return;
-    const auto& spec = kParamSpecs[index];
+    const auto& record = kParamSpecs[index];
     auto& control = controls[index];
     const bool shownChanged = control != nullptr && control->setDisplayValue (value);
     sketchHost.setParameterValue (static_cast<int> (index), value, second);
@@ -471,25 +471,25 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
     if (hudControl != nullptr)
         hudControl->parameterChanged (static_cast<int> (index), plain);
 
-    if (! spec.showLists.empty() && ! spec.hideLists.empty() && plain >= 0.0f)
+    if (! record.showLists.empty() && ! record.hideLists.empty() && plain >= 0.0f)
     {
         const auto v = static_cast<size_t> (plain);
-        if (v < spec.showLists.size() && v < spec.hideLists.size())
+        if (v < record.showLists.size() && v < record.hideLists.size())
         {
-            for (auto i : spec.hideLists[v])
+            for (auto i : record.hideLists[v])
                 if (auto* c = controlAt (i))
                     c->setVisible (false);
-            for (auto i : spec.showLists[v])
+            for (auto i : record.showLists[v])
                 if (auto* c = controlAt (i))
                     c->setVisible (true);
         }
     }
-    if (! spec.disables.empty())
+    if (! record.disables.empty())
     {
-        const auto found = spec.disables.find (plain);
-        for (int d : spec.disabledParams)
+        const auto found = record.disables.find (plain);
+        for (int d : record.disabledParams)
         {
-            const bool disabled = found != spec.disables.end()
+            const bool disabled = found != record.disables.end()
                                   && std::find (found->second.begin(), found->second.end(), d) != found->second.end();
             if (auto* c = controlAt (d))
                 if (c->disabledByParameter[index].exchange (disabled) != disabled)
@@ -497,12 +497,12 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
         }
     }
     updateChainedDisabling();
-    if (! spec.disablesLayers.empty())
+    if (! record.disablesLayers.empty())
     {
-        const auto found = spec.disablesLayers.find (plain);
-        for (int layer : spec.disabledLayers)
+        const auto found = record.disablesLayers.find (plain);
+        for (int layer : record.disabledLayers)
         {
-            const bool disabled = found != spec.disablesLayers.end()
+            const bool disabled = found != record.disablesLayers.end()
                                   && std::find (found->second.begin(), found->second.end(), layer) != found->second.end();
             sketchHost.setLayerDisabledByParameter (static_cast<unsigned> (layer), index, disabled);
         }
@@ -510,7 +510,7 @@ void KVLAudioProcessorEditor::parameterChanged (unsigned index, float value, flo
     presetController->updateModifiedState (index, value);
 
     // A parameter of the closed advanced pane changed: the pane's button shows it.
-    if (! advancedPaneOpen && shownChanged && (spec.pane == 2 || spec.pane == 3) && taskButtons != nullptr)
+    if (! advancedPaneOpen && shownChanged && (record.pane == 2 || record.pane == 3) && taskButtons != nullptr)
         taskButtons->item (KVTaskButtonId::advancedControls).blink();
 }
 

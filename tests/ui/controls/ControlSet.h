@@ -26,8 +26,8 @@ namespace controlset
 inline std::unique_ptr<juce::KVLControl> makeControl (juce::KVLAudioParameter& parameter, unsigned index,
                                                       juce::Component* sketchHost = nullptr)
 {
-    const auto& spec = kParamSpecs.at (index);
-    switch (spec.controlKind)
+    const auto& record = kParamSpecs.at (index);
+    switch (record.controlKind)
     {
         case kControlSlider: return std::make_unique<juce::KVLSlider> (&parameter, index);
         case kControlIndexedHalves:
@@ -36,7 +36,7 @@ inline std::unique_ptr<juce::KVLControl> makeControl (juce::KVLAudioParameter& p
         case kControlIndexedArrowsAlt: return std::make_unique<juce::KVLIndexedControl> (&parameter, index);
         case kControlNumberBox: return std::make_unique<juce::KVLNumberControl> (&parameter, index);
         case kControlToggle:
-        case kControlToggleGrid: return std::make_unique<juce::KVLToggle> (&parameter, index, spec.choiceHitAreas);
+        case kControlToggleGrid: return std::make_unique<juce::KVLToggle> (&parameter, index, record.choiceHitAreas);
         case kControlBlank: return std::make_unique<juce::KVLBlankControl> (&parameter, index);
         case kControlSketchDriven: return std::make_unique<juce::KVLSketchControl> (&parameter, index, sketchHost);
         default: return nullptr;
