@@ -1307,7 +1307,17 @@ void KVLAudioProcessorEditor::timerCallback()
 
 void KVLAudioProcessorEditor::releaseGLState()
 {
-    backgroundImage = Image();
+    // The textures belong to the context that is current here (a closing one releases them; a
+    // new one finds none left).
+    for (auto& pt : paneTextures)
+    {
+        if (pt.texture != nullptr)
+            pt.texture->releaseGPUResources();
+        pt = {};
+    }
+    if (backgroundTarget != nullptr)
+        backgroundTarget->releaseGPUResources();
+    backgroundTarget.reset();
     sketchHost.releaseGLResources();
     if (renderContext != nullptr)
         renderContext->releaseGPUResources();
@@ -1349,33 +1359,47 @@ bool KVLAudioProcessorEditor::glVersionIsUsable() const
     return major > needMajor || (major == needMajor && minor >= needMinor);
 }
 
-void KVLAudioProcessorEditor::paintComponentIntoImage (Component& component, Image& image, float scale)
-{
-    Graphics g (image);
-    g.saveState();
-    g.addTransform (AffineTransform::scale (scale));
-    component.paintEntireComponent (g, false);
-    g.restoreState();
-}
-
 bool KVLAudioProcessorEditor::paintBackground (int width, int height, float renderingScale)
 {
-    if (backgroundImage.isNull() || OpenGLImageType::getFrameBufferFrom (backgroundImage) == nullptr)
-        backgroundDirty.store (true);
     const bool dirty = backgroundDirty.exchange (false);
-    if (! dirty && backgroundSize == std::pair<int, int> { width, height } && renderingScale == backgroundRenderScale)
+    const bool kept = backgroundTarget != nullptr && backgroundTarget->texture != nullptr;
+    if (! dirty && kept && backgroundSize == std::pair<int, int> { width, height } && renderingScale == backgroundRenderScale)
         return true;
     backgroundSize = { width, height };
     backgroundRenderScale = renderingScale;
-    if (backgroundImage.isValid() && backgroundImage.getWidth() == width && backgroundImage.getHeight() == height)
-        backgroundImage.clear (backgroundImage.getBounds());
-    else
-        backgroundImage = Image (Image::ARGB, width, height, true, OpenGLImageType());
-    if (backgroundImage.isNull() || backgroundImage.getPixelData()->createLowLevelContext() == nullptr)
-        return false;
     const float scale = windowScale.load() * renderingScale;
-    paintComponentIntoImage (*advancedLayout, backgroundImage, scale);
-    paintComponentIntoImage (*basicLayout, backgroundImage, scale);
+    KVLLayoutComponent* const panes[2] { advancedLayout.get(), basicLayout.get() };
+    for (size_t i = 0; i < paneTextures.size(); ++i)
+    {
+        auto& pane = *panes[i];
+        auto& pt = paneTextures[i];
+        // The pane rasterises its artwork again only when it changed; its image is one
+        // pixel per texel at this scale, so the texture draws it unfiltered.
+        if (! pane.refreshImage (scale))
+        {
+            if (pt.texture != nullptr)
+                pt.texture->releaseGPUResources();
+            pt = {};
+            continue;
+        }
+        const Image& image = pane.getCachedImage();
+        if (pt.texture == nullptr || pt.texture->width != image.getWidth() || pt.texture->height != image.getHeight())
+        {
+            if (pt.texture != nullptr)
+                pt.texture->releaseGPUResources();
+            pt.texture = std::make_shared<KVLTexture> (image.getWidth(), image.getHeight());
+            pt.uploadedDraws = -1;
+        }
+        if (pt.uploadedDraws != pane.getImageDraws())
+        {
+            const Image::BitmapData bits (image, Image::BitmapData::readOnly);
+            glPixelStorei (GL_UNPACK_ROW_LENGTH, bits.lineStride / 4);
+            pt.texture->upload (bits.data, 0.0f, 0.0f);
+            glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
+            pt.uploadedDraws = pane.getImageDraws();
+        }
+    }
+    composeBackground (width, height);
     sketchHost.withSketch ([] (DVN7416KVLSketch* s) {
         if (s != nullptr)
             s->fullRedraw = true;
@@ -1387,6 +1411,51 @@ bool KVLAudioProcessorEditor::paintBackground (int width, int height, float rend
         renderContext->quadRenderer->viewportHeight = height;
     }
     ++backgroundPaints;
+    return true;
+}
+
+// The panes' artwork over the window's clear colour, into the background target: two
+// textured quads, premultiplied colour, blended as they would be over the window.
+void KVLAudioProcessorEditor::composeBackground (int width, int height)
+{
+    auto& quads = renderContext->quadRenderer;
+    if (quads == nullptr || width <= 0 || height <= 0)
+        return;
+    if (backgroundTarget == nullptr || backgroundTarget->texture == nullptr
+        || backgroundTarget->texture->width != width || backgroundTarget->texture->height != height)
+    {
+        if (backgroundTarget != nullptr)
+            backgroundTarget->releaseGPUResources();
+        backgroundTarget = KVLRenderTarget::makeOffscreen (static_cast<float> (width), static_cast<float> (height), 0.0f, 0.0f);
+        backgroundTarget->recreateTexture();
+    }
+    renderContext->pushRenderTarget (backgroundTarget.get());
+    glDisable (GL_MULTISAMPLE);
+    glClearColor (kClearGrey, kClearGrey, kClearGrey, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const auto& pt : paneTextures)
+        if (pt.texture != nullptr && pt.texture->textureId != 0)
+            quads->drawTexture (*pt.texture);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glUseProgram (0);
+    glEnable (GL_MULTISAMPLE);
+    renderContext->popRenderTarget();
+}
+
+// The background fills the window: one opaque quad, no blending.
+bool KVLAudioProcessorEditor::drawBackground()
+{
+    auto& quads = renderContext->quadRenderer;
+    if (quads == nullptr || backgroundTarget == nullptr || backgroundTarget->texture == nullptr)
+        return false;
+    glDisable (GL_BLEND);
+    quads->drawTexture (*backgroundTarget->texture);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glUseProgram (0);
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     return true;
 }
 
@@ -1450,15 +1519,16 @@ void KVLAudioProcessorEditor::renderOpenGL()
     auto base = KVLRenderTarget::describing (static_cast<GLuint> (framebuffer), static_cast<float> (width), static_cast<float> (height));
     renderContext->pushRenderTarget (&base);
     glEnable (GL_MULTISAMPLE);
-    glClearColor (0.2f, 0.2f, 0.2f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
     if (! paintBackground (width, height, renderingScale))
     {
         glState.store (1);
         renderContext->popRenderTarget();
         return;
     }
+    // The background covers the whole window opaque: the colour needs no clearing then.
+    const bool backgroundCovers = backgroundTarget != nullptr && backgroundTarget->texture != nullptr;
+    glClearColor (kClearGrey, kClearGrey, kClearGrey, 1.0f);
+    glClear ((backgroundCovers ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     const bool drawSketch = ! modalViewer->showing.load() && glState.load() == 2;
     const auto read = renderFrames.read();
@@ -1484,14 +1554,8 @@ void KVLAudioProcessorEditor::renderOpenGL()
         sketchHost.applyPendingSettings (openGLContext);
     }
 
-    if (auto* fb = OpenGLImageType::getFrameBufferFrom (backgroundImage))
-    {
-        const int w = backgroundImage.getWidth(), h = backgroundImage.getHeight();
-        glBindFramebuffer (GL_FRAMEBUFFER, static_cast<GLuint> (framebuffer));
-        glBindTexture (GL_TEXTURE_2D, fb->getTextureID());
-        openGLContext.copyTexture ({ 0, 0, w, h }, { 0, 0, w, h }, w, h, false);
-        glBindTexture (GL_TEXTURE_2D, 0);
-    }
+    glBindFramebuffer (GL_FRAMEBUFFER, static_cast<GLuint> (framebuffer));
+    drawBackground();
 
     if (drawSketch)
         sketchHost.compositeFrame (openGLContext);

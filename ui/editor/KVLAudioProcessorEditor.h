@@ -270,7 +270,17 @@ public:
     std::atomic<std::chrono::steady_clock::rep> lastRenderTime { 0 };
 
     // Render-thread state.
-    Image backgroundImage;
+    // The two panes' artwork as textures, advanced pane first (the basic pane draws over it),
+    // uploaded again only when the pane drew its kept image anew.
+    struct PaneTexture
+    {
+        std::shared_ptr<KVLTexture> texture;
+        int uploadedDraws = -1;
+    };
+    std::array<PaneTexture, 2> paneTextures;
+    // The window's background composed from the panes over the clear colour once per change,
+    // drawn each frame as one opaque quad.
+    std::shared_ptr<KVLRenderTarget> backgroundTarget;
     std::pair<int, int> backgroundSize { 0, 0 };
     float backgroundRenderScale = 0.0f;
     int framesWithoutSketch = 0;
@@ -322,7 +332,9 @@ private:
     void publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData);
     void releaseGLState();
     bool paintBackground (int width, int height, float renderingScale);
-    void paintComponentIntoImage (Component& component, Image& image, float scale);
+    void composeBackground (int width, int height);
+    bool drawBackground();
+    static constexpr float kClearGrey = 0.2f;
     bool glVersionIsUsable() const;
     void pushSketchSettings();
     void applyWindowScaleToRenderContext();
