@@ -1315,9 +1315,12 @@ void KVLAudioProcessorEditor::releaseGLState()
             pt.texture->releaseGPUResources();
         pt = {};
     }
-    if (backgroundTarget != nullptr)
-        backgroundTarget->releaseGPUResources();
-    backgroundTarget.reset();
+    for (auto* target : { &backgroundTarget, &frameTarget })
+    {
+        if (*target != nullptr)
+            (*target)->releaseGPUResources();
+        target->reset();
+    }
     sketchHost.releaseGLResources();
     if (renderContext != nullptr)
         renderContext->releaseGPUResources();
@@ -1444,6 +1447,30 @@ void KVLAudioProcessorEditor::composeBackground (int width, int height)
     renderContext->popRenderTarget();
 }
 
+// The single-sampled target a frame is composed in, sized to the window; none when the driver
+// cannot make one (the frame is then drawn straight into the window).
+KVLRenderTarget* KVLAudioProcessorEditor::prepareFrameTarget (int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    if (frameTarget != nullptr && frameTarget->texture != nullptr && frameTarget->texture->width == width
+        && frameTarget->texture->height == height)
+        return frameTarget.get();
+    if (frameTarget != nullptr)
+        frameTarget->releaseGPUResources();
+    frameTarget = KVLRenderTarget::makeOffscreen (static_cast<float> (width), static_cast<float> (height), 0.0f, 0.0f);
+    frameTarget->recreateTexture();
+    KVLGLStateSaver saver { GL_FRAMEBUFFER_BINDING };
+    glBindFramebuffer (GL_FRAMEBUFFER, frameTarget->framebufferId);
+    const bool complete = frameTarget->texture != nullptr && glCheckFramebufferStatus (GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (! complete)
+    {
+        frameTarget->releaseGPUResources();
+        frameTarget.reset();
+    }
+    return frameTarget.get();
+}
+
 // The background fills the window: one opaque quad, no blending.
 bool KVLAudioProcessorEditor::drawBackground()
 {
@@ -1555,6 +1582,9 @@ void KVLAudioProcessorEditor::renderOpenGL()
     }
 
     glBindFramebuffer (GL_FRAMEBUFFER, static_cast<GLuint> (framebuffer));
+    KVLRenderTarget* const composed = backgroundCovers ? prepareFrameTarget (width, height) : nullptr;
+    if (composed != nullptr)
+        renderContext->pushRenderTarget (composed);
     drawBackground();
 
     if (drawSketch)
@@ -1564,6 +1594,15 @@ void KVLAudioProcessorEditor::renderOpenGL()
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     focusRingParent->syncForFrame (frame.focus);
     runTexturePass (frame.nodes, *renderContext);
+    if (composed != nullptr)
+    {
+        renderContext->popRenderTarget(); // back to the window
+        glDisable (GL_BLEND);
+        renderContext->quadRenderer->drawTexture (*composed->texture);
+        glBindTexture (GL_TEXTURE_2D, 0);
+        glUseProgram (0);
+        glEnable (GL_BLEND);
+    }
     if (captureRequested.load() && ! captureReady.load() && glState.load() == 2)
     {
         capture.width = width;

@@ -281,6 +281,9 @@ public:
     // The window's background composed from the panes over the clear colour once per change,
     // drawn each frame as one opaque quad.
     std::shared_ptr<KVLRenderTarget> backgroundTarget;
+    // The frame composed single-sampled (every layer is a pixel-aligned quad, so the window's
+    // multisampling adds nothing but fill), then drawn into the window as one opaque quad.
+    std::shared_ptr<KVLRenderTarget> frameTarget;
     std::pair<int, int> backgroundSize { 0, 0 };
     float backgroundRenderScale = 0.0f;
     int framesWithoutSketch = 0;
@@ -334,6 +337,7 @@ private:
     bool paintBackground (int width, int height, float renderingScale);
     void composeBackground (int width, int height);
     bool drawBackground();
+    KVLRenderTarget* prepareFrameTarget (int width, int height);
     static constexpr float kClearGrey = 0.2f;
     bool glVersionIsUsable() const;
     void pushSketchSettings();
