@@ -252,6 +252,15 @@ bool KVLAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 void KVLAudioProcessor::getStateInformation (MemoryBlock& destData)
 {
+    // A restore made on another thread finishes on the message thread (the MIDI map handed on,
+    // the preset selected again). Read back on the message thread before that has run, the
+    // state would lack it: finish it first, as the loop would a moment later.
+    if (auto* messageManager = MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        pluginState.dispatchPendingStateLoaded();
+        callbackGuard->runPendingRestore();
+    }
     pluginState.getStateInformation (destData, getParameters());
 }
 

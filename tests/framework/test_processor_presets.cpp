@@ -92,6 +92,37 @@ TEST (ProcessorPresets, StateRestoredOnAnotherThreadReselectsOnTheMessageThread)
     EXPECT_EQ (*session.presetController->getSelectedPreset(), 0u);
 }
 
+// A host that restores a state on a thread of its own and reads it back at once on the message
+// thread gets the state as it settles (the named preset, or the default one when the state
+// names none, selected again), not the moment before; both reads agree with a restore made on
+// the message thread.
+TEST (ProcessorPresets, StateReadBackRightAfterAnOffThreadRestoreIsTheSettledOne)
+{
+    TempHome home;
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::MemoryBlock state;
+    {
+        KVLAudioProcessor withoutPresets; // its state names no preset
+        withoutPresets.getStateInformation (state);
+    }
+    home.copyFixtureToFactory ("factory_presets.json");
+    KVLAudioProcessor direct;
+    direct.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    juce::MemoryBlock expected;
+    direct.getStateInformation (expected);
+
+    KVLAudioProcessor session;
+    std::thread host ([&] { session.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+    host.join();
+    juce::MemoryBlock early, settled;
+    session.getStateInformation (early);
+    session.pluginState.dispatchPendingStateLoaded();
+    session.dispatchPendingPresetRestore();
+    session.getStateInformation (settled);
+    EXPECT_EQ (early, settled);
+    EXPECT_EQ (early, expected);
+}
+
 namespace juce
 {
 // The Linux message loop's own step (juce_events): runs one pending message.
