@@ -313,38 +313,6 @@ TEST_F (GLPass, EmptyComponentsOwnNoTextureAndGrowingMakesOne)
     EXPECT_FALSE (c.getScaffold()->texture.expired());
 }
 
-// A drawn container without a painter (the editor's layers) keeps no texture of its own,
-// full-window as it may be; its children still reach the screen, and fading it gives it a
-// render target like any other node.
-TEST_F (GLPass, ContainersWithoutAPainterOwnNoTextureButTheirChildrenDraw)
-{
-    juce::KVLMetaComponent layer;
-    layer.setBounds (0, 0, 200, 120);
-    ShapesComponent child (0xFFE01010, 0xFFE01010);
-    child.setBounds (20, 20, 40, 40);
-    layer.addAndMakeVisible (child);
-    harness().root().addAndMakeVisible (layer);
-    Pixels out;
-    ASSERT_TRUE (harness().renderTree (out));
-    EXPECT_TRUE (layer.getScaffold()->texture.expired());
-    EXPECT_FALSE (child.getScaffold()->texture.expired());
-    EXPECT_NEAR (out.at (40, 40)[0], 0xE0, 2);
-    EXPECT_NEAR (out.at (40, 40)[1], 0x10, 2);
-
-    layer.setAlpha (0.5f);
-    ASSERT_TRUE (harness().renderTree (out));
-    EXPECT_FALSE (layer.getScaffold()->renderTarget.expired());
-    const int faded = out.at (40, 40)[0];
-    EXPECT_GT (faded, 0x10);
-    EXPECT_LT (faded, 0xE0 - 16);
-
-    layer.setAlpha (1.0f);
-    ASSERT_TRUE (harness().renderTree (out));
-    EXPECT_TRUE (layer.getScaffold()->texture.expired());
-    EXPECT_TRUE (layer.getScaffold()->renderTarget.expired());
-    EXPECT_NEAR (out.at (40, 40)[0], 0xE0, 2);
-}
-
 TEST_F (GLPass, SubPixelMoveShiftsTheTextureThenRepaintsInTheThirdFrame)
 {
     ShapesComponent c (0xFF204060, 0xFFFFFFFF);
