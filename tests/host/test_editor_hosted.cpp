@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -53,15 +55,18 @@ void pump (int ms)
     } while (juce::Time::getMillisecondCounterHiRes() < deadline);
 }
 
-// Numbers a leak grows: threads, open file descriptors, resident pages.
+// Numbers a leak grows: threads, open file descriptors, memory the C library has handed out,
+// resident pages.
 struct ProcessFootprint
 {
     int threads = 0, files = 0;
-    long residentKiB = 0;
+    long allocatedKiB = 0, residentKiB = 0;
 
     static ProcessFootprint now()
     {
         ProcessFootprint f;
+        const auto heap = mallinfo2();
+        f.allocatedKiB = static_cast<long> ((heap.uordblks + heap.hblkhd) / 1024);
         std::ifstream status ("/proc/self/status");
         for (std::string line; std::getline (status, line);)
         {
@@ -238,7 +243,12 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
         }
         close (*instance, editor);
         if (i + 1 == kWarmUp)
+        {
+            // Measured as at the end: once the messages the closing left have run (the editor
+            // hands its freed memory back to the system then).
+            pump (200);
             afterWarmUp = ProcessFootprint::now();
+        }
     }
     pump (200);
     const auto atEnd = ProcessFootprint::now();
@@ -253,13 +263,21 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
     EXPECT_EQ (blocksOverBaseline, 0) << "worst block: " << worstAllocations << " allocations, " << worstFrees
                                       << " frees, " << worstLocks << " locks; without an editor: " << baseAllocations
                                       << ", " << baseFrees << ", " << baseLocks;
-    // The openings after the warm-up leave no thread or file behind, and resident
-    // memory grows by less than 100 KiB an opening (one leaked editor is megabytes).
+    // The openings after the warm-up leave no thread or file behind, and the memory allocated
+    // grows by less than 100 KiB an opening (one leaked editor is megabytes: its window buffers
+    // alone are several). Resident memory also counts what the C library keeps of freed blocks
+    // for reuse: each thread's heap keeps a few megabytes at its top, and under load the
+    // openings' render and rasteriser threads come to use more heaps. It grows by less than a
+    // quarter of a megabyte an opening.
     EXPECT_LE (atEnd.threads, afterWarmUp.threads);
     EXPECT_LE (atEnd.files, afterWarmUp.files);
 #if ! LUMERIS_SANITIZER_BUILD
-    EXPECT_LT (atEnd.residentKiB - afterWarmUp.residentKiB, (kOpenings - kWarmUp) * 100L)
+    EXPECT_LT (atEnd.allocatedKiB - afterWarmUp.allocatedKiB, (kOpenings - kWarmUp) * 100L)
+        << "allocated " << afterWarmUp.allocatedKiB << " KiB after the warm-up, " << atEnd.allocatedKiB << " KiB at the end";
+    EXPECT_LT (atEnd.residentKiB - afterWarmUp.residentKiB, (kOpenings - kWarmUp) * 256L)
         << "resident " << afterWarmUp.residentKiB << " KiB after the warm-up, " << atEnd.residentKiB << " KiB at the end";
+    std::printf ("allocated %+ld KiB, resident %+ld KiB over %d openings\n", atEnd.allocatedKiB - afterWarmUp.allocatedKiB,
+                 atEnd.residentKiB - afterWarmUp.residentKiB, kOpenings - kWarmUp);
 #endif
 }
 

@@ -1307,7 +1307,20 @@ void KVLAudioProcessorEditor::timerCallback()
 
 void KVLAudioProcessorEditor::releaseGLState()
 {
-    backgroundImage = Image();
+    // The textures belong to the context that is current here (a closing one releases them; a
+    // new one finds none left).
+    for (auto& pt : paneTextures)
+    {
+        if (pt.texture != nullptr)
+            pt.texture->releaseGPUResources();
+        pt = {};
+    }
+    for (auto* target : { &backgroundImage, &frameTarget })
+    {
+        if (*target != nullptr)
+            (*target)->releaseGPUResources();
+        target->reset();
+    }
     sketchHost.releaseGLResources();
     if (renderContext != nullptr)
         renderContext->releaseGPUResources();
@@ -1349,33 +1362,47 @@ bool KVLAudioProcessorEditor::glVersionIsUsable() const
     return major > needMajor || (major == needMajor && minor >= needMinor);
 }
 
-void KVLAudioProcessorEditor::paintComponentIntoImage (Component& component, Image& image, float scale)
-{
-    Graphics g (image);
-    g.saveState();
-    g.addTransform (AffineTransform::scale (scale));
-    component.paintEntireComponent (g, false);
-    g.restoreState();
-}
-
 bool KVLAudioProcessorEditor::paintBackground (int width, int height, float renderingScale)
 {
-    if (backgroundImage.isNull() || OpenGLImageType::getFrameBufferFrom (backgroundImage) == nullptr)
-        backgroundDirty.store (true);
     const bool dirty = backgroundDirty.exchange (false);
-    if (! dirty && backgroundSize == std::pair<int, int> { width, height } && renderingScale == backgroundRenderScale)
+    const bool kept = backgroundImage != nullptr && backgroundImage->texture != nullptr;
+    if (! dirty && kept && backgroundSize == std::pair<int, int> { width, height } && renderingScale == backgroundRenderScale)
         return true;
     backgroundSize = { width, height };
     backgroundRenderScale = renderingScale;
-    if (backgroundImage.isValid() && backgroundImage.getWidth() == width && backgroundImage.getHeight() == height)
-        backgroundImage.clear (backgroundImage.getBounds());
-    else
-        backgroundImage = Image (Image::ARGB, width, height, true, OpenGLImageType());
-    if (backgroundImage.isNull() || backgroundImage.getPixelData()->createLowLevelContext() == nullptr)
-        return false;
     const float scale = windowScale.load() * renderingScale;
-    paintComponentIntoImage (*advancedLayout, backgroundImage, scale);
-    paintComponentIntoImage (*basicLayout, backgroundImage, scale);
+    KVLLayoutComponent* const panes[2] { advancedLayout.get(), basicLayout.get() };
+    for (size_t i = 0; i < paneTextures.size(); ++i)
+    {
+        auto& pane = *panes[i];
+        auto& pt = paneTextures[i];
+        // The pane rasterises its artwork again only when it changed; its image is one
+        // pixel per texel at this scale, so the texture draws it unfiltered.
+        if (! pane.refreshImage (scale))
+        {
+            if (pt.texture != nullptr)
+                pt.texture->releaseGPUResources();
+            pt = {};
+            continue;
+        }
+        const Image& image = pane.getCachedImage();
+        if (pt.texture == nullptr || pt.texture->width != image.getWidth() || pt.texture->height != image.getHeight())
+        {
+            if (pt.texture != nullptr)
+                pt.texture->releaseGPUResources();
+            pt.texture = std::make_shared<KVLTexture> (image.getWidth(), image.getHeight());
+            pt.uploadedDraws = -1;
+        }
+        if (pt.uploadedDraws != pane.getImageDraws())
+        {
+            const Image::BitmapData bits (image, Image::BitmapData::readOnly);
+            glPixelStorei (GL_UNPACK_ROW_LENGTH, bits.lineStride / 4);
+            pt.texture->upload (bits.data, 0.0f, 0.0f);
+            glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
+            pt.uploadedDraws = pane.getImageDraws();
+        }
+    }
+    composeBackground (width, height);
     sketchHost.withSketch ([] (DVN7416KVLSketch* s) {
         if (s != nullptr)
             s->fullRedraw = true;
@@ -1387,6 +1414,75 @@ bool KVLAudioProcessorEditor::paintBackground (int width, int height, float rend
         renderContext->quadRenderer->viewportHeight = height;
     }
     ++backgroundPaints;
+    return true;
+}
+
+// The panes' artwork over the window's clear colour, into the background target: two
+// textured quads, premultiplied colour, blended as they would be over the window.
+void KVLAudioProcessorEditor::composeBackground (int width, int height)
+{
+    auto& quads = renderContext->quadRenderer;
+    if (quads == nullptr || width <= 0 || height <= 0)
+        return;
+    if (backgroundImage == nullptr || backgroundImage->texture == nullptr
+        || backgroundImage->texture->width != width || backgroundImage->texture->height != height)
+    {
+        if (backgroundImage != nullptr)
+            backgroundImage->releaseGPUResources();
+        backgroundImage = KVLRenderTarget::makeOffscreen (static_cast<float> (width), static_cast<float> (height), 0.0f, 0.0f);
+        backgroundImage->recreateTexture();
+    }
+    renderContext->pushRenderTarget (backgroundImage.get());
+    glDisable (GL_MULTISAMPLE);
+    glClearColor (kClearGrey, kClearGrey, kClearGrey, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const auto& pt : paneTextures)
+        if (pt.texture != nullptr && pt.texture->textureId != 0)
+            quads->drawTexture (*pt.texture);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glUseProgram (0);
+    glEnable (GL_MULTISAMPLE);
+    renderContext->popRenderTarget();
+}
+
+// The single-sampled target a frame is composed in, sized to the window; none when the driver
+// cannot make one (the frame is then drawn straight into the window).
+KVLRenderTarget* KVLAudioProcessorEditor::prepareFrameTarget (int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    if (frameTarget != nullptr && frameTarget->texture != nullptr && frameTarget->texture->width == width
+        && frameTarget->texture->height == height)
+        return frameTarget.get();
+    if (frameTarget != nullptr)
+        frameTarget->releaseGPUResources();
+    frameTarget = KVLRenderTarget::makeOffscreen (static_cast<float> (width), static_cast<float> (height), 0.0f, 0.0f);
+    frameTarget->recreateTexture();
+    KVLGLStateSaver saver { GL_FRAMEBUFFER_BINDING };
+    glBindFramebuffer (GL_FRAMEBUFFER, frameTarget->framebufferId);
+    const bool complete = frameTarget->texture != nullptr && glCheckFramebufferStatus (GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (! complete)
+    {
+        frameTarget->releaseGPUResources();
+        frameTarget.reset();
+    }
+    return frameTarget.get();
+}
+
+// The background fills the window: one opaque quad, no blending.
+bool KVLAudioProcessorEditor::drawBackground()
+{
+    auto& quads = renderContext->quadRenderer;
+    if (quads == nullptr || backgroundImage == nullptr || backgroundImage->texture == nullptr)
+        return false;
+    glDisable (GL_BLEND);
+    quads->drawTexture (*backgroundImage->texture);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glUseProgram (0);
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     return true;
 }
 
@@ -1450,20 +1546,32 @@ void KVLAudioProcessorEditor::renderOpenGL()
     auto base = KVLRenderTarget::describing (static_cast<GLuint> (framebuffer), static_cast<float> (width), static_cast<float> (height));
     renderContext->pushRenderTarget (&base);
     glEnable (GL_MULTISAMPLE);
-    glClearColor (0.2f, 0.2f, 0.2f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
     if (! paintBackground (width, height, renderingScale))
     {
         glState.store (1);
         renderContext->popRenderTarget();
         return;
     }
+    // The background covers the whole window opaque, so a frame can be composed single-sampled
+    // and reach the window as one opaque quad: the window then needs no clearing at all (no
+    // colour under the quad, no depth or stencil test reads it). Without the composed frame
+    // the layers draw straight into the window, over a cleared one.
+    const bool backgroundCovers = backgroundImage != nullptr && backgroundImage->texture != nullptr;
+    glBindFramebuffer (GL_FRAMEBUFFER, static_cast<GLuint> (framebuffer));
+    KVLRenderTarget* const composed = backgroundCovers ? prepareFrameTarget (width, height) : nullptr;
+    if (composed == nullptr)
+    {
+        glClearColor (kClearGrey, kClearGrey, kClearGrey, 1.0f);
+        const GLbitfield colour = backgroundCovers ? 0u : static_cast<GLbitfield> (GL_COLOR_BUFFER_BIT);
+        glClear (colour | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
 
     const bool drawSketch = ! modalViewer->showing.load() && glState.load() == 2;
     const auto read = renderFrames.read();
     if (read.record == nullptr)
     {
+        // No controls published yet: the window shows the background alone.
+        drawBackground();
         renderContext->popRenderTarget();
         return;
     }
@@ -1484,15 +1592,9 @@ void KVLAudioProcessorEditor::renderOpenGL()
         sketchHost.applyPendingSettings (openGLContext);
     }
 
-    if (auto* fb = OpenGLImageType::getFrameBufferFrom (backgroundImage))
-    {
-        const int w = backgroundImage.getWidth(), h = backgroundImage.getHeight();
-        glBindFramebuffer (GL_FRAMEBUFFER, static_cast<GLuint> (framebuffer));
-        glBindTexture (GL_TEXTURE_2D, fb->getTextureID());
-        openGLContext.copyTexture ({ 0, 0, w, h }, { 0, 0, w, h }, w, h, false);
-        glBindTexture (GL_TEXTURE_2D, 0);
-    }
-
+    if (composed != nullptr)
+        renderContext->pushRenderTarget (composed);
+    drawBackground();
     if (drawSketch)
         sketchHost.compositeFrame (openGLContext);
 
@@ -1500,6 +1602,17 @@ void KVLAudioProcessorEditor::renderOpenGL()
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     focusRingParent->syncForFrame (frame.focus);
     runTexturePass (frame.nodes, *renderContext);
+    if (composed != nullptr)
+    {
+        renderContext->popRenderTarget(); // back to the window
+        glDisable (GL_DEPTH_TEST);
+        glDisable (GL_STENCIL_TEST);
+        glDisable (GL_BLEND);
+        renderContext->quadRenderer->drawTexture (*composed->texture);
+        glBindTexture (GL_TEXTURE_2D, 0);
+        glUseProgram (0);
+        glEnable (GL_BLEND);
+    }
     if (captureRequested.load() && ! captureReady.load() && glState.load() == 2)
     {
         capture.width = width;

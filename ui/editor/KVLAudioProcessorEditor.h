@@ -17,6 +17,7 @@
 #include "framework/KVLAudioProcessor.h"
 #include "ui/controls/KVLControl.h"
 #include "ui/controls/KVLHUDControl.h"
+#include "ui/editor/KVLFreedMemory.h"
 #include "ui/editor/KVLDiagnostic.h"
 #include "ui/editor/KVLMidiLearnMenu.h"
 #include "ui/editor/KVLMidiLearnOverlay.h"
@@ -52,7 +53,8 @@ public:
     bool menuShowing = false;
 };
 
-class KVLAudioProcessorEditor : public AudioProcessorEditor,
+class KVLAudioProcessorEditor : private KVLReturnsFreedMemoryWhenGone,
+                                public AudioProcessorEditor,
                                 public KVLPopupMenuHandler,
                                 public KVLSignals::Trackable,
                                 public FileDragAndDropTarget,
@@ -270,7 +272,20 @@ public:
     std::atomic<std::chrono::steady_clock::rep> lastRenderTime { 0 };
 
     // Render-thread state.
-    Image backgroundImage;
+    // The two panes' artwork as textures, advanced pane first (the basic pane draws over it),
+    // uploaded again only when the pane drew its kept image anew.
+    struct PaneTexture
+    {
+        std::shared_ptr<KVLTexture> texture;
+        int uploadedDraws = -1;
+    };
+    std::array<PaneTexture, 2> paneTextures;
+    // The window's background composed from the panes over the clear colour once per change,
+    // drawn each frame as one opaque quad.
+    std::shared_ptr<KVLRenderTarget> backgroundImage;
+    // The frame composed single-sampled (every layer is a pixel-aligned quad, so the window's
+    // multisampling adds nothing but fill), then drawn into the window as one opaque quad.
+    std::shared_ptr<KVLRenderTarget> frameTarget;
     std::pair<int, int> backgroundSize { 0, 0 };
     float backgroundRenderScale = 0.0f;
     int framesWithoutSketch = 0;
@@ -322,7 +337,10 @@ private:
     void publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData);
     void releaseGLState();
     bool paintBackground (int width, int height, float renderingScale);
-    void paintComponentIntoImage (Component& component, Image& image, float scale);
+    void composeBackground (int width, int height);
+    bool drawBackground();
+    KVLRenderTarget* prepareFrameTarget (int width, int height);
+    static constexpr float kClearGrey = 0.2f;
     bool glVersionIsUsable() const;
     void pushSketchSettings();
     void applyWindowScaleToRenderContext();

@@ -289,6 +289,19 @@ void SingleQuadRender::drawTexture (const KVLTexture& t)
 
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_2D, t.textureId);
+    // A quad on whole pixels, one texel per pixel, samples every texel at its centre: nearest
+    // sampling gives the same colours as linear at a fraction of a software rasteriser's cost.
+    // Quads between pixels (a control settling after a move) keep the linear filter.
+    const auto whole = [] (float v) { return v == std::floor (v); };
+    const bool aligned = whole (loc[0]) && whole (loc[1]) && loc[2] == static_cast<float> (t.width)
+                         && loc[3] == static_cast<float> (t.height) && whole (t.sourceOffset[0]) && whole (t.sourceOffset[1]);
+    const GLint filter = aligned ? GL_NEAREST : GL_LINEAR;
+    if (t.filter != filter)
+    {
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        t.filter = filter;
+    }
     GLint previousArray = 0;
     glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousArray);
     glBindVertexArray (vertexArrayId);

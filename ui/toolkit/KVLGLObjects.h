@@ -49,6 +49,9 @@ public:
     float offset[2] { 0.0f, 0.0f };
     bool flipped = false;
     float alpha = 1.0f;
+    // The texture's sampling filter as last set (the quad renderer samples a pixel-aligned
+    // quad unfiltered, any other linearly).
+    mutable GLint filter = juce::gl::GL_LINEAR;
 };
 
 class KVLRenderTarget : public KVLGPUReleasable

@@ -57,15 +57,22 @@ const Image& KVLSkiaJuceComponent::renderToImage (float s)
     return image;
 }
 
+bool KVLSkiaJuceComponent::refreshImage (float s)
+{
+    if (! prepare (s))
+        return false;
+    // The artwork is rasterised again only when it changed: a repaint of an unchanged layout
+    // (the editor's background after a context change, say) keeps the image.
+    if (! imageDrawn || needsRedraw())
+        drawIntoSurface();
+    return true;
+}
+
 void KVLSkiaJuceComponent::paint (Graphics& g)
 {
     const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! prepare (s))
+    if (! refreshImage (s))
         return;
-    // The artwork is rasterised again only when it changed: a repaint of an unchanged layout
-    // (the editor's background after a context change, say) draws the kept image.
-    if (! imageDrawn || needsRedraw())
-        drawIntoSurface();
     g.setImageResamplingQuality (Graphics::lowResamplingQuality);
     g.drawImage (image, Rectangle<float> (0.0f, 0.0f, static_cast<float> (image.getWidth()) / s,
                                           static_cast<float> (image.getHeight()) / s),

@@ -26,6 +26,10 @@ public:
     // Renders at scale into the cached image without a Graphics context (tools, tests, benchmarks).
     const Image& renderToImage (float scale);
     const Image& getCachedImage() const noexcept { return image; }
+    // Brings the kept image up to date at scale (drawn again only when size, scale or the
+    // artwork changed) without a Graphics context; false when there is nothing to draw. The
+    // editor uploads the image as a texture of its own when getImageDraws() moved on.
+    bool refreshImage (float scale);
     // How often paint drew the artwork into the image (tests).
     int getImageDraws() const noexcept { return imageDraws; }
 

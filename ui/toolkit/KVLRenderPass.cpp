@@ -135,6 +135,22 @@ void paintNodeIntoTexture (KVLSkiaComponentScaffold& s, KVLTexture& texture, KVL
 
 void renderNodeTexture (KVLSkiaComponentScaffold& s, KVLRenderContext& context)
 {
+    // A container without a painter and without a fade of its own draws nothing itself: it
+    // keeps no texture (a window-sized transparent one cost an upload and a blended quad per
+    // repaint), and only its children are composited.
+    if (std::atomic_load (&s.painter) == nullptr && s.node.alpha >= 1.0f && ! s.forceOffscreen)
+    {
+        if (! s.texture.expired() || ! s.renderTarget.expired())
+        {
+            s.changed = true;
+            s.surface.reset();
+            s.dropTexture();
+            s.dropRenderTarget();
+            s.lastSize = { 0, 0 };
+        }
+        s.dirty.store (false);
+        return;
+    }
     auto texture = s.texture.lock();
     auto target = s.renderTarget.lock();
     const float scale = context.scaleA * context.scaleB;

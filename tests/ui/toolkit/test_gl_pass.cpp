@@ -313,6 +313,38 @@ TEST_F (GLPass, EmptyComponentsOwnNoTextureAndGrowingMakesOne)
     EXPECT_FALSE (c.getScaffold()->texture.expired());
 }
 
+// A drawn container without a painter (the editor's layers) keeps no texture of its own,
+// full-window as it may be; its children still reach the screen, and fading it gives it a
+// render target like any other node.
+TEST_F (GLPass, ContainersWithoutAPainterOwnNoTextureButTheirChildrenDraw)
+{
+    juce::KVLMetaComponent layer;
+    layer.setBounds (0, 0, 200, 120);
+    ShapesComponent child (0xFFE01010, 0xFFE01010);
+    child.setBounds (20, 20, 40, 40);
+    layer.addAndMakeVisible (child);
+    harness().root().addAndMakeVisible (layer);
+    Pixels out;
+    ASSERT_TRUE (harness().renderTree (out));
+    EXPECT_TRUE (layer.getScaffold()->texture.expired());
+    EXPECT_FALSE (child.getScaffold()->texture.expired());
+    EXPECT_NEAR (out.at (40, 40)[0], 0xE0, 2);
+    EXPECT_NEAR (out.at (40, 40)[1], 0x10, 2);
+
+    layer.setAlpha (0.5f);
+    ASSERT_TRUE (harness().renderTree (out));
+    EXPECT_FALSE (layer.getScaffold()->renderTarget.expired());
+    const int faded = out.at (40, 40)[0];
+    EXPECT_GT (faded, 0x10);
+    EXPECT_LT (faded, 0xE0 - 16);
+
+    layer.setAlpha (1.0f);
+    ASSERT_TRUE (harness().renderTree (out));
+    EXPECT_TRUE (layer.getScaffold()->texture.expired());
+    EXPECT_TRUE (layer.getScaffold()->renderTarget.expired());
+    EXPECT_NEAR (out.at (40, 40)[0], 0xE0, 2);
+}
+
 TEST_F (GLPass, SubPixelMoveShiftsTheTextureThenRepaintsInTheThirdFrame)
 {
     ShapesComponent c (0xFF204060, 0xFFFFFFFF);
@@ -332,4 +364,51 @@ TEST_F (GLPass, SubPixelMoveShiftsTheTextureThenRepaintsInTheThirdFrame)
     ASSERT_TRUE (harness().renderTree (out)); // third frame after the move
     EXPECT_EQ (c.painter->paints.load(), paintsBefore + 1);
     EXPECT_NEAR (c.getScaffold()->paintedFraction.get().x, 0.3f, 1e-5f);
+}
+
+// A texture on whole pixels reproduces every texel (sampled unfiltered); between pixels it is
+// still filtered, so a control settling after a move does not snap.
+TEST_F (GLPass, WholePixelQuadsCopyTexelsAndQuadsBetweenPixelsStayFiltered)
+{
+    // Columns alternate black and white, opaque.
+    constexpr int w = 16, h = 8;
+    std::vector<uint8_t> pixels (w * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* p = pixels.data() + (y * w + x) * 4;
+            p[0] = p[1] = p[2] = (x % 2 == 0) ? 0 : 255;
+            p[3] = 255;
+        }
+    struct Case
+    {
+        float x;
+        bool filtered;
+    };
+    for (const Case c : { Case { 20.0f, false }, Case { 20.5f, true } })
+    {
+        Pixels out;
+        GLint filterUsed = 0;
+        ASSERT_TRUE (harness().renderFrame ([&] (KVLRenderContext& rc) {
+            glClearColor (0, 0, 0, 1);
+            glClear (GL_COLOR_BUFFER_BIT);
+            auto tex = std::make_shared<KVLTexture> (w, h);
+            rc.registerGPUObject (tex);
+            tex->upload (pixels.data(), c.x, 10);
+            rc.quadRenderer->drawTexture (*tex);
+            filterUsed = tex->filter;
+            tex->flagForRelease();
+        }, out));
+        EXPECT_EQ (filterUsed, c.filtered ? GL_LINEAR : GL_NEAREST) << c.x;
+        int between = 0;
+        for (int x = 22; x < 32; ++x)
+        {
+            const int v = out.at (x, 13)[0];
+            if (! c.filtered)
+                EXPECT_EQ (v, ((x - 20) % 2 == 0) ? 0 : 255) << "x " << x;
+            between += (v > 60 && v < 195) ? 1 : 0;
+        }
+        if (c.filtered)
+            EXPECT_EQ (between, 10) << "a half-pixel shift blends neighbouring texels";
+    }
 }
