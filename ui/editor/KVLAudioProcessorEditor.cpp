@@ -1474,16 +1474,21 @@ KVLRenderTarget* KVLAudioProcessorEditor::prepareFrameTarget (int width, int hei
 // The background fills the window: one opaque quad, no blending.
 bool KVLAudioProcessorEditor::drawBackground()
 {
-    auto& quads = renderContext->quadRenderer;
-    if (quads == nullptr || backgroundImage == nullptr || backgroundImage->texture == nullptr)
+    if (renderContext->quadRenderer == nullptr || backgroundImage == nullptr || backgroundImage->texture == nullptr)
         return false;
+    drawOpaqueQuad (*backgroundImage->texture);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    return true;
+}
+
+// A texture that covers what is under it: drawn without blending, blending on again after.
+void KVLAudioProcessorEditor::drawOpaqueQuad (const KVLTexture& texture)
+{
     glDisable (GL_BLEND);
-    quads->drawTexture (*backgroundImage->texture);
+    renderContext->quadRenderer->drawTexture (texture);
     glBindTexture (GL_TEXTURE_2D, 0);
     glUseProgram (0);
     glEnable (GL_BLEND);
-    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    return true;
 }
 
 void KVLAudioProcessorEditor::renderOpenGL()
@@ -1607,11 +1612,7 @@ void KVLAudioProcessorEditor::renderOpenGL()
         renderContext->popRenderTarget(); // back to the window
         glDisable (GL_DEPTH_TEST);
         glDisable (GL_STENCIL_TEST);
-        glDisable (GL_BLEND);
-        renderContext->quadRenderer->drawTexture (*composed->texture);
-        glBindTexture (GL_TEXTURE_2D, 0);
-        glUseProgram (0);
-        glEnable (GL_BLEND);
+        drawOpaqueQuad (*composed->texture);
     }
     if (captureRequested.load() && ! captureReady.load() && glState.load() == 2)
     {

@@ -339,6 +339,7 @@ private:
     bool paintBackground (int width, int height, float renderingScale);
     void composeBackground (int width, int height);
     bool drawBackground();
+    void drawOpaqueQuad (const KVLTexture& texture);
     KVLRenderTarget* prepareFrameTarget (int width, int height);
     static constexpr float kClearGrey = 0.2f;
     bool glVersionIsUsable() const;
