@@ -170,9 +170,18 @@ TEST (FocusRing, PhaseReturnsAfterNinetyFrames)
     auto s = SkSurface::MakeRasterN32Premul (80, 60);
     painter->paint (s->getCanvas());
     const float first = painter->phase;
-    for (int i = 0; i < 90; ++i)
+    // The dash pattern travels one ninetieth of its period per frame: a step
+    // after one frame, half a period after 45, home again after 90.
+    const auto travelled = [&] { return std::fmod (std::fmod (first - painter->phase, 1.0f) + 1.0f, 1.0f); };
+    painter->paint (s->getCanvas());
+    EXPECT_NEAR (travelled(), 1.0f / 90.0f, 1e-4f);
+    for (int i = 1; i < 45; ++i)
         painter->paint (s->getCanvas());
-    EXPECT_NEAR (std::fmod (painter->phase - first, 1.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR (travelled(), 0.5f, 1e-4f);
+    for (int i = 45; i < 90; ++i)
+        painter->paint (s->getCanvas());
+    const float home = travelled();
+    EXPECT_NEAR (std::min (home, 1.0f - home), 0.0f, 1e-4f);
 }
 
 TEST (FocusRing, OverlayFollowsTheTargetAndClearsOnce)
