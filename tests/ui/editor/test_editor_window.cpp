@@ -7,6 +7,7 @@
 
 #include "product/DVNParamValues.h"
 #include "ui/sketch/KVLSketchAbstract.h"
+#include "ui/toolkit/KVDrawingJSON.h"
 
 using namespace editortest;
 using nlohmann::json;
@@ -65,8 +66,10 @@ TEST_F (EditorWindow, OpensClosedAtStandardSizeWithTheFirstTickDone)
     rig.close();
     EXPECT_FALSE (rig.processor->uiTimerQueue.isConsumerAttached());
     EXPECT_FALSE (rig.processor->uiRenderQueue.isConsumerAttached());
+    const int parses = juce::KVDrawingJSON::parseCount();
     open();
     EXPECT_EQ (rig.processor->drawingKeeper.document, document);
+    EXPECT_EQ (juce::KVDrawingJSON::parseCount(), parses) << "the reopened editor parsed the drawing document again";
 }
 
 TEST_F (EditorWindow, PaneAndScaleComeFromStateAndPreferences)
