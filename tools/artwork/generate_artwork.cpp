@@ -203,6 +203,20 @@ json textElements (const json& style, const std::string& text, const SkRect& box
     return arr;
 }
 
+constexpr float kMeterRadius = 4.0f;
+
+// The well under a level meter, in window coordinates: part of its pane's background, so the
+// meter's bar (drawn over the pane, under the controls) shows on it.
+json meterWell (const KVLParamSpec& spec)
+{
+    const auto& va = spec.valueArea;
+    const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + va.getX(), spec.bounds.getY() + va.getY(),
+                                           va.getWidth(), va.getHeight());
+    SkPath p;
+    p.addRoundRect (value.makeInset (0.5f, 0.5f), kMeterRadius, kMeterRadius);
+    return styled (p, kWindow, std::string (spec.name) + " meter well", { { "fill", "well" } });
+}
+
 // labelBottom: the lower edge of the label the control draws at its top (0 for none).
 json paramBackground (const KVLParamSpec& spec, const std::string& kind, float labelBottom)
 {
@@ -246,12 +260,20 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind, float l
         well.addCircle (cx, cy, r - 9);
         arr.push_back (styled (well, box, tag, { { "fill", "well" }, { "stroke", { "wellLine", 1 } } }));
     }
-    else if (kind == "well" || kind == "pill" || kind == "switch" || kind == "meter")
+    else if (kind == "well" || kind == "pill" || kind == "switch")
     {
-        const float radius = (kind == "well" || kind == "meter") ? 4.0f : value.height() / 2.0f;
+        const float radius = kind == "well" ? 4.0f : value.height() / 2.0f;
         SkPath p;
         p.addRoundRect (value.makeInset (0.5f, 0.5f), radius, radius);
         arr.push_back (styled (p, box, tag, { { "fill", "well" }, { "stroke", { "wellLine", 1 } } }));
+    }
+    else if (kind == "meter")
+    {
+        // Only the frame: the level meter's bar lies over the value area, between the pane
+        // (which fills the well, meterWell) and the control, which is drawn over the display.
+        SkPath p;
+        p.addRoundRect (value.makeInset (0.5f, 0.5f), kMeterRadius, kMeterRadius);
+        arr.push_back (styled (p, box, tag, { { "stroke", { "wellLine", 1 } } }));
     }
     else if (kind == "ring")
     {
@@ -502,6 +524,9 @@ int run (int argc, char** argv)
     for (const char* key : { "bg", "bg-adv" })
         for (const auto& s : description[key])
             appendShape (doc[key], s);
+    for (const auto& spec : kParamSpecs)
+        if (description["params"][std::to_string (spec.index)].value ("bg", "none") == "meter")
+            doc[spec.pane == 2 ? "bg-adv" : "bg"].push_back (meterWell (spec));
     doc["clump-labels"] = json::object();
     doc["clump-labels-adv"] = json::object();
     doc["param-labels"] = json::object();

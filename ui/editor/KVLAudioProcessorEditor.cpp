@@ -1264,7 +1264,11 @@ void KVLAudioProcessorEditor::timerCallback()
     const KVLShowingScope showing (*this, windowShowing.aboveRootShowing());
     processor.uiTimerQueue.drain (this);
 
-    if (processor.audioParamsForTimer.take (timerAudioParams))
+    // A new snapshot, or, for an editor opened on a running instance (the processor publishes
+    // only when it is prepared or swaps its DSP), the one an earlier editor already took.
+    const bool timerParams = audioParamsCache.valid ? processor.audioParamsForTimer.take (timerAudioParams)
+                                                    : processor.audioParamsForTimer.takeLatest (timerAudioParams);
+    if (timerParams)
         applyAudioParams (timerAudioParams);
 
     pollParameters();
@@ -1506,13 +1510,15 @@ void KVLAudioProcessorEditor::renderOpenGL()
 
     processor.uiRenderQueue.drain (this);
 
-    const bool fresh = processor.audioParamsForRender.take (renderAudioParams);
-    if (fresh || ! audioParamsTaken)
-        if (fresh)
-        {
-            audioParamsTaken = true;
-            sketchHost.updateSketch (renderAudioParams.meters, sketchConfigFor (renderAudioParams));
-        }
+    // As on the timer side: the first frame of an editor opened on a running instance builds
+    // the sketch for the snapshot an earlier editor took (its meter hub, its configuration).
+    const bool renderParams = audioParamsTaken ? processor.audioParamsForRender.take (renderAudioParams)
+                                               : processor.audioParamsForRender.takeLatest (renderAudioParams);
+    if (renderParams)
+    {
+        audioParamsTaken = true;
+        sketchHost.updateSketch (renderAudioParams.meters, sketchConfigFor (renderAudioParams));
+    }
 
     const bool hasSketch = sketchHost.withSketch ([] (DVN7416KVLSketch* s) { return s != nullptr; });
     if (hasSketch)
