@@ -941,25 +941,34 @@ void KVLAudioProcessorEditor::setModalState (int state, bool push, const ModalSe
             break;
         case ModalPresetForm:
         {
+            // The browser's requests and the forms' own reach here from their input handlers: a
+            // form that cannot be made leaves the state as it was.
+            std::shared_ptr<Component> form;
+            bool made = false;
+            runGuarded ("Preset form", [&] {
+                if (presetUIFactory().makePresetForm)
+                    form = presetUIFactory().makePresetForm (*this, settings);
+                else
+                {
+                    // The forms store what they are given and the preset file holds plain values
+                    // in the parameters' own units, snapped to their steps (as the link shows them).
+                    const auto values = KVLPresetLink::collectPresetValues (processor);
+                    auto modal = KVLPresetModal::create (presetController, KVLPresetLink::formatPresetURL (values),
+                                                         settings, values);
+                    if (modal != nullptr)
+                    {
+                        modal->closeModals.connect (this, &KVLAudioProcessorEditor::popModalStates);
+                        modal->requestModal.connect (this, &KVLAudioProcessorEditor::setModalState, int (ModalPresetForm),
+                                                     true, std::placeholders::_1);
+                    }
+                    form = modal;
+                }
+                made = true;
+            });
+            if (! made)
+                return;
             if (presetView != nullptr)
                 presetView->setVisible (false);
-            std::shared_ptr<Component> form;
-            if (presetUIFactory().makePresetForm)
-                form = presetUIFactory().makePresetForm (*this, settings);
-            else
-            {
-                KVLPresetModal::Values values {};
-                for (unsigned i = 0; i < kNumParameters; ++i)
-                    values[i] = processor.parameterInterfaces[i]->getUIValue();
-                auto modal = KVLPresetModal::create (presetController, currentPresetURL(), settings, values);
-                if (modal != nullptr)
-                {
-                    modal->closeModals.connect (this, &KVLAudioProcessorEditor::popModalStates);
-                    modal->requestModal.connect (this, &KVLAudioProcessorEditor::setModalState, int (ModalPresetForm), true,
-                                                 std::placeholders::_1);
-                }
-                form = modal;
-            }
             showModal (form, settings);
             break;
         }
@@ -1013,7 +1022,20 @@ void KVLAudioProcessorEditor::showModal (std::shared_ptr<Component> content, con
 // ---------------------------------------------------------------------------
 // Actions
 
+bool restoreLastPreset (KVLPresetController& controller)
+{
+    const String uuid = controller.getLastPresetUuid();
+    if (! controller.findPresetIndex (uuid))
+        return false;
+    return controller.selectPresetByUuid (uuid.toStdString());
+}
+
 void KVLAudioProcessorEditor::handleToolbarItem (KVTaskButtonId id, unsigned state)
+{
+    runGuarded ("Toolbar item", [&] { runToolbarItem (id, state); });
+}
+
+void KVLAudioProcessorEditor::runToolbarItem (KVTaskButtonId id, unsigned state)
 {
     auto& controller = *presetController;
     const auto selected = controller.getSelectedPreset();
@@ -1052,28 +1074,34 @@ void KVLAudioProcessorEditor::handleToolbarItem (KVTaskButtonId id, unsigned sta
 
 void KVLAudioProcessorEditor::handleToolbarOptionClick (KVTaskButtonId id)
 {
-    if (id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut)
-        setWindowScalePercent (100.0f);
-    else if (id == KVTaskButtonId::presets)
-        presetController->selectPresetByUuid (presetController->getLastPresetUuid().toStdString());
+    runGuarded ("Toolbar Option-click", [&] {
+        if (id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut)
+            setWindowScalePercent (100.0f);
+        else if (id == KVTaskButtonId::presets)
+            restoreLastPreset (*presetController);
+    });
 }
 
 void KVLAudioProcessorEditor::handleToolbarCommandClick (KVTaskButtonId id)
 {
-    if (id == KVTaskButtonId::zoomIn)
-        setWindowScalePercent (200.0f);
-    else if (id == KVTaskButtonId::zoomOut)
-        setWindowScalePercent (80.0f);
-    else if (id == KVTaskButtonId::settingsURL)
-        copyPresetLink();
+    runGuarded ("Toolbar Command-click", [&] {
+        if (id == KVTaskButtonId::zoomIn)
+            setWindowScalePercent (200.0f);
+        else if (id == KVTaskButtonId::zoomOut)
+            setWindowScalePercent (80.0f);
+        else if (id == KVTaskButtonId::settingsURL)
+            copyPresetLink();
+    });
 }
 
 void KVLAudioProcessorEditor::handleTaskButton (KVTaskButtonId id, unsigned state)
 {
-    if (id == KVTaskButtonId::advancedControls)
-        setAdvancedPaneOpen (state != 0, false);
-    else
-        handleMenuItem (id);
+    runGuarded ("Task button", [&] {
+        if (id == KVTaskButtonId::advancedControls)
+            setAdvancedPaneOpen (state != 0, false);
+        else
+            handleMenuItem (id);
+    });
 }
 
 // ---------------------------------------------------------------------------
