@@ -723,16 +723,18 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
 }
 
 // An LV2 host sends a time position only when the transport or the tempo
-// changes (a locate, start, stop, a new tempo), and JUCE's LV2 wrapper reports
-// it to the play head only for the block that carried it: without help the
-// effect would see the song position of that one block for good, and a
-// tempo-synced modulator would lock to playback start instead of the song.
+// changes (a locate, start, stop, a new tempo; Ardour also with every cycle
+// of an export), and JUCE's LV2 wrapper reports it to the play head only for
+// the block that carried it: without help the effect would see the song
+// position of that one block for good, and a tempo-synced modulator would
+// lock to playback start instead of the song.
 // So between reports the position advances with the samples processed while
 // playing. A report that repeats the previous one counts as no report (a
 // wrapper that keeps its last position hands it over again unchanged).
-// A host may leave out the musical position (Ardour sends bar and beat within
-// the bar, which the wrapper drops, but no running beat); with a tempo and a
-// time it is taken as the time at that tempo, exact for a constant tempo.
+// A host may leave out the musical position (Ardour sends the frame, speed,
+// tempo, meter, bar and beat within the bar; the wrapper drops the beat within
+// the bar and finds no running beat); with a tempo and a time it is taken as
+// the time at that tempo, exact for a constant tempo.
 void KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRate)
 {
     auto& last = lastReportedTransport;
