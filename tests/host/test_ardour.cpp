@@ -270,6 +270,8 @@ struct Format
     const char* type; // Ardour's plug-in type
 };
 
+void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
+
 class ArdourSession : public ::testing::TestWithParam<Format>
 {
 protected:
