@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -62,6 +63,65 @@ TEST (Translations, EveryLanguageHasEveryText)
     }
     // English stays as embedded.
     EXPECT_EQ ((*doc)["clump-labels"]["en"], (*KVDrawingJSON::getShared()->current())["clump-labels"]["en"]);
+}
+
+// Every text of the artwork is drawn in its language's words from the translation table
+// (tools/artwork/translations.json): none stays English unless its table says so. Texts are
+// found by where they are drawn; each element's tag is the text it shows.
+TEST (Translations, EveryTextIsDrawnInItsLanguage)
+{
+    std::ifstream in (LUMERIS_SOURCE_DIR "/tools/artwork/translations.json");
+    const auto tables = nlohmann::json::parse (in, nullptr, true, true);
+    const auto doc = withTranslations().forLanguage (KVLLanguage::French);
+    const auto tagsOf = [] (const nlohmann::json* elements)
+    {
+        std::string text;
+        if (elements == nullptr)
+            return text;
+        const auto list = elements->is_array() ? *elements : nlohmann::json::array ({ *elements });
+        for (const auto& e : list)
+        {
+            const std::string tag = e.is_object() ? e.value ("tag", "") : "";
+            if (tag.rfind ("parameter ", 0) == 0)
+                continue; // a label drawn beside its control: its tag names the parameter
+            text += (text.empty() ? "" : " ") + tag; // a face set on two lines: one text
+        }
+        return text;
+    };
+    const auto textsOf = [&] (const std::string& code)
+    {
+        std::map<std::string, std::string> texts;
+        for (const char* key : { "clump-labels", "clump-labels-adv" })
+            if (const auto* group = drawingLookup (*doc, { key, code.c_str() }); group != nullptr && group->is_array())
+                for (size_t i = 0; i < group->size(); ++i)
+                    if (const auto text = tagsOf (&(*group)[i]); ! text.empty())
+                        texts[std::string (key) + " " + std::to_string (i)] = text;
+        for (const auto& [index, perLanguage] : (*doc)["param-labels"].items())
+            texts["label " + index] = tagsOf (drawingLookup (perLanguage, { code.c_str() }));
+        for (const auto& [index, choices] : (*doc)["param-string-translations"].items())
+            for (const auto& [choice, perLanguage] : choices.items())
+                texts["choice " + index + "/" + choice] = tagsOf (drawingLookup (perLanguage, { code.c_str() }));
+        for (const auto& [row, columns] : (*doc)["hud-controls"].items())
+            for (const auto& [column, perLanguage] : columns.items())
+                texts["face " + row + "/" + column] = tagsOf (drawingLookup (perLanguage, { code.c_str() }));
+        return texts;
+    };
+    const auto english = textsOf ("en");
+    ASSERT_GT (english.size(), 40u);
+    for (const auto& [code, table] : tables.items())
+    {
+        if (code.front() == '_' || code == "zxx") // Asemic writing draws the English texts as strokes
+            continue;
+        const auto drawn = textsOf (code);
+        for (const auto& [place, text] : english)
+        {
+            if (text.empty())
+                continue;
+            const auto found = drawn.find (place);
+            EXPECT_EQ (found != drawn.end() ? found->second : std::string(), table.value (text, "(no translation of " + text + ")"))
+                << code << ", " << place;
+        }
+    }
 }
 
 TEST (Translations, RightToLeftLabelsSitFlushRight)
