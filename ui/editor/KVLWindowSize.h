@@ -21,9 +21,12 @@ struct WindowSizeSteps
 // The choices whose window width (base width x factor) lies in [minWidth, maxWidth].
 std::vector<int> offeredWindowSizes (unsigned minWidth, unsigned maxWidth, unsigned baseWidth);
 
-// The zoom steps from the current size: larger is the first offered size above current and
-// smaller the last one below it (current itself when there is none), so no size is skipped
-// from a size between two choices.
+// The zoom steps from the current size (the zoom items and their tooltips use these, and
+// nothing else steps through the sizes): larger is the first offered size above current and
+// smaller the last one below it; where there is none, the end of the offered list on that
+// side (current itself when current is that end). Stepping from the neighbours of the
+// nearest offered size instead would skip a size from one between two choices (110 would
+// zoom out to 80, 95 in to 120).
 WindowSizeSteps windowSizeSteps (int currentPercent, unsigned minWidth, unsigned maxWidth, unsigned baseWidth);
 
 // The UIScale preference bounded to the range of the offered choices (80 to 200) before it
