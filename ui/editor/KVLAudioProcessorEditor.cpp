@@ -156,7 +156,7 @@ KVLAudioProcessorEditor::KVLAudioProcessorEditor (KVLAudioProcessor& p)
     rootLayer.getScaffold()->forceOffscreen = true;
 
     lookAndFeel->getLookAndFeel().setTheme (theme);
-    lookAndFeel->getLookAndFeel().uiScalePercent.store (userPrefs.uiScale.get());
+    lookAndFeel->getLookAndFeel().uiScalePercent.store (clampedWindowScalePercent (userPrefs.uiScale.get()));
     tooltipWindow->setOpaque (false);
 
     Desktop::getInstance().addFocusChangeListener (this);
@@ -717,7 +717,7 @@ void KVLAudioProcessorEditor::setKeyboardFocusMode (int value)
 
 void KVLAudioProcessorEditor::setWindowScalePercent (float percent)
 {
-    const int p = static_cast<int> (std::round (percent));
+    const int p = clampedWindowScalePercent (percent);
     if (setWindowScale (advancedPaneOpen, static_cast<float> (p) * 0.01f))
     {
         userPrefs.uiScale.setValue (p);

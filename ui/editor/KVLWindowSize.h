@@ -30,8 +30,13 @@ std::vector<int> offeredWindowSizes (unsigned minWidth, unsigned maxWidth, unsig
 WindowSizeSteps windowSizeSteps (int currentPercent, unsigned minWidth, unsigned maxWidth, unsigned baseWidth);
 
 // The UIScale preference bounded to the range of the offered choices (80 to 200) before it
-// becomes a scale.
+// becomes a scale. Every scale percentage the editor uses goes through it: the window's size
+// and zoom steps, and the look and feel's percentage that places tooltips (which divides by
+// it, so 0 or a negative value would put them nowhere or off the screen).
 int clampedWindowScalePercent (int percent) noexcept;
+// A requested percentage rounded to a whole one (halves away from zero), then bounded as
+// above; NaN gives 100.
+int clampedWindowScalePercent (float percent) noexcept;
 
 // Window width and height for a scale: width = floor (max (scale, 0) x base) clamped to
 // [low, high]; height = floor (398 x width / base).
