@@ -1229,15 +1229,15 @@ void KVLAudioProcessorEditor::pollParameters()
     }
 }
 
-void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData)
+void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<const KVLFocusRing::Data>& focusData)
 {
     auto* focused = Component::getCurrentlyFocusedComponent();
-    std::shared_ptr<KVLFocusRing::Data> data;
+    std::shared_ptr<const KVLFocusRing::Data> data;
     Rectangle<int> bounds;
     if (focused != nullptr && isParentOf (focused))
         if (auto* ring = dynamic_cast<KVLFocusRing*> (focused))
         {
-            data = ring->focusRingData;
+            data = ring->getPublishedFocusRing(); // never the record its widget rewrites
             if (auto* overlayParent = focusRingParent->getParentComponent())
                 bounds = overlayParent->getLocalArea (focused, focused->getLocalBounds());
         }
@@ -1245,7 +1245,7 @@ void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<KVLFocusRing::Dat
     focusData = focusRingParent->getTarget();
 }
 
-void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData)
+void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData)
 {
     auto& frame = renderFrames.pending;
     frame.nodes.clear();
@@ -1274,7 +1274,7 @@ void KVLAudioProcessorEditor::timerCallback()
             for (auto& child : layer->getOwnedChildren())
                 child->update (false);
 
-    std::shared_ptr<KVLFocusRing::Data> focusData;
+    std::shared_ptr<const KVLFocusRing::Data> focusData;
     updateFocusRing (focusData);
 
     if (KVLShowingScope::isShowing (rootLayer))

@@ -373,6 +373,34 @@ TEST_F (EditorWindow, ScalesOutsideTheOfferedSizesAreBoundedForWindowAndTooltips
     EXPECT_EQ (e.userPrefs.uiScale.get(), 100);
 }
 
+TEST_F (EditorWindow, FramesCarryThePublishedRingOfTheFocusedControl)
+{
+    constexpr unsigned kAmount = 6; // a slider: its ring follows the value box
+    auto& e = open();
+    auto& control = *e.controls[kAmount];
+    control.grabKeyboardFocus();
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return control.hasKeyboardFocus (false); }, 20000))
+        << "the control never got the keyboard focus";
+    e.timerCallback();
+    const auto first = e.renderFrames.pending.focus;
+    ASSERT_NE (first, nullptr);
+    // A copy the render thread may read while the control rewrites its own record.
+    EXPECT_NE (first.get(), control.focusRingData.get());
+    EXPECT_EQ (*first, *control.focusRingData);
+    EXPECT_EQ (first->id, int (kAmount));
+    EXPECT_TRUE (first->visible);
+
+    const auto before = *first;
+    setParameter (kAmount, rig.processor->parameters[kAmount]->getValue() < 0.5f ? 90.0f : 10.0f);
+    e.timerCallback();
+    const auto second = e.renderFrames.pending.focus;
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (second, first);
+    EXPECT_NE (*second, before); // the ring moved with the value box
+    EXPECT_EQ (*second, *control.focusRingData);
+    EXPECT_EQ (*first, before); // and the record handed out before never changed
+}
+
 TEST_F (EditorWindow, ModalStatesPushAndPopAsTheFormsAsk)
 {
     struct FakeForm : juce::Component
