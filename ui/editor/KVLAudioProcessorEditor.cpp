@@ -156,7 +156,7 @@ KVLAudioProcessorEditor::KVLAudioProcessorEditor (KVLAudioProcessor& p)
     rootLayer.getScaffold()->forceOffscreen = true;
 
     lookAndFeel->getLookAndFeel().setTheme (theme);
-    lookAndFeel->getLookAndFeel().uiScalePercent.store (userPrefs.uiScale.get());
+    lookAndFeel->getLookAndFeel().uiScalePercent.store (clampedWindowScalePercent (userPrefs.uiScale.get()));
     tooltipWindow->setOpaque (false);
 
     Desktop::getInstance().addFocusChangeListener (this);
@@ -717,7 +717,7 @@ void KVLAudioProcessorEditor::setKeyboardFocusMode (int value)
 
 void KVLAudioProcessorEditor::setWindowScalePercent (float percent)
 {
-    const int p = static_cast<int> (std::round (percent));
+    const int p = clampedWindowScalePercent (percent);
     if (setWindowScale (advancedPaneOpen, static_cast<float> (p) * 0.01f))
     {
         userPrefs.uiScale.setValue (p);
@@ -1257,15 +1257,15 @@ void KVLAudioProcessorEditor::pollParameters()
     }
 }
 
-void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData)
+void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<const KVLFocusRing::Data>& focusData)
 {
     auto* focused = Component::getCurrentlyFocusedComponent();
-    std::shared_ptr<KVLFocusRing::Data> data;
+    std::shared_ptr<const KVLFocusRing::Data> data;
     Rectangle<int> bounds;
     if (focused != nullptr && isParentOf (focused))
         if (auto* ring = dynamic_cast<KVLFocusRing*> (focused))
         {
-            data = ring->focusRingData;
+            data = ring->getPublishedFocusRing(); // never the record its widget rewrites
             if (auto* overlayParent = focusRingParent->getParentComponent())
                 bounds = overlayParent->getLocalArea (focused, focused->getLocalBounds());
         }
@@ -1273,7 +1273,7 @@ void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<KVLFocusRing::Dat
     focusData = focusRingParent->getTarget();
 }
 
-void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData)
+void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData)
 {
     auto& frame = renderFrames.pending;
     frame.nodes.clear();
@@ -1306,7 +1306,7 @@ void KVLAudioProcessorEditor::timerCallback()
             for (auto& child : layer->getOwnedChildren())
                 child->update (false);
 
-    std::shared_ptr<KVLFocusRing::Data> focusData;
+    std::shared_ptr<const KVLFocusRing::Data> focusData;
     updateFocusRing (focusData);
 
     if (KVLShowingScope::isShowing (rootLayer))

@@ -70,7 +70,7 @@ public:
     struct RenderFrame
     {
         std::vector<KVLRenderNode> nodes;
-        std::shared_ptr<KVLFocusRing::Data> focus;
+        std::shared_ptr<const KVLFocusRing::Data> focus;
     };
 
     struct HostTempo
@@ -352,8 +352,8 @@ private:
     void refreshAvailability();
     void applyAudioParams (const KVLAudioProcessor::AudioParamsForUI& params);
     void pollParameters();
-    void updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData);
-    void publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData);
+    void updateFocusRing (std::shared_ptr<const KVLFocusRing::Data>& focusData);
+    void publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData);
     void releaseGLState();
     bool paintBackground (int width, int height, float renderingScale);
     void composeBackground (int width, int height);
