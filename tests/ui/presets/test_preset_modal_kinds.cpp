@@ -546,7 +546,8 @@ TEST_F (Forms, EditKeepsTheStoredTextOfEveryFieldTheUserLeftAlone)
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->name, c.editName ? String ("Typed") : c.name);
         EXPECT_EQ (p->note, c.editName ? c.note : String ("Typed"));
-        for (const auto& entry : home.userDocument()["LM3X"]["sections"][0]["presets"])
+        const auto document = home.userDocument(); // the loop below walks into it
+        for (const auto& entry : document["LM3X"]["sections"][0]["presets"])
             if (entry["uuid"] == uuid.toStdString())
             {
                 EXPECT_EQ (entry["name"], (c.editName ? String ("Typed") : c.name).toStdString());
