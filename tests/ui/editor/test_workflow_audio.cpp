@@ -120,10 +120,10 @@ struct Meter
 
     explicit Meter (int p) : parameter (p)
     {
-        const auto& spec = kParamSpecs.at (size_t (p));
-        const int x0 = int (spec.bounds.getX() + spec.valueArea.getX());
-        top = int (spec.bounds.getY() + spec.valueArea.getY());
-        bottom = top + int (spec.valueArea.getHeight());
+        const auto& record = kParamSpecs.at (size_t (p));
+        const int x0 = int (record.bounds.getX() + record.valueArea.getX());
+        top = int (record.bounds.getY() + record.valueArea.getY());
+        bottom = top + int (record.valueArea.getHeight());
         barX = x0 + 4;   // the bar's middle
         wellX = x0 + 14; // the empty well beside it (left of the value text)
     }

@@ -271,16 +271,16 @@ TEST (Artwork, GainTrimsReadInBothThemesAndHoldTheirWidestValue)
         ASSERT_NE (strip, nullptr);
         for (int index : { 27, 28 })
         {
-            const auto& spec = kParamSpecs.at (size_t (index));
+            const auto& record = kParamSpecs.at (size_t (index));
             const auto chips = readDrawingElements ((*doc)["param-bgs"][std::to_string (index)], themeName, {});
             const auto* chip = largestFill (chips);
             ASSERT_NE (chip, nullptr) << index;
-            const uint32_t text = (theme == 1 ? spec.darkThemeColour : spec.lightThemeColour).toARGB();
+            const uint32_t text = (theme == 1 ? record.darkThemeColour : record.lightThemeColour).toARGB();
             EXPECT_GE (contrast (text, chip->fillColour), 4.5) << "value of parameter " << index << ", theme " << theme;
 
             // The widest text of the whole range, set as the control sets it: right-aligned in
             // the value area less 2 on each side.
-            const auto& style = spec.textStyles.at (0);
+            const auto& style = record.textStyles.at (0);
             float widest = 0;
             std::string widestText;
             for (int step = -300; step <= 300; ++step)
@@ -295,7 +295,7 @@ TEST (Artwork, GainTrimsReadInBothThemesAndHoldTheirWidestValue)
                 if (ink.width() > widest)
                     widest = ink.width(), widestText = formatted;
             }
-            const auto& va = spec.valueArea;
+            const auto& va = record.valueArea;
             const float boxLeft = va.getX() + 2.0f, boxRight = va.getRight() - 2.0f;
             EXPECT_LE (widest, boxRight - boxLeft) << widestText << " is clipped by parameter " << index << "'s text box";
             const SkRect area = chip->path.getBounds();
@@ -304,7 +304,7 @@ TEST (Artwork, GainTrimsReadInBothThemesAndHoldTheirWidestValue)
             EXPECT_LE (area.fTop, va.getY()) << "parameter " << index;
             EXPECT_GE (area.fBottom, va.getBottom()) << "parameter " << index;
 
-            const auto label = artworktest::parameterLabel (*doc, spec, "en");
+            const auto label = artworktest::parameterLabel (*doc, record, "en");
             ASSERT_FALSE (label.elements.empty()) << index;
             int matched = 0;
             for (const auto& e : readDrawingElements ((*doc)["clump-labels-adv"]["en"], themeName, {}).elements)
