@@ -2,6 +2,7 @@
 #include "framework/LockFreeFunctionQueue.h"
 
 #include "support/AllocationCounter.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST (FunctionQueue, DrainStampsTheTime)
 {
     Queue queue (false);
     const auto before = queue.getLastDrainTime();
-    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (lumeris::test::waitUntilClockPasses ([] { return std::chrono::steady_clock::now(); }, before)) << "the clock stood still";
     queue.drain (nullptr);
     EXPECT_GT (queue.getLastDrainTime(), before);
 }

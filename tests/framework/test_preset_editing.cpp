@@ -4,6 +4,7 @@
 
 #include "PresetSignalLog.h"
 #include "PresetTestSupport.h"
+#include "support/Waiting.h"
 
 #include "framework/KVLAudioProcessor.h"
 #include "product/DVNParamValues.h"
@@ -482,8 +483,10 @@ TEST (PresetEditingChild, SavesWhenStarted)
         GTEST_SKIP() << "runs as the child of the two-process test";
     KVLAudioProcessor processor;
     const juce::File startFile (start);
-    while (! startFile.exists())
-        juce::Thread::sleep (1);
+    // Up and ready: the parent starts both children's saves together once each has said so.
+    ASSERT_TRUE (startFile.getSiblingFile (juce::String ("ready-") + name).create());
+    ASSERT_TRUE (lumeris::test::waitUntil ([&] { return startFile.exists(); }, std::chrono::seconds (60)))
+        << "the parent never gave the start";
     for (int i = 0; i < kSavesPerProcess; ++i)
         processor.presetController->saveNewUserPreset (juce::String (name) + " " + juce::String (i), "", "",
                                                        valuesWith (1.0f));
@@ -498,8 +501,11 @@ TEST (PresetEditingTwoProcesses, BothKeepEveryPresetTheySaved)
     const pid_t b = spawnChild ("right", homePath, startFile);
     ASSERT_GT (a, 0);
     ASSERT_GT (b, 0);
-    juce::Thread::sleep (300); // both are up and waiting
-    juce::File (startFile).create();
+    const juce::File start (startFile);
+    const bool bothReady = lumeris::test::waitUntil ([&] { return start.getSiblingFile ("ready-left").exists() && start.getSiblingFile ("ready-right").exists(); },
+                                                     std::chrono::seconds (60));
+    start.create(); // also when one never came up, so that the other ends
+    EXPECT_TRUE (bothReady) << "a child process did not come up";
     int statusA = 0, statusB = 0;
     waitpid (a, &statusA, 0);
     waitpid (b, &statusB, 0);

@@ -9,6 +9,7 @@
 
 #include "LockCounter.h"
 #include "support/AllocationCounter.h"
+#include "support/Waiting.h"
 
 #include "FrameworkTestProcessor.h"
 #include "PresetTestSupport.h"
@@ -522,12 +523,11 @@ TEST (ProcessorRealtime, PresetsUndoAndABDuringProcessingStayOffTheAudioThread)
         presets.updateModifiedState();
         std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
-    while (blocks.load() < 100)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const bool enoughBlocks = lumeris::test::waitUntil ([&] { return blocks.load() >= 100; }, std::chrono::seconds (60));
     stop = true;
     audio.join();
 
-    EXPECT_GE (blocks.load(), 100);
+    EXPECT_TRUE (enoughBlocks) << "the audio thread processed only " << blocks.load() << " blocks in a minute";
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.frees, 0u);
     EXPECT_EQ (counts.locks, 0u);

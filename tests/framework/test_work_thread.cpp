@@ -1,4 +1,5 @@
 #include "framework/DVNSingleFunctionWorkThread.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 namespace
 {
-using namespace std::chrono_literals;
 
 // A job that blocks until released, so tests control when it finishes.
 struct Gate
@@ -73,12 +73,16 @@ TEST (WorkThread, PosterWaitsWhileTheWorkerIsBusy)
     worker.post ([&] { gate.wait(); firstDone = true; });
     gate.waitEntered();
 
+    std::atomic<pid_t> posterId { 0 };
     std::thread poster ([&]
                         {
+                            posterId = lumeris::test::currentThreadId();
                             worker.post ([&] { secondRan = firstDone.load(); });
                             secondPostReturned = true;
                         });
-    std::this_thread::sleep_for (2ms);
+    // Either the poster blocks in post (what the worker promises) or post returns at once.
+    ASSERT_TRUE (lumeris::test::waitUntil ([&] { return secondPostReturned || (posterId != 0 && lumeris::test::threadIsBlocked (posterId)); }))
+        << "the poster neither returned nor blocked";
     EXPECT_FALSE (secondPostReturned); // still waiting for the first job
     gate.release();
     poster.join();
@@ -93,8 +97,17 @@ TEST (WorkThread, WaitUntilIdleWaitsForTheRunningJob)
     std::atomic<bool> done { false };
     worker.post ([&] { gate.wait(); done = true; });
     gate.waitEntered();
-    std::thread releaser ([&] { std::this_thread::sleep_for (1ms); gate.release(); });
+    // The job is released only once this thread blocks in waitUntilIdle, so an early return
+    // sees it unfinished.
+    const pid_t self = lumeris::test::currentThreadId();
+    std::atomic<bool> returned { false };
+    std::thread releaser ([&]
+                          {
+                              lumeris::test::waitUntil ([&] { return returned || lumeris::test::threadIsBlocked (self); });
+                              gate.release();
+                          });
     worker.waitUntilIdle();
+    returned = true;
     EXPECT_TRUE (done);
     releaser.join();
 }
@@ -106,8 +119,16 @@ TEST (WorkThread, DestructorLetsARunningJobFinish)
     auto worker = std::make_unique<DVNSingleFunctionWorkThread>();
     worker->post ([&] { gate.wait(); finished = true; });
     gate.waitEntered();
-    std::thread releaser ([&] { std::this_thread::sleep_for (1ms); gate.release(); });
+    // Released only once this thread blocks in the destructor.
+    const pid_t self = lumeris::test::currentThreadId();
+    std::atomic<bool> returned { false };
+    std::thread releaser ([&]
+                          {
+                              lumeris::test::waitUntil ([&] { return returned || lumeris::test::threadIsBlocked (self); });
+                              gate.release();
+                          });
     worker.reset();
+    returned = true;
     EXPECT_TRUE (finished);
     releaser.join();
 }

@@ -13,6 +13,7 @@
 #include "plugin/host/HostSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/GLDriverPin.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -219,8 +220,8 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
     });
-    while (! baselineDone.load())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (lumeris::test::waitUntil ([&] { return baselineDone.load(); }, std::chrono::seconds (60)))
+        << "the audio thread did not process its baseline blocks";
 
 #if LUMERIS_SANITIZER_BUILD
     // Instrumented, an opening costs seconds; LeakSanitizer checks every allocation at the

@@ -2,6 +2,7 @@
 // release of every key from inside a press, and events from components it does not handle.
 
 #include "ui/controls/KVLKeyHandler.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST (KeyHandler, HeldKeyReportsRepeatsWithNewPressTimesAndOneKeyUp)
     EXPECT_EQ (c.downs[0].eventTime, c.downs[0].pressTime);
     EXPECT_EQ (c.getHeldKeys().size(), 1u);
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_TRUE (lumeris::test::waitUntilClockPasses (&KVLKeyHandler::nowMillis, c.downs[2].pressTime)) << "the clock stood still";
     EXPECT_TRUE (c.release (KeyPress::upKey));
     ASSERT_EQ (c.ups.size(), 1u);
     EXPECT_EQ (c.ups[0].key.getKeyCode(), KeyPress::upKey);
