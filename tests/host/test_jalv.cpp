@@ -180,6 +180,7 @@ struct Player
     const std::vector<float>* signal[2] {};
     std::atomic<jack_nframes_t> start { 0 };
     std::atomic<bool> armed { false };
+    std::atomic<uint64_t> cycles { 0 }; // callbacks ended
 
     static int process (jack_nframes_t n, void* arg)
     {
@@ -196,6 +197,7 @@ struct Player
                              ? s[static_cast<size_t> (pos)] : 0.0f;
             }
         }
+        self.cycles.fetch_add (1);
         return 0;
     }
 };
@@ -210,12 +212,21 @@ struct Recorder
     std::atomic<jack_nframes_t> start { 0 };
     std::atomic<bool> armed { false };
     std::atomic<int64_t> lastFrame { -1 };
+    std::atomic<uint64_t> cycles { 0 }; // callbacks ended
 
     static int process (jack_nframes_t n, void* arg)
     {
         auto& self = *static_cast<Recorder*> (arg);
+        self.record (n);
+        self.cycles.fetch_add (1);
+        return 0;
+    }
+
+    void record (jack_nframes_t n)
+    {
+        auto& self = *this;
         if (! self.armed.load())
-            return 0;
+            return;
         const jack_nframes_t now = jack_last_frame_time (self.client);
         const float* in[2] = { static_cast<const float*> (jack_port_get_buffer (self.ports[0], n)),
                                static_cast<const float*> (jack_port_get_buffer (self.ports[1], n)) };
@@ -230,7 +241,6 @@ struct Recorder
                 ++self.written[static_cast<size_t> (pos)];
             self.lastFrame.store (pos);
         }
-        return 0;
     }
 };
 
@@ -358,7 +368,12 @@ TEST (JalvHost, PassesASignalThroughTheLV2OnAJackDummyServer)
     {
         player.armed = false;
         recorder.armed = false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // let running callbacks see it
+        // A callback that began before the disarm ends, and a whole one runs disarmed, before
+        // the buffers are reset under them.
+        const uint64_t playerCycles = player.cycles.load(), recorderCycles = recorder.cycles.load();
+        ASSERT_TRUE (waitFor ([&] { return player.cycles.load() >= playerCycles + 2 && recorder.cycles.load() >= recorderCycles + 2; },
+                              std::chrono::seconds (10)))
+            << "JACK stopped calling the test's clients";
         std::fill (recorder.written.begin(), recorder.written.end(), uint8_t { 0 });
         recorder.lastFrame = -1;
         const jack_nframes_t start = jack_frame_time (player.client) + kRate / 2;

@@ -32,17 +32,22 @@ protected:
 
     // The hosted instance's state: JUCE's host document with the component's
     // chunk in base64.
-    // The component's chunk once three reads 20 ms apart agree (at most about two seconds).
+    // The component's chunk once three reads 20 ms apart agree. The plug-in's own message
+    // thread, which the host cannot wait on, may still be selecting the restored preset: this
+    // polls for that to end, for at most about two seconds.
     juce::MemoryBlock settledComponentChunk()
     {
         auto chunk = componentChunk();
-        for (int agreeing = 0, tries = 0; agreeing < 2 && tries < 100; ++tries)
+        int agreeing = 0;
+        for (int tries = 0; agreeing < 2 && tries < 100; ++tries)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
             auto again = componentChunk();
             agreeing = again == chunk ? agreeing + 1 : 0;
             chunk = std::move (again);
         }
+        if (agreeing < 2)
+            ADD_FAILURE() << "the component's chunk kept changing for two seconds";
         return chunk;
     }
 
