@@ -114,7 +114,7 @@ TEST (ContextMenu, ParameterSectionForTheTarget)
                                                          "Reset to " + L + R + " Preset", "Update " + L + R + " Preset",
                                                          "Create New Preset" }));
     EXPECT_EQ (entries[1].id, 45);
-    EXPECT_EQ (entries[2].id, KVLSettingsMenus::itemId (8, 0));
+    EXPECT_EQ (entries[2].id, KVLSettingsMenus::itemId (KVLContextMenu::kFactoryReset, 0));
     EXPECT_TRUE (entries[2].enabled);
 
     cm::Target bpm;
@@ -154,7 +154,7 @@ TEST (ContextMenu, PasteAndPresetItemsEnabledByState)
     EXPECT_TRUE (find (entries, "Paste From Clipboard").enabled);
     EXPECT_TRUE (find (entries, "Reset to " + L + "Deep Flutter" + R + " Preset").enabled);
     EXPECT_FALSE (find (entries, "Update " + L + "Deep Flutter" + R + " Preset").enabled);
-    EXPECT_EQ (find (entries, "Update " + L + "Deep Flutter" + R + " Preset").id, KVLSettingsMenus::itemId (7, 0));
+    EXPECT_EQ (find (entries, "Update " + L + "Deep Flutter" + R + " Preset").id, KVLSettingsMenus::itemId (KVLContextMenu::kUpdatePreset, 0));
     s.factoryPresetSelected = false;
     entries = entriesOf (cm::build (s, submenus()));
     EXPECT_TRUE (find (entries, "Update " + L + "Deep Flutter" + R + " Preset").enabled);

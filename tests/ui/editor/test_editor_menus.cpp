@@ -16,6 +16,7 @@
 #include "product/ProductIdentity.h"
 #include "ui/editor/KVLDiagnosticPopup.h"
 #include "ui/editor/KVLPresetLink.h"
+#include "ui/editor/KVLContextMenu.h"
 #include "ui/editor/KVLSettingsMenus.h"
 #include "ui/toolkit/KVLPopupMenu.h"
 
@@ -27,6 +28,8 @@
 using namespace editortest;
 using nlohmann::json;
 using juce::KVLSettingsMenus::itemId;
+namespace Ctx = juce::KVLContextMenu;
+namespace Set = juce::KVLSettingsMenus;
 
 namespace
 {
@@ -333,13 +336,13 @@ TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
     for (unsigned i = 0; i < kNumParameters; ++i)
         before[i] = plain (i);
 
-    choose (itemId (1, 0)); // Copy as URL to Clipboard
+    choose (itemId (Ctx::kCopyLink, 0)); // Copy as URL to Clipboard
     ASSERT_TRUE (clipboard->content.startsWith (juce::String (kProductPageURL) + "/"));
     const auto link = clipboard->content;
     // The preset forms store the same link.
     EXPECT_EQ (e.currentPresetURL(), link);
 
-    choose (itemId (3, 0)); // Reset All to Defaults
+    choose (itemId (Ctx::kResetAll, 0)); // Reset All to Defaults
     int changed = 0;
     for (unsigned i = 1; i < kNumParameters; ++i)
         changed += plain (i) != before[i] ? 1 : 0;
@@ -357,7 +360,7 @@ TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
     clipboard->content = link;
     EXPECT_TRUE (pasteEnabled());
 
-    choose (itemId (2, 0)); // Paste From Clipboard
+    choose (itemId (Ctx::kPasteLink, 0)); // Paste From Clipboard
     for (unsigned i = 1; i < kNumParameters; ++i)
         EXPECT_FLOAT_EQ (plain (i), before[i]) << kParamSpecs.at (i).name;
 
@@ -368,7 +371,7 @@ TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
                                      juce::String (kProductPageURL) + "-other/1.0", juce::String ("") })
     {
         clipboard->content = bad;
-        choose (itemId (2, 0));
+        choose (itemId (Ctx::kPasteLink, 0));
         for (unsigned i = 1; i < kNumParameters; ++i)
             ASSERT_FLOAT_EQ (plain (i), before[i]) << bad << ": " << kParamSpecs.at (i).name;
     }
@@ -413,14 +416,14 @@ TEST_F (EditorMenus, PresetItemsAndResetAll)
     EXPECT_TRUE (reset->enabled);
     EXPECT_EQ (update->enabled, presets[1].source == juce::User);
 
-    choose (itemId (5, 0)); // Reset to the preset
+    choose (itemId (Ctx::kResetToPreset, 0)); // Reset to the preset
     EXPECT_FLOAT_EQ (plain (kSpeed), presetSpeed);
 
-    choose (itemId (6, 0)); // Create New Preset
+    choose (itemId (Ctx::kCreatePreset, 0)); // Create New Preset
     EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetForm);
     EXPECT_EQ (static_cast<int> (e.modalSettings.values.at (0)), 0);
     e.popModalState();
-    choose (itemId (7, 0)); // Update the preset
+    choose (itemId (Ctx::kUpdatePreset, 0)); // Update the preset
     EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetForm);
     EXPECT_EQ (static_cast<int> (e.modalSettings.values.at (0)), 1);
     EXPECT_EQ (e.modalSettings.values.at (3).toString(), controller.getLastPresetUuid());
@@ -429,20 +432,20 @@ TEST_F (EditorMenus, PresetItemsAndResetAll)
     // Reset all: the default preset applied, locked parameters keep their value, then nothing
     // is locked.
     setPlain (kAmount, 40.0f);
-    choose (itemId (24, 0), [&] { KVLAudioProcessorEditor::PopupInfo i; i.parameter = static_cast<int> (kAmount); return i; }());
+    choose (itemId (Ctx::kLockToggle, 0), [&] { KVLAudioProcessorEditor::PopupInfo i; i.parameter = static_cast<int> (kAmount); return i; }());
     ASSERT_TRUE (e.readParameterLockStates()[kAmount]);
-    choose (itemId (3, 0));
+    choose (itemId (Ctx::kResetAll, 0));
     EXPECT_FLOAT_EQ (plain (kAmount), 40.0f);
     for (const bool locked : e.readParameterLockStates())
         EXPECT_FALSE (locked);
     // Master On/Off is never locked.
-    choose (itemId (24, 0), [] { KVLAudioProcessorEditor::PopupInfo i; i.parameter = 0; return i; }());
+    choose (itemId (Ctx::kLockToggle, 0), [] { KVLAudioProcessorEditor::PopupInfo i; i.parameter = 0; return i; }());
     EXPECT_FALSE (e.readParameterLockStates()[0]);
 
     // Ids that are no action do nothing; a handler without its editor does nothing.
     choose (-1);
-    choose (itemId (26, 0));
-    KVLAudioProcessorEditor::handleMenuResult (itemId (3, 0), nullptr, {});
+    choose (itemId (26, 0)); // 26 names no action
+    KVLAudioProcessorEditor::handleMenuResult (itemId (Ctx::kResetAll, 0), nullptr, {});
 }
 
 TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
@@ -457,35 +460,35 @@ TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
                                                      "Enable Tooltips", "GPU Acceleration", "Keyboard Focus",
                                                      "Window Size" }));
 
-    choose (itemId (11, 1));
+    choose (itemId (Set::kAdvancedPane, 1));
     EXPECT_EQ (e.userPrefs.alwaysOpenAdvPane.get(), juce::KVLUserPrefs::OpenInNewInstances);
-    choose (itemId (16, 1));
+    choose (itemId (Set::kGranularity, 1));
     EXPECT_EQ (e.userPrefs.granularity.get(), juce::KVLUserPrefs::Coarse);
     EXPECT_EQ (e.controls[kSpeed]->granularity.load(), 1);
-    choose (itemId (12, 1));
+    choose (itemId (Set::kKeyboardFocus, 1));
     EXPECT_EQ (e.userPrefs.doubleClickKeyEntry.get(), juce::KVLUserPrefs::DoubleClick);
     EXPECT_FALSE (e.controls[kSpeed]->getMouseClickGrabsKeyboardFocus());
-    choose (itemId (12, 0));
+    choose (itemId (Set::kKeyboardFocus, 0));
 
     const int metering = e.userPrefs.metering.get();
-    choose (itemId (13, 0));
+    choose (itemId (Set::kMetering, 0));
     EXPECT_NE (static_cast<int> (e.userPrefs.metering.get()), metering);
-    choose (itemId (14, 0));
+    choose (itemId (Set::kScrollInput, 0));
     EXPECT_EQ (e.userPrefs.scrolling.get(), juce::KVLUserPrefs::ScrollingDisabled);
     EXPECT_FALSE (e.controls[kSpeed]->wheelEnabled.load());
-    choose (itemId (14, 0));
+    choose (itemId (Set::kScrollInput, 0));
     EXPECT_TRUE (e.controls[kSpeed]->wheelEnabled.load());
-    choose (itemId (15, 0));
+    choose (itemId (Set::kTooltips, 0));
     EXPECT_EQ (e.userPrefs.tooltips.get(), juce::KVLUserPrefs::TooltipsDisabled);
     EXPECT_FALSE (e.controls[kSpeed]->tooltipsEnabled.load());
-    choose (itemId (17, 0));
+    choose (itemId (Set::kHoverMarkers, 0));
     EXPECT_EQ (e.userPrefs.hoverMarkers.get(), juce::KVLUserPrefs::HoverMarkersDisabled);
 
     // Window sizes: 120 %, then 80 %.
-    choose (itemId (20, 0));
+    choose (itemId (Set::kWindowSize80 + 2, 0));
     EXPECT_EQ (e.getWidth(), juce::roundToInt (546 * 1.2));
     EXPECT_EQ (e.userPrefs.uiScale.get(), 120);
-    choose (itemId (18, 0));
+    choose (itemId (Set::kWindowSize80, 0));
     EXPECT_EQ (e.getWidth(), static_cast<int> (546 * 0.8f));
     EXPECT_EQ (e.userPrefs.uiScale.get(), 80);
 
@@ -502,7 +505,7 @@ TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
     EXPECT_EQ (e.userPrefs.darkMode.get(), juce::KVLUserPrefs::DarkOff);
 
     // GPU acceleration: stored only, the open editor keeps its mode.
-    choose (itemId (28, 0));
+    choose (itemId (Set::kGPUAcceleration, 0));
     EXPECT_EQ (e.userPrefs.gpuAcceleration.get(), juce::KVLUserPrefs::Reduced);
     EXPECT_EQ (e.gpuAcceleration, 1);
     const auto settingsMenu = e.buildSettingsMenu();
@@ -559,12 +562,12 @@ TEST_F (EditorMenus, LanguageMenuSwitchesTheArtworkAndTexts)
     EXPECT_GT (differing (english, arabic), 200);
 
     // Japanese through the context menu's Language submenu id; a code not offered does nothing.
-    choose (itemId (23, 2));
+    choose (itemId (Set::kLanguage, 2));
     EXPECT_EQ (e.resolveLanguage(), juce::KVLLanguage::Japanese);
     EXPECT_GT (differing (english, shoot()), 200);
-    choose (itemId (23, 11)); // Hebrew is not offered
+    choose (itemId (Set::kLanguage, 11)); // Hebrew is not offered
     EXPECT_EQ (e.userPrefs.language.get(), juce::KVLLanguage::Japanese);
-    choose (itemId (23, 0));
+    choose (itemId (Set::kLanguage, 0));
     EXPECT_LT (differing (english, shoot()), english.width * english.height / 100);
 }
 
@@ -610,7 +613,7 @@ TEST_F (EditorMenus, MidiLearnFromTheMenuToALearnedControllerMovingItsParameter)
     EXPECT_EQ (e.midiMapEditor->getMap().at ({ juce::KVLMidi::Controller, 7 }), static_cast<int> (kAmount));
 
     // Learn mode off: the overlay goes, the controller keeps driving Amount.
-    choose (itemId (29, 0));
+    choose (itemId (Ctx::kMidiLearnToggle, 0));
     EXPECT_FALSE (e.midiLearnActive);
     EXPECT_FALSE (rig.processor->midiLearnArmed.load());
     EXPECT_EQ (e.midiLearnOverlay, nullptr);

@@ -99,7 +99,7 @@ TEST (LanguageMenu, NamesInTheirScriptsInProductOrderWithTheCurrentTicked)
     for (size_t k = 0; k < model.size(); ++k)
     {
         EXPECT_EQ (model[k].text, String::fromUTF8 (expected[k]));
-        EXPECT_EQ (model[k].id, menus::itemId (23, kSupportedLanguages[k]));
+        EXPECT_EQ (model[k].id, menus::itemId (menus::kLanguage, kSupportedLanguages[k]));
         EXPECT_EQ (model[k].ticked, kSupportedLanguages[k] == 1) << k;
         EXPECT_TRUE (model[k].enabled);
     }
