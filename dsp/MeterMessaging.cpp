@@ -151,6 +151,7 @@ void MeterMessaging::deliverToReceivers()
                     }
                     catch (...)
                     {
+                        // Contained: see above.
                     }
                 }
             store->advance();

@@ -845,7 +845,8 @@ void DVN7416DSP::generateModulation(const ModulatorSettings& mod, double& phase,
     const bool freeRate = rate.rateMode == 0.0f;
     const double* speed = mSpeed.getBuffer();
 
-    // 1-2. Running phase of channel 0.
+    // The running phase of channel 0: in tempo sync while the transport plays it restarts
+    // from the song position each block; otherwise it goes on from the last block's phase.
     double* phi = mModPhase.getChannel(0);
     const bool locked = !freeRate && rate.tempoSync != 0.0f && mTransport.playing;
     const double syncInc = static_cast<double>(rate.syncHz) * rm / R;
@@ -892,7 +893,8 @@ void DVN7416DSP::generateModulation(const ModulatorSettings& mod, double& phase,
         phi[k] = fracTowardZero(phi[k]);
     phase = phi[n - 1];
 
-    // 3. Per-channel phases.
+    // Each channel's phase: the phase offset for all, the stereo phase on top for the second;
+    // further channels follow the first.
     auto addPhase = [n](const double* src, const DVNEasingFloat<double>& offset, double* dst) {
         if (offset.isRamping())
         {
@@ -924,7 +926,8 @@ void DVN7416DSP::generateModulation(const ModulatorSettings& mod, double& phase,
             std::memcpy(mModPhase.getChannel(c), phi, static_cast<std::size_t>(n) * sizeof(double));
     }
 
-    // 4-5. Waveform and scaling.
+    // The waveform (the raised cosine as Shape blends it) scaled by depth and multiplier to
+    // the delay swing the pitch range asks for.
     const double swing = std::fabs((1.0 - std::pow(2.0, mod.semitones / 12.0)) * R * 0.5) / rm;
     const double* shape = mShape.getBuffer();
     const double* dep = depth.getBuffer();

@@ -1562,6 +1562,8 @@ void KVLAudioProcessorEditor::renderOpenGL()
         }
         catch (...)
         {
+            // Meters are display only: a failure loses this tick's values, and the timer (on
+            // the message thread, where an escaping exception ends the host) runs on.
         }
     }
 

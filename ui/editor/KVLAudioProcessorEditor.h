@@ -176,6 +176,7 @@ public:
         }
         catch (...)
         {
+            // Dropped on purpose, as said above.
         }
     }
     void handleToolbarItem (KVTaskButtonId id, unsigned state);
