@@ -174,6 +174,11 @@ private:
     int mainChannelCount (bool input) const;
     String recordedUuid() const;
     void applyPresetValues (const KVLPreset& preset);
+    // The steps of loadPresets: one file's sections and presets (appended;
+    // its favourite collected), the default preset, then the selection.
+    void readPresetFile (const KVLPresetSource& source, const std::pair<int, int>& channels, StringArray& favourites);
+    void chooseDefaultPreset (const StringArray& favourites);
+    void selectRecordedOrDefaultPreset();
 
     AudioProcessor& processor;
     KVLPluginState& pluginState;

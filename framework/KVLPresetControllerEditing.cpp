@@ -1,0 +1,196 @@
+// The preset controller's edits of the user file: save, replace, update,
+// edit, delete, move and the favourite. Each is one locked read-modify-write
+// of the file, then a reload of the list.
+#include "framework/KVLPresetController.h"
+
+#include "framework/KVLPresetDocument.h"
+
+namespace juce
+{
+using namespace KVLPresetDocument;
+
+void KVLPresetController::writeUserPreset (const String& name, const String& note, const String& url,
+                                           const String& uuid, const Values& values)
+{
+    const json entry = makeEntry (name, note, url, uuid, values);
+    const std::string nameText = name.toStdString();
+    modifyUserFile (true, [&] (json& document) {
+        const bool hasSections = document.is_object() && document.contains (kPluginCode)
+                                 && document[kPluginCode].is_object() && document[kPluginCode].contains ("sections");
+        if (! hasSections)
+            document[kPluginCode]["sections"] = json::array ({ userSectionTemplate() });
+        // A preset that keeps its uuid (update, replace) is rewritten where it
+        // is, in whichever section holds it: appending it to the first section
+        // would leave two presets with one uuid.
+        const std::string uuidText = uuid.toStdString();
+        json* found = nullptr;
+        forEachPresetList (document, [&] (json& presetList) {
+            for (json& element : presetList)
+                if (found == nullptr && memberEquals (element, "uuid", uuidText))
+                    found = &element;
+        });
+        if (found != nullptr)
+        {
+            *found = entry;
+            return;
+        }
+        json& list = firstSectionPresets (document);
+        for (json& element : list)
+        {
+            if (memberEquals (element, "name", nameText))
+            {
+                element = entry;
+                return;
+            }
+        }
+        list.push_back (entry);
+    });
+
+    loadPresets();
+    if (const auto index = findPresetIndex (uuid))
+        selectPreset (*index, true, true);
+    modifiedChanged.emit (false);
+}
+
+String KVLPresetController::saveNewUserPreset (const String& name, const String& note, const String& url,
+                                               const Values& values)
+{
+    const String uuid = Uuid().toDashedString();
+    writeUserPreset (name, note, url, uuid, values);
+    return uuid;
+}
+
+void KVLPresetController::replaceUserPreset (const String& uuid, const String& name, const String& note,
+                                             const String& url, const Values& values)
+{
+    const auto index = findPresetIndex (uuid);
+    if (index && presets[*index].source != User)
+        throw std::invalid_argument (("replaceUserPreset: " + uuid + " is a factory preset").toStdString());
+    writeUserPreset (name, note, url, uuid, values);
+}
+
+void KVLPresetController::updateUserPreset (const String& uuid, const String& url, const Values& values)
+{
+    const auto index = findPresetIndex (uuid);
+    if (! index || presets[*index].source != User)
+        return;
+    const KVLPreset preset = presets[*index];
+    writeUserPreset (preset.name, preset.note, url, preset.uuid, values);
+}
+
+void KVLPresetController::editUserPreset (const String& uuid, const String& name, const String& note)
+{
+    const String oldName = *getPresetName (uuid);
+    const String oldNote = *getPresetNote (uuid);
+    if (name == oldName && note == oldNote)
+        return;
+    const std::string uuidText = uuid.toStdString();
+    modifyUserFile (false, [&] (json& document) {
+        bool done = false;
+        forEachPresetList (document, [&] (json& presetList) {
+            for (json& element : presetList)
+            {
+                if (! done && memberEquals (element, "uuid", uuidText))
+                {
+                    element["name"] = name.toStdString();
+                    element["note"] = note.toStdString();
+                    done = true;
+                }
+            }
+        });
+    });
+    if (getLastPresetUuid() == uuid)
+        presetNameChanged.emit (name, false);
+    loadPresets();
+}
+
+void KVLPresetController::deleteUserPreset (unsigned index)
+{
+    if (index >= presets.size() || ! userPresetFile().existsAsFile())
+        return;
+    const std::string uuid = presets[index].uuid.toStdString();
+    modifyUserFile (true, [&] (json& document) {
+        forEachPresetList (document, [&] (json& list) {
+            json kept = json::array();
+            for (json& element : list)
+                if (! memberEquals (element, "uuid", uuid))
+                    kept.push_back (std::move (element));
+            list = std::move (kept);
+        });
+    });
+    loadPresets();
+}
+
+void KVLPresetController::moveUserPreset (unsigned index, int position)
+{
+    if (index >= presets.size() || ! userPresetFile().existsAsFile())
+        return;
+    const std::string uuid = presets[index].uuid.toStdString();
+    modifyUserFile (true, [&] (json& document) {
+        forEachPresetList (document, [&] (json& list) {
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                if (memberEquals (list[i], "uuid", uuid))
+                {
+                    json moved = list[i];
+                    list.erase (list.begin() + static_cast<std::ptrdiff_t> (i));
+                    const auto at = static_cast<std::ptrdiff_t> (jlimit (0, static_cast<int> (list.size()), position));
+                    list.insert (list.begin() + at, std::move (moved));
+                    break;
+                }
+            }
+        });
+    });
+    loadPresets();
+}
+
+void KVLPresetController::moveUserPresetToListedPosition (unsigned index, int listedPosition)
+{
+    if (index >= presets.size() || ! userPresetFile().existsAsFile())
+        return;
+    const std::string uuid = presets[index].uuid.toStdString();
+    const std::pair<int, int> channels { mainChannelCount (true), mainChannelCount (false) };
+    listedPosition = std::max (listedPosition, 0);
+    modifyUserFile (true, [&] (json& document) {
+        forEachPresetList (document, [&] (json& list) {
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                if (! memberEquals (list[i], "uuid", uuid))
+                    continue;
+                json moved = list[i];
+                list.erase (list.begin() + static_cast<std::ptrdiff_t> (i));
+                // Before the listed entry that now has listedPosition listed entries in front of
+                // it; past the last listed one, right after it (hidden entries stay in between).
+                size_t at = 0;
+                int listed = 0;
+                for (size_t k = 0; k < list.size(); ++k)
+                {
+                    if (! isListedEntry (list[k], channels))
+                        continue;
+                    if (listed == listedPosition)
+                    {
+                        at = k;
+                        break;
+                    }
+                    ++listed;
+                    at = k + 1;
+                }
+                list.insert (list.begin() + static_cast<std::ptrdiff_t> (at), std::move (moved));
+                break;
+            }
+        });
+    });
+    loadPresets();
+}
+
+void KVLPresetController::setFavoritePreset (unsigned index)
+{
+    if (index >= presets.size() || index == defaultPresetIndex)
+        return;
+    const std::string uuid = presets[index].uuid.toStdString();
+    modifyUserFile (true, [&] (json& document) { document[kPluginCode]["favorite"] = uuid; });
+    defaultPresetIndex = index;
+    loadPresets();
+    defaultPresetChanged.emit();
+}
+} // namespace juce
