@@ -15,6 +15,14 @@
 # headers point at the module, then the patch is applied with `patch`; a patch
 # that no longer applies stops the configure step.
 
+# The patch is written against 7.0.5's wrapper: another JUCE stops here, with the
+# reason, rather than with a hunk that no longer applies.
+if(NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
+  message(FATAL_ERROR "The VST3 wrapper patch (cmake/patches/juce_vst3_state_trailer.patch) is written "
+                      "for JUCE 7.0.5, found ${JUCE_VERSION}: check the wrapper's state-chunk trailer "
+                      "code in that version and port the patch.")
+endif()
+
 set(_lumeris_patch "${PROJECT_SOURCE_DIR}/cmake/patches/juce_vst3_state_trailer.patch")
 get_target_property(_lumeris_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_lumeris_client "${_lumeris_modules}/juce_audio_plugin_client")
