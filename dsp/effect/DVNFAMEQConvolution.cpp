@@ -272,6 +272,11 @@ void PartitionedConvolver::loadKernel(const float* taps, unsigned int length, fl
         {
             std::memcpy(mForwardInput.data(), buffer, kFFTLength * sizeof(float));
             forward(entry.mReal.data(), entry.mImag.data());
+            // The inverse transform's 1/256 goes into the stored spectrum: a
+            // power of two, so every product and sum is the same value scaled
+            // exactly, and the output keeps its bits without a scaling pass.
+            vDVN_vsMul(entry.mReal.data(), 1.0f / kFFTLength, entry.mReal.data(), kBlock);
+            vDVN_vsMul(entry.mImag.data(), 1.0f / kFFTLength, entry.mImag.data(), kBlock);
         }
         else
         {
@@ -317,7 +322,13 @@ void PartitionedConvolver::loadKernel(const float* taps, unsigned int length, fl
                 PartitionSpectrum& entry = mFarPartitions[mNumFarPartitions - 1 - q];
                 entry.mActive = active;
                 if (active)
+                {
                     vDVN_FFT::Fwd_RtoC_execute(mLongForwardFFT.get(), buffer, entry.mReal.data(), entry.mImag.data());
+                    // With the inverse transform's 1 / (2 x mLongBlock), as above.
+                    const float scale = 1.0f / static_cast<float>(2 * mLongBlock);
+                    vDVN_vsMul(entry.mReal.data(), scale, entry.mReal.data(), mLongBlock);
+                    vDVN_vsMul(entry.mImag.data(), scale, entry.mImag.data(), mLongBlock);
+                }
                 else
                 {
                     entry.mReal.clear();
@@ -416,11 +427,9 @@ void PartitionedConvolver::processFarTail()
                        mNumFarPartitions, 0, b);
     const unsigned int ring = 4 * b;
     const unsigned int start = (mBlocksTransformed * kBlock + b) & (ring - 1);
-    const float scale = 1.0f / static_cast<float>(2 * b);
     for (unsigned int c = 0; c < mNumChannels; ++c)
     {
         vDVN_FFT::Inv_CtoR_execute(mLongInverseFFT.get(), mFarAccumulatorRe[c], mFarAccumulatorIm[c], transform);
-        vDVN_vsMul(transform, scale, transform, 2 * b);
         // Overlap-add in the ring: the upper half meets the next block's lower.
         float* out = mFarOutput[c];
         const unsigned int first = std::min(2 * b, ring - start);
@@ -440,8 +449,6 @@ void PartitionedConvolver::inverseAccumulator(unsigned int c)
 {
     float* out = mInverseOutput.data();
     vDVN_FFT::Inv_CtoR_execute(mInverseFFT.get(), mAccumulatorRe[c], mAccumulatorIm[c], out);
-    const float scale = 1.0f / static_cast<float>(kFFTLength);
-    vDVN_vsMul(out, scale, out, kFFTLength);
 }
 
 void PartitionedConvolver::processTail()

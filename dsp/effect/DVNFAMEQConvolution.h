@@ -67,8 +67,9 @@ private:
     void shiftHistory(unsigned int n);
 };
 
-// One partition's spectrum (packed layout, plain DFT); inactive ones are zero
-// and skipped.
+// One partition's spectrum (packed layout, the plain DFT divided by the FFT
+// length, which the inverse transform then needs no more); inactive ones are
+// zero and skipped.
 struct DVNFAMEQ<float, double>::PartitionSpectrum
 {
     DVNArray<float> mReal;
@@ -157,7 +158,7 @@ private:
     // accumulators += position(positionOffset + e) x entry e over the active
     // entries e in [first, last).
     void accumulate(unsigned int first, unsigned int last, int positionOffset);
-    // Inverse FFT of channel c's accumulators into mInverseOutput (scaled 1/256).
+    // Inverse FFT of channel c's accumulators into mInverseOutput (the spectra carry the 1/256).
     void inverseAccumulator(unsigned int c);
     void clearAccumulators();
     // Forward FFT of mForwardInput (halved: the plain DFT) into re/im.
