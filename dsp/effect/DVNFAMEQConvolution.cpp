@@ -111,11 +111,62 @@ unsigned int partitionCount(unsigned int length)
 }
 } // namespace
 
-PartitionedConvolver::PartitionedConvolver(unsigned int numChannels, unsigned int length)
+namespace
+{
+using PartitionSpectrum = DVNFAMEQ<float, double>::PartitionSpectrum;
+using DelayLines = std::vector<std::unique_ptr<DVNRingBuffer<float>>>;
+
+// accumulators += delay-line position (e + positionOffset) x entry e over the
+// active entries e in [first, last), spectra of `length` packed bins; channels
+// in pairs through one pass over the entry.
+void multiplyAccumulate(const std::vector<PartitionSpectrum>& entries, const DelayLines& lines,
+                        DVNAudioBuffer<float>& re, DVNAudioBuffer<float>& im, unsigned int numChannels,
+                        unsigned int first, unsigned int last, int positionOffset, unsigned int length)
+{
+    for (unsigned int e = first; e < last; ++e)
+    {
+        const PartitionSpectrum& entry = entries[e];
+        if (!entry.mActive)
+            continue;
+        const unsigned int position = static_cast<unsigned int>(static_cast<int>(e) + positionOffset);
+        const std::size_t at = static_cast<std::size_t>(position) * length;
+        unsigned int c = 0;
+        for (; c + 1 < numChannels; c += 2)
+        {
+            const DVNRingBuffer<float>& l1 = *lines[c];
+            const DVNRingBuffer<float>& l2 = *lines[c + 1];
+            vDVN_zvMulAdd2(l1.getReadPointer(0) + at, l1.getReadPointer(1) + at, l2.getReadPointer(0) + at,
+                           l2.getReadPointer(1) + at, entry.mReal.data(), entry.mImag.data(), re[c], im[c], re[c + 1],
+                           im[c + 1], length, true);
+        }
+        if (c < numChannels)
+        {
+            const DVNRingBuffer<float>& l = *lines[c];
+            vDVN_zvMulAdd(l.getReadPointer(0) + at, l.getReadPointer(1) + at, entry.mReal.data(), entry.mImag.data(),
+                          re[c], im[c], length, true);
+        }
+    }
+}
+} // namespace
+
+// Near-tail partitions when the far tail takes over at 2 x longBlock, or all
+// of them (uniform) for kernels shorter than 16 long blocks. The far tail's
+// own transforms (two of 2 x longBlock points per long block and channel)
+// cost about what 128-sample partitions of 8 long blocks cost in products, and
+// the 256-point transforms stay: measured, the far tail is slower for the
+// equaliser's 8192 taps at 48 kHz and faster for its 16384 at 96 kHz.
+static unsigned int nearPartitionCount(unsigned int total, unsigned int longBlock)
+{
+    if (longBlock == 0 || static_cast<unsigned long long>(total) * PartitionedConvolver::kBlock < 16ull * longBlock)
+        return total;
+    return 2 * longBlock / PartitionedConvolver::kBlock;
+}
+
+PartitionedConvolver::PartitionedConvolver(unsigned int numChannels, unsigned int length, unsigned int longBlock)
     : mNumChannels(numChannels),
       mFFTLength(kFFTLength),
       mPartitionLength(kBlock),
-      mNumPartitions(partitionCount(length)),
+      mNumPartitions(nearPartitionCount(partitionCount(length), longBlock)),
       mHead(numChannels, kBlock, 2 * kBlock),
       mForwardInput(kFFTLength, true),
       mAccumulatorRe(numChannels, kBlock),
@@ -142,6 +193,33 @@ PartitionedConvolver::PartitionedConvolver(unsigned int numChannels, unsigned in
         mDelayLines.push_back(std::make_unique<DVNRingBuffer<float>>(2, (mNumPartitions + 1) * kBlock, true));
     mOutputFIFO.writeValue(kFFTLength, 0.0f);
     mBypass = true;
+
+    mTotalPartitions = partitionCount(length);
+    if (mNumPartitions < mTotalPartitions)
+    {
+        const unsigned int b = longBlock;
+        mLongBlock = b;
+        mFarStart = mNumPartitions * kBlock;
+        mNumFarPartitions = (mTotalPartitions * kBlock - mFarStart + b - 1) / b;
+        mFarPartitions.resize(mNumFarPartitions);
+        for (auto& p : mFarPartitions)
+        {
+            p.mReal = DVNArray<float>(b, true);
+            p.mImag = DVNArray<float>(b, true);
+            p.mActive = false;
+        }
+        mFarDelayLines.reserve(numChannels);
+        for (unsigned int c = 0; c < numChannels; ++c)
+            mFarDelayLines.push_back(std::make_unique<DVNRingBuffer<float>>(2, mNumFarPartitions * b, true));
+        mLongInput = DVNAudioBuffer<float>(numChannels, b);
+        mLongTransform = DVNArray<float>(2 * b, true);
+        mLongSpectrum = DVNAudioBuffer<float>(2, b);
+        mFarAccumulatorRe = DVNAudioBuffer<float>(numChannels, b);
+        mFarAccumulatorIm = DVNAudioBuffer<float>(numChannels, b);
+        mFarOutput = DVNAudioBuffer<float>(numChannels, 4 * b);
+        mLongForwardFFT = std::make_unique<vDVN_FFT::FFTData<vDVN_FFT::RealData, float>>(2 * b);
+        mLongInverseFFT = std::make_unique<vDVN_FFT::FFTData<vDVN_FFT::RealData, float>>(2 * b);
+    }
 }
 
 PartitionedConvolver::~PartitionedConvolver() = default;
@@ -156,7 +234,7 @@ void PartitionedConvolver::loadKernel(const float* taps, unsigned int length, fl
     mBypass = false;
     mInverseOutput.clear();
     const unsigned int p = mNumPartitions;
-    const unsigned int available = std::min(length, p * kBlock);
+    const unsigned int available = std::min(length, mTotalPartitions * kBlock);
 
     float largest = 0.0f;
     if (available > 0)
@@ -194,12 +272,71 @@ void PartitionedConvolver::loadKernel(const float* taps, unsigned int length, fl
         {
             std::memcpy(mForwardInput.data(), buffer, kFFTLength * sizeof(float));
             forward(entry.mReal.data(), entry.mImag.data());
+            // The inverse transform's 1/256 goes into the stored spectrum: a
+            // power of two, so every product and sum is the same value scaled
+            // exactly, and the output keeps its bits without a scaling pass.
+            vDVN_vsMul(entry.mReal.data(), 1.0f / kFFTLength, entry.mReal.data(), kBlock);
+            vDVN_vsMul(entry.mImag.data(), 1.0f / kFFTLength, entry.mImag.data(), kBlock);
         }
         else
         {
             entry.mReal.clear();
             entry.mImag.clear();
         }
+    }
+    // The far partitions: each gathers the taps of its 128-sample pieces that
+    // count as active by the same rule (the others stay zero, as they would be
+    // skipped), so the far tail convolves exactly the kernel the uniform form
+    // would.
+    if (mLongBlock > 0)
+    {
+        const unsigned int piecesPerPartition = mLongBlock / kBlock;
+        float* buffer = mLongTransform.data();
+        bool active = false;
+        for (unsigned int i = p; i < mTotalPartitions; ++i)
+        {
+            const unsigned int piece = (i - p) % piecesPerPartition;
+            const unsigned int q = (i - p) / piecesPerPartition;
+            if (piece == 0)
+            {
+                std::memset(buffer, 0, 2 * static_cast<std::size_t>(mLongBlock) * sizeof(float));
+                active = false;
+            }
+            const unsigned int start = i * kBlock;
+            const unsigned int count = start < available ? std::min(kBlock, available - start) : 0u;
+            float sum = 0.0f;
+            bool pieceActive = false;
+            for (unsigned int j = 0; j < count; ++j)
+            {
+                sum += std::fabs(taps[start + j]);
+                if (sum > threshold)
+                    pieceActive = true;
+            }
+            if (pieceActive)
+            {
+                std::memcpy(buffer + piece * kBlock, taps + start, count * sizeof(float));
+                active = true;
+            }
+            if (piece + 1 == piecesPerPartition || i + 1 == mTotalPartitions)
+            {
+                PartitionSpectrum& entry = mFarPartitions[mNumFarPartitions - 1 - q];
+                entry.mActive = active;
+                if (active)
+                {
+                    vDVN_FFT::Fwd_RtoC_execute(mLongForwardFFT.get(), buffer, entry.mReal.data(), entry.mImag.data());
+                    // With the inverse transform's 1 / (2 x mLongBlock), as above.
+                    const float scale = 1.0f / static_cast<float>(2 * mLongBlock);
+                    vDVN_vsMul(entry.mReal.data(), scale, entry.mReal.data(), mLongBlock);
+                    vDVN_vsMul(entry.mImag.data(), scale, entry.mImag.data(), mLongBlock);
+                }
+                else
+                {
+                    entry.mReal.clear();
+                    entry.mImag.clear();
+                }
+            }
+        }
+        mLongTransform.clear();
     }
     // forwardInput keeps its upper half zero for the block transforms.
     mForwardInput.clear();
@@ -220,6 +357,13 @@ void PartitionedConvolver::reset()
     mTailPending = false;
     mTailNext = 0;
     mPartialSinceFull = false;
+    mBlocksTransformed = 0;
+    if (mLongBlock > 0)
+    {
+        for (auto& line : mFarDelayLines)
+            line->reset();
+        mFarOutput.clear(mFarOutput.getNumSamples());
+    }
 }
 
 void PartitionedConvolver::clearAccumulators()
@@ -241,42 +385,70 @@ void PartitionedConvolver::transformBlock()
         mDelayLines[c]->write(scratch, 0, kBlock);
     }
     std::memset(input, 0, kBlock * sizeof(float));
+    if (mLongBlock > 0)
+    {
+        const unsigned int piece = mBlocksTransformed % (mLongBlock / kBlock);
+        for (unsigned int c = 0; c < mNumChannels; ++c)
+            std::memcpy(mLongInput[c] + piece * kBlock, mInputFIFO.getReadPointer(c), kBlock * sizeof(float));
+        ++mBlocksTransformed;
+        if (piece + 1 == mLongBlock / kBlock)
+            processFarTail();
+    }
+    else
+        ++mBlocksTransformed;
     mInputFIFO.consume(kBlock);
+}
+
+void PartitionedConvolver::processFarTail()
+{
+    // Long block j (input samples jB ... jB + B - 1) has just completed, at
+    // input position T = (j + 1) B. Convolved with the far partitions (taps
+    // from 2B on) it contributes to outputs jB + 2B ... jB + 4B - 1, that is
+    // from T + B on: a long block ahead, so it is in the ring long before the
+    // near tail finishes the first 128-sample block it reaches, and the ring of
+    // 4B holds everything written and not yet taken.
+    const unsigned int b = mLongBlock;
+    float* re = mLongSpectrum[0];
+    float* im = mLongSpectrum[1];
+    const float* const spectrum[2] = {re, im};
+    float* transform = mLongTransform.data();
+    for (unsigned int c = 0; c < mNumChannels; ++c)
+    {
+        std::memcpy(transform, mLongInput[c], b * sizeof(float));
+        std::memset(transform + b, 0, b * sizeof(float));
+        vDVN_FFT::Fwd_RtoC_execute(mLongForwardFFT.get(), transform, re, im);
+        mFarDelayLines[c]->write(spectrum, 0, b);
+    }
+    mFarAccumulatorRe.clear(b);
+    mFarAccumulatorIm.clear(b);
+    // Entry e (far partition Q - 1 - e) times delay-line position e, which
+    // holds long block j - (Q - 1 - e).
+    multiplyAccumulate(mFarPartitions, mFarDelayLines, mFarAccumulatorRe, mFarAccumulatorIm, mNumChannels, 0,
+                       mNumFarPartitions, 0, b);
+    const unsigned int ring = 4 * b;
+    const unsigned int start = (mBlocksTransformed * kBlock + b) & (ring - 1);
+    for (unsigned int c = 0; c < mNumChannels; ++c)
+    {
+        vDVN_FFT::Inv_CtoR_execute(mLongInverseFFT.get(), mFarAccumulatorRe[c], mFarAccumulatorIm[c], transform);
+        // Overlap-add in the ring: the upper half meets the next block's lower.
+        float* out = mFarOutput[c];
+        const unsigned int first = std::min(2 * b, ring - start);
+        vDVN_vAdd(transform, out + start, first);
+        if (first < 2 * b)
+            vDVN_vAdd(transform + first, out, 2 * b - first);
+    }
 }
 
 void PartitionedConvolver::accumulate(unsigned int first, unsigned int last, int positionOffset)
 {
-    for (unsigned int e = first; e < last; ++e)
-    {
-        const PartitionSpectrum& entry = mPartitions[e];
-        if (!entry.mActive)
-            continue;
-        const unsigned int position = static_cast<unsigned int>(static_cast<int>(e) + positionOffset);
-        const std::size_t at = static_cast<std::size_t>(position) * kBlock;
-        unsigned int c = 0;
-        for (; c + 1 < mNumChannels; c += 2)
-        {
-            const DVNRingBuffer<float>& l1 = *mDelayLines[c];
-            const DVNRingBuffer<float>& l2 = *mDelayLines[c + 1];
-            vDVN_zvMulAdd2(l1.getReadPointer(0) + at, l1.getReadPointer(1) + at, l2.getReadPointer(0) + at,
-                           l2.getReadPointer(1) + at, entry.mReal.data(), entry.mImag.data(), mAccumulatorRe[c],
-                           mAccumulatorIm[c], mAccumulatorRe[c + 1], mAccumulatorIm[c + 1], kBlock, true);
-        }
-        if (c < mNumChannels)
-        {
-            const DVNRingBuffer<float>& l = *mDelayLines[c];
-            vDVN_zvMulAdd(l.getReadPointer(0) + at, l.getReadPointer(1) + at, entry.mReal.data(),
-                          entry.mImag.data(), mAccumulatorRe[c], mAccumulatorIm[c], kBlock, true);
-        }
-    }
+    multiplyAccumulate(mPartitions, mDelayLines, mAccumulatorRe, mAccumulatorIm, mNumChannels, first, last,
+                       positionOffset, kBlock);
 }
 
 void PartitionedConvolver::inverseAccumulator(unsigned int c)
 {
     float* out = mInverseOutput.data();
     vDVN_FFT::Inv_CtoR_execute(mInverseFFT.get(), mAccumulatorRe[c], mAccumulatorIm[c], out);
-    const float scale = 1.0f / static_cast<float>(kFFTLength);
-    vDVN_vsMul(out, scale, out, kFFTLength);
 }
 
 void PartitionedConvolver::processTail()
@@ -304,6 +476,15 @@ void PartitionedConvolver::processTail()
             for (unsigned int i = 0; i < kBlock; ++i)
                 block[i] = inv[i] + overlap[i];
             std::memcpy(overlap, inv + kBlock, kBlock * sizeof(float));
+            if (mLongBlock > 0)
+            {
+                // This is output block (newest transformed + 2).
+                const unsigned int at = ((mBlocksTransformed + 1) * kBlock) & (4 * mLongBlock - 1);
+                float* far = mFarOutput[c] + at;
+                for (unsigned int i = 0; i < kBlock; ++i)
+                    block[i] += far[i];
+                std::memset(far, 0, kBlock * sizeof(float));
+            }
         }
         mOutputFIFO.write(mOutputBlock.getChannels(), 0, kBlock);
         clearAccumulators();

@@ -1,14 +1,21 @@
 #pragma once
 // The equaliser's convolution engine: FIR kernels, a direct time-domain
-// convolver and a uniformly partitioned overlap-add convolver (128-sample
-// partitions, 256-point FFTs) without latency.
+// convolver and a partitioned overlap-add convolver without latency.
 //
-// The partitioned convolver computes the first two partitions (the head) by
-// FFT when a call brings exactly one aligned 128-sample block and with a
-// direct convolver otherwise; the remaining partitions (the tail) are computed
-// one block ahead in the frequency domain and queued in an output FIFO that
-// starts with 256 samples of silence. Its output is the full linear
-// convolution of the input with the kernel.
+// The partitioned convolver computes the first two 128-sample partitions (the
+// head) by FFT when a call brings exactly one aligned 128-sample block and with
+// a direct convolver otherwise; the next partitions (the near tail, 128-sample
+// partitions, 256-point FFTs) are computed one block ahead in the frequency
+// domain and queued in an output FIFO that starts with 256 samples of silence.
+// Its output is the full linear convolution of the input with the kernel.
+//
+// Long kernels (at least 16 long blocks) leave the taps from 2 x kLongBlock
+// on to a far tail of kLongBlock-sample partitions (2 x kLongBlock-point FFTs):
+// each long input block, once complete, is convolved with every far partition
+// at once, and the result lands in a ring of output sums one long block before
+// it is needed, where the near tail picks it up. Same result (other rounding),
+// far fewer products than 128-sample partitions throughout: the equaliser's
+// kernel doubles with the sample rate.
 //
 // Construction allocates (std::bad_alloc); nothing else allocates or throws.
 // Single-threaded.
@@ -60,8 +67,9 @@ private:
     void shiftHistory(unsigned int n);
 };
 
-// One partition's spectrum (packed layout, plain DFT); inactive ones are zero
-// and skipped.
+// One partition's spectrum (packed layout, the plain DFT divided by the FFT
+// length, which the inverse transform then needs no more); inactive ones are
+// zero and skipped.
 struct DVNFAMEQ<float, double>::PartitionSpectrum
 {
     DVNArray<float> mReal;
@@ -74,10 +82,13 @@ class DVNFAMEQ<float, double>::PartitionedConvolver
 public:
     static constexpr unsigned int kFFTLength = 256;
     static constexpr unsigned int kBlock = 128;
+    // Far-tail partition length (a power of two, a multiple of kBlock).
+    static constexpr unsigned int kLongBlock = 1024;
 
     // Builds everything for a kernel of `length` taps; starts bypassed with a
-    // silent signal state.
-    PartitionedConvolver(unsigned int numChannels, unsigned int length);
+    // silent signal state. longBlock 0 keeps every partition at 128 samples
+    // (the uniform form, for comparisons); otherwise a power of two from 256 on.
+    PartitionedConvolver(unsigned int numChannels, unsigned int length, unsigned int longBlock = kLongBlock);
     ~PartitionedConvolver();
 
     // Takes length taps (length <= the construction length); partitions whose
@@ -97,6 +108,7 @@ public:
     unsigned int mNumChannels;
     unsigned int mFFTLength;
     unsigned int mPartitionLength;
+    // 128-sample partitions: the head's two and the near tail's.
     unsigned int mNumPartitions;
     DirectConvolver mHead;
     DVNArray<float> mForwardInput;
@@ -118,15 +130,41 @@ public:
     DVNRingBuffer<float> mOutputFIFO;
     bool mBypass = true;
 
+    // The far tail (all empty when mLongBlock is 0): partitions of mLongBlock
+    // taps from tap mFarStart = 2 x mLongBlock on, in reverse order like
+    // mPartitions, with their own frequency-domain delay lines.
+    unsigned int mLongBlock = 0;
+    unsigned int mTotalPartitions = 0; // 128-sample partitions of the whole kernel
+    unsigned int mFarStart = 0;
+    unsigned int mNumFarPartitions = 0;
+    std::vector<PartitionSpectrum> mFarPartitions;
+    std::vector<std::unique_ptr<DVNRingBuffer<float>>> mFarDelayLines;
+    DVNAudioBuffer<float> mLongInput;      // the long block being collected
+    DVNArray<float> mLongTransform;        // 2 x mLongBlock: FFT input, then inverse output
+    DVNAudioBuffer<float> mLongSpectrum;   // re, im of the newest long block
+    DVNAudioBuffer<float> mFarAccumulatorRe;
+    DVNAudioBuffer<float> mFarAccumulatorIm;
+    // Far-tail output sums by absolute output position modulo 4 x mLongBlock;
+    // the near tail adds and clears each 128-sample slice as it finishes it.
+    DVNAudioBuffer<float> mFarOutput;
+    std::unique_ptr<vDVN_FFT::FFTData<vDVN_FFT::RealData, float>> mLongForwardFFT;
+    std::unique_ptr<vDVN_FFT::FFTData<vDVN_FFT::RealData, float>> mLongInverseFFT;
+    // Blocks transformed since the last reset (wraps; only taken modulo the ring).
+    unsigned int mBlocksTransformed = 0;
+
 private:
     void transformBlock();
     void processTail();
     // accumulators += position(positionOffset + e) x entry e over the active
     // entries e in [first, last).
     void accumulate(unsigned int first, unsigned int last, int positionOffset);
-    // Inverse FFT of channel c's accumulators into mInverseOutput (scaled 1/256).
+    // Inverse FFT of channel c's accumulators into mInverseOutput (the spectra carry the 1/256).
     void inverseAccumulator(unsigned int c);
     void clearAccumulators();
     // Forward FFT of mForwardInput (halved: the plain DFT) into re/im.
     void forward(float* re, float* im);
+    // Appends the block just transformed to the long block; a completed long
+    // block goes through the far tail into mFarOutput.
+    void collectLongBlock(unsigned int c, const float* block);
+    void processFarTail();
 };

@@ -224,45 +224,197 @@ TEST(PartitionedConvolver, PartitionsBelowTheThresholdAreInactive)
 
 TEST(PartitionedConvolver, ResetSilencesEverything)
 {
-    const auto kernel = decayingKernel(1024, 5);
-    Partitioned conv(2, 1024);
-    conv.loadKernel(kernel.data(), 1024, -144.4944f);
-    const std::vector<std::vector<float>> noise = {randomSignal(1000, 1), randomSignal(1000, 2)};
-    stream(conv, noise, {100});
-    conv.reset();
-    EXPECT_EQ(conv.getInputFill(), 0u);
-    ASSERT_EQ(conv.mOutputFIFO.getFillCount(), 256u);
-    for (unsigned int c = 0; c < 2; ++c)
-        for (unsigned int i = 0; i < 256; ++i)
-            ASSERT_EQ(conv.mOutputFIFO.getReadPointer(c)[i], 0.0f);
-    EXPECT_FALSE(conv.mBypass);
-
-    const std::vector<std::vector<float>> zeros(2, std::vector<float>(2000, 0.0f));
-    for (const auto& pc : kPatterns)
+    for (unsigned int length : {1024u, 16384u})
     {
-        const auto out = stream(conv, zeros, pc.pattern);
+        const auto kernel = decayingKernel(length, 5);
+        Partitioned conv(2, length);
+        conv.loadKernel(kernel.data(), length, -144.4944f);
+        // Stops in the middle of a long block, with far-tail sums still queued.
+        const std::vector<std::vector<float>> noise = {randomSignal(3000, 1), randomSignal(3000, 2)};
+        stream(conv, noise, {100});
+        conv.reset();
+        EXPECT_EQ(conv.getInputFill(), 0u);
+        ASSERT_EQ(conv.mOutputFIFO.getFillCount(), 256u);
         for (unsigned int c = 0; c < 2; ++c)
-            for (float v : out[c])
-                ASSERT_EQ(v, 0.0f) << pc.name;
+            for (unsigned int i = 0; i < 256; ++i)
+                ASSERT_EQ(conv.mOutputFIFO.getReadPointer(c)[i], 0.0f);
+        EXPECT_FALSE(conv.mBypass);
+
+        const std::vector<std::vector<float>> zeros(2, std::vector<float>(2000, 0.0f));
+        for (const auto& pc : kPatterns)
+        {
+            const auto out = stream(conv, zeros, pc.pattern);
+            for (unsigned int c = 0; c < 2; ++c)
+                for (float v : out[c])
+                    ASSERT_EQ(v, 0.0f) << pc.name << " length " << length;
+        }
     }
 }
 
 TEST(PartitionedConvolver, ProcessingDoesNotAllocate)
 {
-    const auto kernel = decayingKernel(2048, 9);
-    Partitioned conv(2, 2048);
-    conv.loadKernel(kernel.data(), 2048, -144.4944f);
-    DVNAudioBuffer<float> buffer(2, 512);
-    const auto x = randomSignal(512, 2);
-    std::copy(x.begin(), x.end(), buffer[0]);
-    std::copy(x.begin(), x.end(), buffer[1]);
-    lumeris::test::AllocationCounter counter;
-    for (unsigned int n : {1u, 64u, 100u, 128u, 300u, 128u, 37u, 512u})
-        runPartitioned(conv, buffer, n);
-    conv.reset();
-    conv.loadKernel(kernel.data(), 2048, -144.4944f);
-    const std::size_t count = counter.stop();
-    EXPECT_EQ(count, 0u);
+    // 2048 taps: 128-sample partitions only; 16384: with the far tail.
+    for (unsigned int length : {2048u, 16384u})
+    {
+        const auto kernel = decayingKernel(length, 9);
+        Partitioned conv(2, length);
+        conv.loadKernel(kernel.data(), length, -144.4944f);
+        DVNAudioBuffer<float> buffer(2, 512);
+        const auto x = randomSignal(512, 2);
+        std::copy(x.begin(), x.end(), buffer[0]);
+        std::copy(x.begin(), x.end(), buffer[1]);
+        lumeris::test::AllocationCounter counter;
+        for (unsigned int round = 0; round < 8; ++round)
+            for (unsigned int n : {1u, 64u, 100u, 128u, 300u, 128u, 37u, 512u})
+                runPartitioned(conv, buffer, n);
+        conv.reset();
+        conv.loadKernel(kernel.data(), length, -144.4944f);
+        const std::size_t count = counter.stop();
+        EXPECT_EQ(count, 0u) << length;
+    }
+}
+
+// The far tail (long partitions from 2 x longBlock taps on) against the
+// uniform form (128-sample partitions throughout) on the same kernel: only the
+// rounding may differ. Kernels: decaying random ones, one whose length is no
+// multiple of the long block, and the equaliser's own tape-like kernels at 48
+// and 96 kHz (8192 and 16384 taps), for every call pattern and channel count.
+TEST(PartitionedConvolver, FarTailEqualsTheUniformFormSampleBySample)
+{
+    struct KernelCase
+    {
+        const char* name;
+        std::vector<float> taps;
+        unsigned int longBlock;
+    };
+    auto equaliserKernel = [](double rate) {
+        EQ eq;
+        DVNAudioConfig config;
+        config.blockSize = 512;
+        config.sampleRate = rate;
+        config.numChannels = 1;
+        eq.setup(config, rate > 48000.0 ? 16384u : 8192u, false, 1.0);
+        std::vector<double> freqs(eq.getNumBins()), db(eq.getNumBins());
+        eq.getBinFrequencies(freqs.data());
+        for (std::size_t k = 0; k < freqs.size(); ++k)
+        {
+            const double f = std::max(freqs[k], 1.0);
+            db[k] = 1.4 * std::exp(-std::pow(std::log(f / 45.0), 2.0)) - 9.0 / (1.0 + std::pow(20000.0 / f, 4.0)) -
+                    2.0 / (1.0 + f / 20.0);
+        }
+        eq.setResponse(db.data());
+        const EQ::FIRKernel& k = *eq.mKernel;
+        return std::vector<float>(k.mTaps.data(), k.mTaps.data() + k.mLength);
+    };
+    // Scaled to unit energy, so that the output stays near full scale like
+    // the equaliser's (float rounding grows with the output's size).
+    auto unitEnergy = [](std::vector<float> taps) {
+        double energy = 0.0;
+        for (float v : taps)
+            energy += static_cast<double>(v) * v;
+        for (auto& v : taps)
+            v = static_cast<float>(v / std::sqrt(energy));
+        return taps;
+    };
+    const std::vector<KernelCase> kernels = {
+        {"decaying 4096 / 256", unitEnergy(decayingKernel(4096, 61)), 256},
+        {"decaying 5000 / 256", unitEnergy(decayingKernel(5000, 62)), 256},
+        {"decaying 8192 / 512", unitEnergy(decayingKernel(8192, 63)), 512},
+        {"equaliser 48 kHz / 512", equaliserKernel(48000.0), 512},
+        {"equaliser 96 kHz", equaliserKernel(96000.0), Partitioned::kLongBlock},
+    };
+    for (const auto& kc : kernels)
+    {
+        const unsigned int length = static_cast<unsigned int>(kc.taps.size());
+        for (unsigned int channels : {1u, 2u, 3u})
+        {
+            std::vector<std::vector<float>> input;
+            for (unsigned int c = 0; c < channels; ++c)
+            {
+                input.push_back(randomSignal(length + 6000, 200 + c));
+                for (auto& v : input.back())
+                    v *= 0.5f;
+            }
+            for (const auto& pc : kPatterns)
+            {
+                if (channels == 3 && pc.pattern.size() == 1 && pc.pattern[0] == 1)
+                    continue; // single samples: one and two channels suffice
+                Partitioned uniform(channels, length, 0);
+                Partitioned far(channels, length, kc.longBlock);
+                ASSERT_EQ(uniform.mNumFarPartitions, 0u);
+                ASSERT_EQ(far.mNumPartitions, 2 * kc.longBlock / 128) << kc.name;
+                ASSERT_GE(far.mNumFarPartitions, 2u) << kc.name;
+                uniform.loadKernel(kc.taps.data(), length, -144.4944f);
+                far.loadKernel(kc.taps.data(), length, -144.4944f);
+                const auto expected = stream(uniform, input, pc.pattern);
+                const auto out = stream(far, input, pc.pattern);
+                for (unsigned int c = 0; c < channels; ++c)
+                {
+                    double worst = 0.0;
+                    std::size_t at = 0;
+                    for (std::size_t i = 0; i < out[c].size(); ++i)
+                        if (std::fabs(out[c][i] - expected[c][i]) > worst)
+                        {
+                            worst = std::fabs(out[c][i] - expected[c][i]);
+                            at = i;
+                        }
+                    EXPECT_LT(worst, 1e-6) << kc.name << ", pattern " << pc.name << ", " << channels
+                                           << " channels, channel " << c << ", sample " << at;
+                }
+            }
+        }
+    }
+}
+
+// Single taps at the end of the near tail, at the start of the far tail,
+// inside it and at its last tap: the output is the input delayed exactly,
+// from the first call on.
+TEST(PartitionedConvolver, FarTailDelaysExactlyFromTheFirstCall)
+{
+    const unsigned int length = 8192;
+    const std::vector<std::vector<float>> input = {randomSignal(12000, 71), randomSignal(12000, 72)};
+    for (unsigned int delay : {1023u, 1024u, 3000u, 5119u, 8191u})
+        for (const auto& pc : kPatterns)
+        {
+            std::vector<float> kernel(length, 0.0f);
+            kernel[delay] = 1.0f;
+            Partitioned conv(2, length, 512);
+            conv.loadKernel(kernel.data(), length, -144.4944f);
+            const auto out = stream(conv, input, pc.pattern);
+            for (unsigned int c = 0; c < 2; ++c)
+                for (std::size_t i = 0; i < out[c].size(); ++i)
+                    ASSERT_NEAR(out[c][i], i >= delay ? input[c][i - delay] : 0.0f, 1e-6)
+                        << "delay " << delay << ", pattern " << pc.name << ", channel " << c << ", sample " << i;
+        }
+}
+
+// A long partition gathers 128-sample pieces; a piece below the threshold
+// stays out of it as it stays out of the uniform form, even when the pieces
+// beside it count. Here 43 such pieces of the far tail, each just below the
+// threshold, would add about 2.5e-6 to a constant input.
+TEST(PartitionedConvolver, FarTailLeavesOutPiecesBelowTheThreshold)
+{
+    const unsigned int length = 8192;
+    std::vector<float> kernel(length, 0.0f);
+    kernel[0] = 1.0f;
+    const float faint = 0.99f * std::ldexp(1.0f, -24) / 128.0f;
+    for (unsigned int i = 1024; i < length; ++i)
+        kernel[i] = faint;
+    // One counting piece in each far partition (512 taps from 1024 on) but the last.
+    for (unsigned int start = 1024; start + 512 < length; start += 512)
+        kernel[start + 200] = 0.25f;
+    Partitioned uniform(1, length, 0);
+    Partitioned far(1, length, 512);
+    uniform.loadKernel(kernel.data(), length, -144.4944f);
+    far.loadKernel(kernel.data(), length, -144.4944f);
+    ASSERT_EQ(far.mNumFarPartitions, 14u);
+    for (unsigned int e = 0; e < 14; ++e)
+        EXPECT_EQ(far.mFarPartitions[e].mActive, e != 0) << e; // entry 0: the last partition, all faint
+    const std::vector<std::vector<float>> ones = {std::vector<float>(length + 2000, 1.0f)};
+    const auto expected = stream(uniform, ones, {128});
+    const auto out = stream(far, ones, {128});
+    for (std::size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_NEAR(out[0][i], expected[0][i], 1e-6) << "sample " << i;
 }
 
 TEST(DirectConvolver, EqualsReferenceAndFeedsMonoToEveryChannel)

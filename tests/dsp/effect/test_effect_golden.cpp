@@ -11,6 +11,10 @@
 //
 // The reference values depend on the C library's exp/log/sin/cos, so they are
 // checked only with the C library they were recorded with (glibc, x86-64).
+// The runs at 96 kHz and above were pinned again when the equaliser's long
+// kernels moved to long far-tail partitions (another summation order): every
+// sample of them, in every kernel class, stayed within 6.4e-8 of the values
+// before.
 //
 // Every kernel class the processor runs is checked, each against its own
 // fingerprints: the classes with fused multiply-adds (biquad blocks, table
@@ -223,11 +227,11 @@ const Scenario kScenarios[] = {
     {"Mono", 48000.0, 1, 0, 60, {256, 77, 0}, everything,
      {0xc3e2534a27389cabull, 0xffcb25c84e038b1full, 0xffcb25c84e038b1full}},
     {"Rate96k", 96000.0, 2, 0, 60, {512, 0}, colourSweep,
-     {0x95e33f533edd8ccdull, 0x66e38925ef92c4a7ull, 0x66e38925ef92c4a7ull}},
+     {0xcfe9bc77ae4e52f9ull, 0x8b6a3e4fe37937cfull, 0x8b6a3e4fe37937cfull}},
     {"Oversampled2", 48000.0, 2, 2, 40, {256, 0}, ramping,
-     {0x4d32c7230023042eull, 0x172294f4ef98cfcdull, 0x172294f4ef98cfcdull}},
+     {0x560cf260567e74eeull, 0xd4d8d64d6cf9f5cdull, 0xd4d8d64d6cf9f5cdull}},
     {"Oversampled4", 48000.0, 2, 4, 30, {256, 0}, ramping,
-     {0x3121e447fb811cull, 0xbe1871e9801ea206ull, 0xbe1871e9801ea206ull}},
+     {0xd0580e4d170b1691ull, 0x327b2486fbc55416ull, 0x327b2486fbc55416ull}},
 };
 
 // DVNAVX rounds every product like the baseline and gives its bits for
