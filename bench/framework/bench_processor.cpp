@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -27,16 +28,20 @@ void processBlockRealTime (benchmark::State& state)
     processor.getParameters()[kHQModeIndex]->setValue (hq ? 1.0f : 0.0f);
     processor.prepareToPlay (kRate, kBlock); // builds the effect for the HQ setting off the audio thread
 
+    // One second of the tone (440 whole cycles), made before timing: each block copies its
+    // slice, so the timed loop holds the processor and a copy, not the sine's cost or the
+    // timer's own system calls of pausing around it.
+    constexpr int kTableLength = static_cast<int> (kRate);
+    std::vector<float> tone (kTableLength + kBlock);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * static_cast<double> (i) / kRate));
     juce::AudioBuffer<float> buffer (2, kBlock);
     juce::MidiBuffer midi;
-    double phase = 0.0;
+    int position = 0;
     auto fill = [&] {
-        for (int i = 0; i < kBlock; ++i, phase += 440.0 / kRate)
-        {
-            const float v = 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * phase));
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, v);
-        }
+        buffer.copyFrom (0, 0, tone.data() + position, kBlock);
+        buffer.copyFrom (1, 0, tone.data() + position, kBlock);
+        position = (position + kBlock) % kTableLength;
     };
     // Past the start-up fades and any hand-over.
     for (int i = 0; i < 200; ++i)
@@ -47,9 +52,7 @@ void processBlockRealTime (benchmark::State& state)
 
     for (auto _ : state)
     {
-        state.PauseTiming();
         fill();
-        state.ResumeTiming();
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     }
