@@ -10,6 +10,62 @@ function(lumeris_kernel_sources flags)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
+# Precompiled header of the tests on the JUCE modules (framework, host and
+# interface tests): GoogleTest, the standard library, the JUCE modules and the
+# framework's processor. Such a test file spent about 25 s of CPU parsing
+# them; GCC 12 loads the precompiled header in about 10 s. (Libraries and the
+# tests without JUCE use none: their files include much less, and loading
+# costs more than it saves.) All these test sources are compiled with the
+# same flags, so one header made once per build folder serves them all
+# (REUSE_FROM): its owner is a one-file object library whose flags match the
+# test executables' (position-independent executable code, GoogleTest's and
+# the JUCE modules' definitions). A target whose definitions differ only in
+# macros the headers never read (golden folders, fixture paths) still uses
+# it; GCC checks that itself (-Winvalid-pch warns when it cannot, and the
+# source is then compiled without it). LUMERIS_TEST_PCH=OFF turns it off.
+option(LUMERIS_TEST_PCH "Precompiled headers for the test executables" ON)
+set(LUMERIS_TEST_PCH
+  <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring>
+  <functional> <limits> <map> <memory> <random> <set> <string> <thread> <vector>
+  <juce_core/juce_core.h> <juce_events/juce_events.h> <juce_graphics/juce_graphics.h>
+  <juce_gui_basics/juce_gui_basics.h> <juce_audio_basics/juce_audio_basics.h>
+  <juce_audio_processors/juce_audio_processors.h>
+  # (named as an include, not a path: a clone's path in the header would keep
+  # ccache from sharing it between clones)
+  <framework/KVLAudioProcessor.h>)
+
+# ccache caches compilations with a precompiled header only when it can hash
+# it: GCC must name it in the preprocessed text (-fpch-preprocess), clang
+# must leave its time stamp out; scripts/run and scripts/test set the
+# pch_defines,time_macros sloppiness it also needs.
+if(CCACHE_PROGRAM AND LUMERIS_TEST_PCH)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(LUMERIS_PCH_CCACHE_FLAGS -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(LUMERIS_PCH_CCACHE_FLAGS -Xclang -fno-pch-timestamp)
+  endif()
+endif()
+
+# lumeris_test_pch(<target>): <target>'s sources use that header.
+function(lumeris_test_pch target)
+  if(NOT LUMERIS_TEST_PCH)
+    return()
+  endif()
+  set(owner lumeris_test_pch)
+  if(NOT TARGET ${owner})
+    add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PchOwner.cpp)
+    target_link_libraries(${owner} PRIVATE GTest::gtest lumeris_juce lumeris_warnings)
+    target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    # Executables are compiled -fPIE, an object library -fPIC: a header
+    # precompiled with the one is refused by the other.
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${owner} PRIVATE -fPIE ${LUMERIS_PCH_CCACHE_FLAGS})
+    target_precompile_headers(${owner} PRIVATE ${LUMERIS_TEST_PCH})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  target_compile_options(${target} PRIVATE ${LUMERIS_PCH_CCACHE_FLAGS})
+endfunction()
+
 # _lumeris_source_filter(<source> <out>): a GoogleTest filter matching the
 # test suites <source> defines (TEST, TEST_F, TEST_P, TYPED_TEST), with
 # instantiation prefixes and type indices.
@@ -25,12 +81,13 @@ function(_lumeris_source_filter source out)
   set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
-# lumeris_add_test(<name> SOURCES ... LIBS ... [PROPERTIES <ctest property> <value> ...]):
+# lumeris_add_test(<name> SOURCES ... LIBS ... [JUCE] [PROPERTIES <ctest property> <value> ...]):
 # one GoogleTest executable (normally all the test sources of a folder, see
 # tests/CMakeLists.txt), registered with CTest test by test (discovered when
 # ctest runs, so each test keeps its GoogleTest name). PROPERTIES apply to
 # every registered test (e.g. LABELS threads, RUN_SERIAL TRUE): tests that
-# need other properties go to another executable.
+# need other properties go to another executable. JUCE: the sources include
+# the JUCE modules and use the tests' precompiled header of them.
 # In sanitizer builds each source is one CTest test instead, named
 # <name without _tests>_<source stem without test_> (e.g.
 # framework_preset_files), which runs that source's suites in one process:
@@ -43,7 +100,7 @@ endfunction()
 # neither builds nor lists executables the build does not need.
 include(GoogleTest)
 function(lumeris_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "JUCE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   set(_exclude)
   if(LUMERIS_ONLY_LABEL)
     set(_labels)
@@ -59,6 +116,9 @@ function(lumeris_add_test name)
   add_executable(${name} ${_exclude} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(T_JUCE)
+    lumeris_test_pch(${name})
+  endif()
   if(_exclude)
     return()
   endif()
@@ -99,7 +159,8 @@ endfunction()
 # lumeris_add_display_test(<name> SOURCES ... LIBS ... [DEFINITIONS ...]
 #                          [TIMEOUT <s>] [PROPERTIES ...]):
 # one executable of interface tests with the toolkit's test main and GL
-# harness (lumeris_toolkit_test_support, tests/ui/toolkit), run under its own virtual X server (xvfb-run), test discovery
+# harness (lumeris_toolkit_test_support, tests/ui/toolkit) and the tests'
+# precompiled JUCE header, run under its own virtual X server (xvfb-run), test discovery
 # included: JUCE's GUI and the OpenGL context need a display.
 function(lumeris_add_display_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINITIONS;PROPERTIES" ${ARGN})
@@ -114,6 +175,7 @@ function(lumeris_add_display_test name)
   if(T_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
   endif()
+  lumeris_test_pch(${name})
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 1280x800x24")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
