@@ -11,9 +11,8 @@ function(lumeris_kernel_sources flags)
 endfunction()
 
 # Precompiled header of the tests on the JUCE modules (framework, host and
-# interface tests): GoogleTest, the standard library, the JUCE modules and the
-# framework's processor. Such a test file spent about 25 s of CPU parsing
-# them; GCC 12 loads the precompiled header in about 10 s. (Libraries and the
+# interface tests): GoogleTest, the standard library and the JUCE modules.
+# Such a test file spent about 25 s of CPU parsing these and our headers; GCC 12 loads the precompiled header in about 10 s. (Libraries and the
 # tests without JUCE use none: their files include much less, and loading
 # costs more than it saves.) All these test sources are compiled with the
 # same flags, so one header made once per build folder serves them all
@@ -29,10 +28,9 @@ set(LUMERIS_TEST_PCH
   <functional> <limits> <map> <memory> <random> <set> <string> <thread> <vector>
   <juce_core/juce_core.h> <juce_events/juce_events.h> <juce_graphics/juce_graphics.h>
   <juce_gui_basics/juce_gui_basics.h> <juce_audio_basics/juce_audio_basics.h>
-  <juce_audio_processors/juce_audio_processors.h>
-  # (named as an include, not a path: a clone's path in the header would keep
-  # ccache from sharing it between clones)
-  <framework/KVLAudioProcessor.h>)
+  <juce_audio_processors/juce_audio_processors.h>)
+# (No header of ours: the header is included into every source, and ours
+# define inline variables whose initialisers need their library linked.)
 
 # ccache caches compilations with a precompiled header only when it can hash
 # it: GCC must name it in the preprocessed text (-fpch-preprocess), clang
