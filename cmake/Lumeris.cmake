@@ -64,6 +64,32 @@ function(lumeris_test_pch target)
   target_compile_options(${target} PRIVATE ${LUMERIS_PCH_CCACHE_FLAGS})
 endfunction()
 
+# lumeris_test_sources(<out> [EXCEPT <stem>...] [MATCHING <regex>] [EXCEPT_MATCHING <regex>]):
+# the test_<stem>.cpp files of the current folder, found when CMake configures
+# (a new test file is picked up by the next build, CONFIGURE_DEPENDS), less
+# the stems an executable of their own takes (EXCEPT, EXCEPT_MATCHING), or
+# only those whose stem matches MATCHING.
+function(lumeris_test_sources out)
+  cmake_parse_arguments(S "" "MATCHING;EXCEPT_MATCHING" "EXCEPT" ${ARGN})
+  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  set(kept)
+  foreach(src IN LISTS found)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem ${stem})
+    if(stem IN_LIST S_EXCEPT)
+      continue()
+    endif()
+    if(S_MATCHING AND NOT stem MATCHES "${S_MATCHING}")
+      continue()
+    endif()
+    if(S_EXCEPT_MATCHING AND stem MATCHES "${S_EXCEPT_MATCHING}")
+      continue()
+    endif()
+    list(APPEND kept ${src})
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # _lumeris_source_filter(<source> <out>): a GoogleTest filter matching the
 # test suites <source> defines (TEST, TEST_F, TEST_P, TYPED_TEST), with
 # instantiation prefixes and type indices.
@@ -79,37 +105,88 @@ function(_lumeris_source_filter source out)
   set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
-# lumeris_add_test(<name> SOURCES ... LIBS ... [JUCE] [PROPERTIES <ctest property> <value> ...]):
+# _lumeris_excluded_by_label(<properties> <out>): TRUE when a build restricted
+# to one label (LUMERIS_ONLY_LABEL, the ThreadSanitizer build: "threads")
+# leaves out tests with these CTest properties.
+function(_lumeris_excluded_by_label properties out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(LUMERIS_ONLY_LABEL)
+    set(_labels)
+    list(FIND properties LABELS _at)
+    if(_at GREATER_EQUAL 0)
+      math(EXPR _at "${_at} + 1")
+      list(GET properties ${_at} _labels)
+    endif()
+    if(NOT LUMERIS_ONLY_LABEL IN_LIST _labels)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# _lumeris_register_by_source(<name> <prefix> <sources> <properties>): the
+# sanitizer builds' registration. Each source is one CTest test instead of
+# each test case, named <prefix>_<source stem without test_> (e.g.
+# framework_preset_files), which runs that source's suites in one process:
+# an instrumented process takes about a second to start, which per test case
+# would cost more than the tests. <name>_rest runs whatever no source's
+# filter matched, so no test is left out. Without a prefix (empty) it is
+# <name> without _tests, and a one-source executable is one test named like
+# the executable. (CTest runs a display test's executable under its
+# emulator, the virtual X server.)
+function(_lumeris_register_by_source name prefix sources properties)
+  list(LENGTH sources _count)
+  if(prefix STREQUAL "")
+    string(REGEX REPLACE "_tests$" "" prefix ${name})
+  else()
+    set(_count 0)
+  endif()
+  if(_count EQUAL 1)
+    set(_registered ${name})
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    set(_registered)
+    set(_all)
+    foreach(_src IN LISTS sources)
+      get_filename_component(_stem ${_src} NAME_WE)
+      string(REGEX REPLACE "^test_" "" _stem ${_stem})
+      _lumeris_source_filter(${_src} _filter)
+      if(_filter STREQUAL "")
+        continue()
+      endif()
+      add_test(NAME ${prefix}_${_stem} COMMAND ${name} --gtest_filter=${_filter})
+      list(APPEND _registered ${prefix}_${_stem})
+      string(APPEND _all ":${_filter}")
+    endforeach()
+    string(REGEX REPLACE "^:" "" _all "${_all}")
+    add_test(NAME ${name}_rest COMMAND ${name} --gtest_filter=-${_all})
+    list(APPEND _registered ${name}_rest)
+  endif()
+  if(properties)
+    set_tests_properties(${_registered} PROPERTIES ${properties})
+  endif()
+endfunction()
+
+# lumeris_add_test(<name> SOURCES ... LIBS ... [JUCE] [PREFIX <prefix>]
+#                  [PROPERTIES <ctest property> <value> ...]):
 # one GoogleTest executable (normally all the test sources of a folder, see
 # tests/CMakeLists.txt), registered with CTest test by test (discovered when
 # ctest runs, so each test keeps its GoogleTest name). PROPERTIES apply to
 # every registered test (e.g. LABELS threads, RUN_SERIAL TRUE): tests that
 # need other properties go to another executable. JUCE: the sources include
 # the JUCE modules and use the tests' precompiled header of them.
-# In sanitizer builds each source is one CTest test instead, named
-# <name without _tests>_<source stem without test_> (e.g.
-# framework_preset_files), which runs that source's suites in one process:
-# an instrumented process takes about a second to start, which per test case
-# would cost more than the tests. <prefix>_rest runs whatever no source's
-# filter matched, so no test is left out.
+# In sanitizer builds each source is one CTest test (see
+# _lumeris_register_by_source).
 # With LUMERIS_ONLY_LABEL set (the ThreadSanitizer build: "threads"), only
 # the executables carrying that label are registered and built by default; the
 # others stay defined (EXCLUDE_FROM_ALL) but CTest never sees them, so it
 # neither builds nor lists executables the build does not need.
 include(GoogleTest)
 function(lumeris_add_test name)
-  cmake_parse_arguments(T "JUCE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "JUCE" "PREFIX" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   set(_exclude)
-  if(LUMERIS_ONLY_LABEL)
-    set(_labels)
-    list(FIND T_PROPERTIES LABELS _at)
-    if(_at GREATER_EQUAL 0)
-      math(EXPR _at "${_at} + 1")
-      list(GET T_PROPERTIES ${_at} _labels)
-    endif()
-    if(NOT LUMERIS_ONLY_LABEL IN_LIST _labels)
-      set(_exclude EXCLUDE_FROM_ALL)
-    endif()
+  _lumeris_excluded_by_label("${T_PROPERTIES}" _excluded)
+  if(_excluded)
+    set(_exclude EXCLUDE_FROM_ALL)
   endif()
   add_executable(${name} ${_exclude} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
@@ -121,32 +198,7 @@ function(lumeris_add_test name)
     return()
   endif()
   if(LUMERIS_SANITIZER_FLAGS)
-    list(LENGTH T_SOURCES _count)
-    if(_count EQUAL 1)
-      set(_registered ${name})
-      add_test(NAME ${name} COMMAND ${name})
-    else()
-      string(REGEX REPLACE "_tests$" "" _prefix ${name})
-      set(_registered)
-      set(_all)
-      foreach(_src IN LISTS T_SOURCES)
-        get_filename_component(_stem ${_src} NAME_WE)
-        string(REGEX REPLACE "^test_" "" _stem ${_stem})
-        _lumeris_source_filter(${_src} _filter)
-        if(_filter STREQUAL "")
-          continue()
-        endif()
-        add_test(NAME ${_prefix}_${_stem} COMMAND ${name} --gtest_filter=${_filter})
-        list(APPEND _registered ${_prefix}_${_stem})
-        string(APPEND _all ":${_filter}")
-      endforeach()
-      string(REGEX REPLACE "^:" "" _all "${_all}")
-      add_test(NAME ${_prefix}_rest COMMAND ${name} --gtest_filter=-${_all})
-      list(APPEND _registered ${_prefix}_rest)
-    endif()
-    if(T_PROPERTIES)
-      set_tests_properties(${_registered} PROPERTIES ${T_PROPERTIES})
-    endif()
+    _lumeris_register_by_source(${name} "${T_PREFIX}" "${T_SOURCES}" "${T_PROPERTIES}")
   elseif(T_PROPERTIES)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
   else()
@@ -155,15 +207,24 @@ function(lumeris_add_test name)
 endfunction()
 
 # lumeris_add_display_test(<name> SOURCES ... LIBS ... [DEFINITIONS ...]
-#                          [TIMEOUT <s>] [PROPERTIES ...]):
+#                          [TIMEOUT <s>] [PREFIX <prefix>] [PROPERTIES ...]
+#                          [LABELLED <label> <gtest filter> <timeout>]):
 # one executable of interface tests with the toolkit's test main and GL
 # harness (lumeris_toolkit_test_support, tests/ui/toolkit) and the tests'
 # precompiled JUCE header, run under its own virtual X server (xvfb-run), test discovery
-# included: JUCE's GUI and the OpenGL context need a display.
+# included: JUCE's GUI and the OpenGL context need a display. LABELLED: the
+# tests the filter matches get that label and timeout besides PROPERTIES.
+# A build restricted to one label (LUMERIS_ONLY_LABEL) makes only the
+# executables carrying it, each source one CTest test (as in the sanitizer
+# builds, see lumeris_add_test) with a timeout of 600 s.
 function(lumeris_add_display_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINITIONS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;DEFINITIONS;PROPERTIES;LABELLED" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  _lumeris_excluded_by_label("${T_PROPERTIES}" _excluded)
+  if(_excluded)
+    return()
   endif()
   find_program(XVFB_RUN xvfb-run REQUIRED)
   add_executable(${name} ${T_SOURCES})
@@ -176,29 +237,20 @@ function(lumeris_add_display_test name)
   lumeris_test_pch(${name})
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 1280x800x24")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
-endfunction()
-
-# lumeris_check_test_sources(<list>...): every test_*.cpp of the current
-# folder is in one of the given source lists (a file in none would never be
-# compiled or run).
-function(lumeris_check_test_sources)
-  set(listed)
-  foreach(list_name IN LISTS ARGN)
-    foreach(src IN LISTS ${list_name})
-      get_filename_component(src ${src} ABSOLUTE)
-      list(APPEND listed ${src})
-    endforeach()
-  endforeach()
-  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  foreach(src IN LISTS found)
-    if(NOT src IN_LIST listed)
-      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-      message(FATAL_ERROR "${rel} is in no test executable: add it to a source list in "
-                          "${CMAKE_CURRENT_LIST_FILE}")
-    endif()
-  endforeach()
+  if(LUMERIS_ONLY_LABEL)
+    _lumeris_register_by_source(${name} "${T_PREFIX}" "${T_SOURCES}" "${T_PROPERTIES};TIMEOUT;600")
+  elseif(T_LABELLED)
+    list(GET T_LABELLED 0 _label)
+    list(GET T_LABELLED 1 _filter)
+    list(GET T_LABELLED 2 _timeout)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${_filter}"
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${_filter}"
+      PROPERTIES TIMEOUT ${_timeout} LABELS ${_label} ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+  endif()
 endfunction()
 
 # lumeris_add_bench(<name> SOURCES ... LIBS ...): one Google Benchmark executable.

@@ -140,7 +140,19 @@ void MeterMessaging::deliverToReceivers()
         {
             if (!overflow || k + 1 == count)
                 for (const auto& receiver : mReceivers[i])
-                    receiver(store->front());
+                {
+                    // A receiver that throws loses this payload only: the
+                    // queue still advances and every other receiver and
+                    // store is still served, so one faulty display cannot
+                    // freeze the others (nor leave its queue full for good).
+                    try
+                    {
+                        receiver(store->front());
+                    }
+                    catch (...)
+                    {
+                    }
+                }
             store->advance();
         }
     }

@@ -173,7 +173,8 @@ public:
     void resetReceivers();
     // Clears closed (after the visuals are rebuilt).
     void open();
-    // Hands the queued payloads to the receivers (see the class comment).
+    // Hands the queued payloads to the receivers (see the class comment); an
+    // exception a receiver throws is contained (that payload is lost to it).
     void deliverToReceivers();
     DataStore* getStore(unsigned int meter, unsigned int slot = 0) const;
 

@@ -257,6 +257,12 @@ void DVNPublicDSP::prefaultActive()
         dryDelay->prefault();
 }
 
+void DVNPublicDSP::prefaultUpcoming()
+{
+    if (upcomingReady.load() && upcomingDSP != nullptr && upcomingDSP != activeDSP)
+        upcomingDSP->prefault();
+}
+
 unsigned int DVNPublicDSP::hostLatencyOf (const DVNAbstractDSP& dsp) const noexcept
 {
     const int32_t own = std::max (dsp.getLatencySamples(), 0);

@@ -107,6 +107,9 @@ public:
     // thread, before audio runs: the processor calls it when preparing, the
     // job thread does the same for every instance it builds.
     void prefaultActive();
+    // The same for the instance built ahead while it waits to be swapped in
+    // (nothing when none waits); same threads and conditions.
+    void prefaultUpcoming();
 
     // Hands the free memory the allocator keeps back to the system (after
     // instances were released). Not for the audio thread; the clean-up job

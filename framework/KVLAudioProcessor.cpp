@@ -441,12 +441,24 @@ void KVLAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     // HQ Mode is handed over here, where preparing runs: the instance built
     // ahead is released now (on the host's job thread), so the first block
     // finds the host settled.
-    host->setParameter (20, false, parameters[20]->getSnappedValue());
+    // Not in the LV2: its wrapper prepares when the plug-in is instantiated,
+    // before the host's first run hands over the parameter values (HQ Mode
+    // restored from a session or set by the host), so HQ Mode read now is
+    // only its default. There the instance built ahead waits, faulted in like
+    // the active one, for the first block: HQ Mode on swaps it in at once, at
+    // any rate, instead of building a doubled-rate instance from nothing while
+    // the output stays faded out; HQ Mode off releases it on the job thread.
+    const bool valuesArriveWithFirstBlock = wrapperType == wrapperType_LV2;
+    if (! valuesArriveWithFirstBlock)
+        host->setParameter (20, false, parameters[20]->getSnappedValue());
     // The instance that stays active gets its delay memory now, off the
     // audio thread, once the one it replaces has gone (the job thread
-    // releases it), so both are never resident together.
+    // releases it), so both are never resident together (in the LV2 only
+    // until its first block).
     host->waitForJobs();
     host->prefaultActive();
+    if (valuesArriveWithFirstBlock)
+        host->prefaultUpcoming();
 
     audioQueue.drain (this);
     audioQueue2.drain (this);
@@ -711,16 +723,18 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
 }
 
 // An LV2 host sends a time position only when the transport or the tempo
-// changes (a locate, start, stop, a new tempo), and JUCE's LV2 wrapper reports
-// it to the play head only for the block that carried it: without help the
-// effect would see the song position of that one block for good, and a
-// tempo-synced modulator would lock to playback start instead of the song.
+// changes (a locate, start, stop, a new tempo; Ardour also with every cycle
+// of an export), and JUCE's LV2 wrapper reports it to the play head only for
+// the block that carried it: without help the effect would see the song
+// position of that one block for good, and a tempo-synced modulator would
+// lock to playback start instead of the song.
 // So between reports the position advances with the samples processed while
 // playing. A report that repeats the previous one counts as no report (a
 // wrapper that keeps its last position hands it over again unchanged).
-// A host may leave out the musical position (Ardour sends bar and beat within
-// the bar, which the wrapper drops, but no running beat); with a tempo and a
-// time it is taken as the time at that tempo, exact for a constant tempo.
+// A host may leave out the musical position (Ardour sends the frame, speed,
+// tempo, meter, bar and beat within the bar; the wrapper drops the beat within
+// the bar and finds no running beat); with a tempo and a time it is taken as
+// the time at that tempo, exact for a constant tempo.
 void KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRate)
 {
     auto& last = lastReportedTransport;

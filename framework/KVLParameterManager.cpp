@@ -7,6 +7,7 @@
 #include "product/ProductTables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace juce
@@ -33,7 +34,20 @@ float partnerLimit (const KVLParamSpec& rule, float driving, float partner)
         return std::max (partner, rule.linkRatio * driving);
     return 0.0f;
 }
+
+std::atomic<const KVLParameterManager::LinkRuleTable*> installedLinkRules { nullptr };
+
+const KVLParamSpec& linkRuleOf (size_t index)
+{
+    const auto* table = installedLinkRules.load (std::memory_order_acquire);
+    return (table != nullptr ? *table : kParamSpecs)[index];
+}
 } // namespace
+
+void KVLParameterManager::installLinkRules (const LinkRuleTable* table)
+{
+    installedLinkRules.store (table, std::memory_order_release);
+}
 
 // ---------------------------------------------------------------------------
 // Snapshots
@@ -119,7 +133,7 @@ std::vector<DVNChecked<int>> KVLParameterManager::linkedParameters (int paramete
     std::vector<DVNChecked<int>> partners;
     if (parameterIndex < 0 || parameterIndex >= static_cast<int> (kNumParameters))
         return partners;
-    const KVLParamSpec& rule = kParamSpecs[static_cast<size_t> (parameterIndex)];
+    const KVLParamSpec& rule = linkRuleOf (static_cast<size_t> (parameterIndex));
     if (rule.upperLinkedParam >= 0)
         partners.emplace_back (static_cast<int> (rule.upperLinkedParam));
     else if (rule.pairedParam >= 0)
@@ -190,7 +204,7 @@ void KVLParameterManager::audioProcessorParameterChanged (AudioProcessor*, int i
     if (gesturesWithPartners.count (index) == 0)
         return;
 
-    const KVLParamSpec& rule = kParamSpecs[static_cast<size_t> (index)];
+    const KVLParamSpec& rule = linkRuleOf (static_cast<size_t> (index));
     const unsigned changedIndex = static_cast<unsigned> (index);
     const float c = snapParamValue (changedIndex, paramValueFrom0to1Unsnapped (changedIndex, newValue));
     for (const auto& partner : linkedParameters (index))
@@ -206,7 +220,13 @@ void KVLParameterManager::audioProcessorParameterChanged (AudioProcessor*, int i
             setNormalised (p, paramValueTo0to1 (pi, limit));
             continue;
         }
-        const float back = snapParamValue (changedIndex, partnerLimit (kParamSpecs[pi], s, c));
+        // A partner without a rule of its own sets no limit on the driving
+        // parameter (its "no rule" limit of 0 would pull the driver to 0
+        // whenever the partner is already inside the driver's limit).
+        const KVLParamSpec& partnerRule = linkRuleOf (pi);
+        if (partnerRule.linkedParams.empty() && partnerRule.upperLinkedParam < 0 && partnerRule.pairedParam < 0)
+            continue;
+        const float back = snapParamValue (changedIndex, partnerLimit (partnerRule, s, c));
         if (back != c)
             setNormalised (index, paramValueTo0to1 (changedIndex, back));
     }

@@ -18,9 +18,11 @@
 #include "framework/KVLSignals.h"
 #include "framework/KVLUndoManager.h"
 #include "product/DVNChecked.h"
+#include "product/KVLParamSpec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +93,13 @@ public:
 
     // The link partners of a parameter (none in this product's table).
     static std::vector<DVNChecked<int>> linkedParameters (int parameterIndex);
+
+    // The parameter records whose link rules the managers read: the
+    // product's table unless another one is installed (null restores it).
+    // The product's table sets no rule, so tests install a table that does
+    // to reach the enforcement. The table must outlive its installation.
+    using LinkRuleTable = std::array<KVLParamSpec, kNumParameters>;
+    static void installLinkRules (const LinkRuleTable* table);
 
     void beginPresetChange (String uuid);
     void endPresetChange (String uuid);

@@ -203,13 +203,14 @@ void forEachPresetList (json& document, F&& f)
 }
 
 // One read-modify-write of the user file under the inter-process lock:
-// read (again, under the lock), change, replace atomically.
+// read (again, under the lock), change, replace atomically. A file that is
+// there but cannot be read is refused, never taken for an empty one.
 template <typename Change>
 void modifyUserFile (bool emptyIsNull, Change&& change)
 {
     const File file = KVLPresetController::userPresetFile();
     KVLPresetFile::ScopedFileLock lock (file);
-    json document = KVLPresetFile::parse (KVLPresetFile::readText (file), emptyIsNull);
+    json document = KVLPresetFile::parse (KVLPresetFile::readTextToRewrite (file), emptyIsNull);
     change (document);
     KVLPresetFile::writeAtomically (file, KVLPresetFile::serialise (document));
 }

@@ -21,6 +21,34 @@ namespace
 {
     throw KVLPresetFileError ((what + " " + file.getFullPathName() + ": " + String (std::strerror (error))).toStdString());
 }
+
+std::string withoutByteOrderMark (std::string text)
+{
+    if (text.size() >= 3 && static_cast<unsigned char> (text[0]) == 0xef && static_cast<unsigned char> (text[1]) == 0xbb
+        && static_cast<unsigned char> (text[2]) == 0xbf)
+        text.erase (0, 3);
+    return text;
+}
+
+// The final target of a chain of symbolic links (the path itself when it is no link, also
+// when nothing is there yet). A user who keeps the preset file elsewhere (a synced folder)
+// and links to it keeps the link: the replacement is written where the link leads.
+File resolveLinks (const File& file)
+{
+    namespace fs = std::filesystem;
+    fs::path path (file.getFullPathName().toStdString());
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        std::error_code error;
+        if (! fs::is_symlink (fs::symlink_status (path, error)))
+            return File (String::fromUTF8 (path.c_str()));
+        const fs::path target = fs::read_symlink (path, error);
+        if (error)
+            fail (file, "Cannot follow the link", error.value());
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    fail (file, "Cannot follow the link", ELOOP);
+}
 } // namespace
 
 std::string readText (const File& file)
@@ -28,11 +56,38 @@ std::string readText (const File& file)
     MemoryBlock data;
     if (! file.existsAsFile() || ! file.loadFileAsData (data))
         return {};
-    std::string text (static_cast<const char*> (data.getData()), data.getSize());
-    if (text.size() >= 3 && static_cast<unsigned char> (text[0]) == 0xef && static_cast<unsigned char> (text[1]) == 0xbb
-        && static_cast<unsigned char> (text[2]) == 0xbf)
-        text.erase (0, 3);
-    return text;
+    return withoutByteOrderMark (std::string (static_cast<const char*> (data.getData()), data.getSize()));
+}
+
+std::string readTextToRewrite (const File& file)
+{
+    const std::string path = file.getFullPathName().toStdString();
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (errno == ENOENT)
+            return {};
+        fail (file, "Cannot read", errno);
+    }
+    std::string text;
+    char buffer[16384];
+    for (;;)
+    {
+        const ssize_t n = ::read (fd, buffer, sizeof (buffer));
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close (fd);
+            fail (file, "Cannot read", e);
+        }
+        text.append (buffer, static_cast<size_t> (n));
+    }
+    ::close (fd);
+    return withoutByteOrderMark (std::move (text));
 }
 
 nlohmann::json parse (const std::string& text, bool emptyIsNull)
@@ -56,8 +111,10 @@ std::string serialise (const nlohmann::json& document)
     return text;
 }
 
-void writeAtomically (const File& file, const std::string& text)
+void writeAtomically (const File& link, const std::string& text)
 {
+    // The rename would put a plain file in place of a link.
+    const File file = resolveLinks (link);
     const File folder = file.getParentDirectory();
     if (! folder.isDirectory())
     {

@@ -5,7 +5,8 @@
 // as it is (no escapes), "\r\n" line breaks, no byte-order mark. Writes
 // replace the file atomically (a temporary file beside it, flushed to disk,
 // then renamed over it), so a reader never sees half a file and a failed
-// write leaves the old file as it was.
+// write leaves the old file as it was. A file that is a symbolic link is
+// replaced at the link's target: the link stays a link.
 
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,12 @@ namespace KVLPresetFile
 // file is missing or unreadable.
 std::string readText (const File& file);
 
+// The same for a read-modify-write: empty only when the file is missing (a
+// dangling link included). A file that exists but cannot be read throws
+// KVLPresetFileError ("Cannot read <path>: <reason>"): a new document written
+// over it would lose everything it holds.
+std::string readTextToRewrite (const File& file);
+
 // Empty text: null. Otherwise the parsed document (no comments); throws the
 // JSON library's parse error.
 nlohmann::json parse (const std::string& text, bool emptyIsNull = true);
@@ -27,7 +34,9 @@ nlohmann::json parse (const std::string& text, bool emptyIsNull = true);
 std::string serialise (const nlohmann::json& document);
 
 // Throws KVLPresetFileError (with the reason) when the file cannot be
-// written, including an existing file without write permission.
+// written, including an existing file without write permission. A symbolic
+// link is followed to its final target, which is written (beside it goes the
+// temporary file); the permission checks apply to that target.
 void writeAtomically (const File& file, const std::string& text);
 
 // An exclusive inter-process lock for read-modify-write cycles of one file:

@@ -6,6 +6,8 @@
 //
 //   writer: publication.publish (record);
 //   reader: if (publication.take (copy)) { ... new record ... }
+//   a reader that starts late (a window opened on a running instance) and needs the current
+//   record, new or not: if (publication.takeLatest (copy)) { ... }
 
 #include <array>
 #include <atomic>
@@ -49,6 +51,21 @@ public:
             return false;
         const uint32_t old = middle.exchange (readSlot, std::memory_order_acq_rel);
         readSlot = old & kIndexMask;
+        readerHolds = true;
+        out = slots[readSlot];
+        return true;
+    }
+
+    // Reader: copies the latest complete record into out, whether or not a reader took it
+    // before: a new record as take does, otherwise the one the last take left in the reader's
+    // slot (the writer never writes that slot). False only while nothing was ever published.
+    // A reader that takes the place of an earlier one (on another thread, after it) starts here.
+    bool takeLatest (T& out)
+    {
+        if (take (out))
+            return true;
+        if (! readerHolds)
+            return false;
         out = slots[readSlot];
         return true;
     }
@@ -64,4 +81,5 @@ private:
     uint32_t writeSlot = 0;           // the writer's own
     std::atomic<uint32_t> middle { 1 }; // the slot between them, with the fresh bit
     uint32_t readSlot = 2;            // the reader's own
+    bool readerHolds = false;         // the reader's slot holds a published record
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,32 @@ TEST(MeterMessaging, FullQueueDropsAndOverflowDeliversOnlyTheNewest)
     hub.pushDataPoint(4, 2.0f);
     hub.deliverToReceivers();
     EXPECT_EQ(got, (std::vector<float>{1.0f, 2.0f}));
+}
+
+TEST(MeterMessaging, AThrowingReceiverStallsNeitherItsQueueNorTheOthers)
+{
+    MeterMessaging hub(10);
+    std::vector<float> mine, later;
+    int throws = 0;
+    hub.registerReceiver(2, [&](const MeterData&) { ++throws; throw std::runtime_error("faulty receiver"); },
+                         pointShape());
+    hub.registerReceiver(4, [&](const MeterData& d) { later.push_back(static_cast<const DataPoint<float>&>(d).value); },
+                         pointShape());
+    hub.registerReceiver(2, [&](const MeterData& d) { mine.push_back(static_cast<const DataPoint<float>&>(d).value); },
+                         pointShape());
+    hub.open();
+    ASSERT_TRUE(hub.pushDataPoint(2, 1.0f));
+    ASSERT_TRUE(hub.pushDataPoint(2, 2.0f));
+    ASSERT_TRUE(hub.pushDataPoint(4, 3.0f));
+    EXPECT_NO_THROW(hub.deliverToReceivers());
+    EXPECT_EQ(throws, 2);
+    EXPECT_EQ(hub.getStore(2)->available(), 0u);
+    EXPECT_EQ(later, std::vector<float>{3.0f});
+    // A later delivery starts where the last one ended.
+    ASSERT_TRUE(hub.pushDataPoint(2, 5.0f));
+    EXPECT_NO_THROW(hub.deliverToReceivers());
+    EXPECT_EQ(throws, 3);
+    EXPECT_EQ(later, std::vector<float>{3.0f});
 }
 
 TEST(MeterMessaging, AudioAndArrayPayloadsAreCutToTheirSize)

@@ -9,6 +9,11 @@
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +23,47 @@ inline juce::File fixture (const char* name)
 {
     return juce::File (LUMERIS_FRAMEWORK_FIXTURES).getChildFile (name);
 }
+
+// A file that exists but that this thread cannot read: mode 0200 (write only), and for root,
+// whose capabilities read any file, the calling thread's capabilities to override file
+// permissions are dropped while the object lives (capabilities belong to a thread on Linux;
+// the test calls the code under test on this same thread). Restores both when it goes.
+class UnreadableFile
+{
+public:
+    explicit UnreadableFile (const juce::File& f) : file (f)
+    {
+        ::chmod (file.getFullPathName().toRawUTF8(), 0200);
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        if (::syscall (SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped = ::syscall (SYS_capset, &header, reduced) == 0;
+    }
+    ~UnreadableFile()
+    {
+        if (dropped)
+            ::syscall (SYS_capset, &header, saved);
+        ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+    }
+    UnreadableFile (const UnreadableFile&) = delete;
+    UnreadableFile& operator= (const UnreadableFile&) = delete;
+
+    // Whether this thread really cannot read it now (false: the test cannot show anything).
+    bool holds() const
+    {
+        juce::FileInputStream in (file);
+        return ! in.openedOk();
+    }
+
+private:
+    juce::File file;
+    __user_cap_header_struct header {};
+    __user_cap_data_struct saved[2] {};
+    bool dropped = false;
+};
 
 class TempHome
 {

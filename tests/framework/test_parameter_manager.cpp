@@ -185,3 +185,91 @@ TEST_F (ParameterManager, NoParameterOfThisProductHasLinkPartners)
     for (int i = 0; i < static_cast<int> (kNumParameters); ++i)
         EXPECT_TRUE (KVLParameterManager::linkedParameters (i).empty()) << i;
 }
+
+namespace
+{
+// A copy of the product's table with link rules added, installed for the
+// life of the object (the product's own table sets none).
+struct InstalledLinkRules
+{
+    InstalledLinkRules() : table (kParamSpecs) {}
+    void install() { KVLParameterManager::installLinkRules (&table); }
+    ~InstalledLinkRules() { KVLParameterManager::installLinkRules (nullptr); }
+    KVLParameterManager::LinkRuleTable table;
+};
+
+enum class Rule { capped, floored, exclusive, none };
+
+void setRule (KVLParamSpec& record, Rule rule, int partner, float ratio)
+{
+    if (rule == Rule::capped)
+        record.upperLinkedParam = partner;
+    else if (rule == Rule::floored)
+        record.pairedParam = partner;
+    else if (rule == Rule::exclusive)
+        record.linkedParams = { partner };
+    record.linkRatio = ratio;
+}
+} // namespace
+
+// Amount (6) drives Wet/Dry (9) while a gesture on Amount is open: the partner
+// is held within the driving rule's limit; when the partner is already
+// inside it, the driving parameter is held within the partner's own rule.
+TEST_F (ParameterManager, LinkRulesHoldPartnersWhileTheDrivingGestureIsOpen)
+{
+    struct Case
+    {
+        const char* name;
+        Rule amountRule;
+        float amountRatio;
+        Rule wetDryRule;
+        float wetDryRatio;
+        float wetDryBefore, amountEdit;
+        float amountAfter, wetDryAfter;
+    };
+    const Case cases[] = {
+        { "capped partner", Rule::capped, 1.0f, Rule::none, 0.0f, 100.0f, 40.0f, 40.0f, 40.0f },
+        { "capped partner already inside", Rule::capped, 1.0f, Rule::none, 0.0f, 30.0f, 50.0f, 50.0f, 30.0f },
+        { "floored partner", Rule::floored, 2.0f, Rule::none, 0.0f, 10.0f, 30.0f, 30.0f, 60.0f },
+        { "exclusive partner at 1", Rule::exclusive, 0.0f, Rule::none, 0.0f, 70.0f, 1.0f, 1.0f, 0.0f },
+        { "exclusive partner elsewhere", Rule::exclusive, 0.0f, Rule::none, 0.0f, 70.0f, 50.0f, 50.0f, 70.0f },
+        { "the partner's own rule holds the driver", Rule::capped, 1.0f, Rule::floored, 2.0f, 30.0f, 50.0f, 60.0f, 30.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InstalledLinkRules rules;
+        setRule (rules.table[6], c.amountRule, 9, c.amountRatio);
+        setRule (rules.table[9], c.wetDryRule, 6, c.wetDryRatio);
+        rules.install();
+        processor = std::make_unique<KVLAudioProcessor>();
+        processor->undoManager.setClock ([this] { return clock; });
+        p (9).setValueNotifyingHost (paramValueTo0to1 (9, c.wetDryBefore));
+        p (6).setValueNotifyingHost (paramValueTo0to1 (6, 20.0f));
+        edit (6, c.amountEdit);
+        EXPECT_FLOAT_EQ (plain (6), c.amountAfter);
+        EXPECT_FLOAT_EQ (plain (9), c.wetDryAfter);
+        // One step holds the partner too: undo brings both back.
+        EXPECT_EQ (undo().getNumSteps(), 1u);
+        undo().undo();
+        EXPECT_FLOAT_EQ (plain (6), 20.0f);
+        EXPECT_FLOAT_EQ (plain (9), c.wetDryBefore);
+    }
+}
+
+TEST_F (ParameterManager, LinkRulesActOnlyInsideGesturesAndRefuseUnknownPartners)
+{
+    InstalledLinkRules rules;
+    setRule (rules.table[6], Rule::capped, 9, 1.0f);
+    rules.install();
+    ASSERT_EQ (KVLParameterManager::linkedParameters (6).size(), 1u);
+    EXPECT_EQ (*KVLParameterManager::linkedParameters (6)[0], 9);
+    // Automation without a gesture moves Amount alone.
+    p (6).setValueNotifyingHost (paramValueTo0to1 (6, 10.0f));
+    EXPECT_FLOAT_EQ (plain (9), 100.0f);
+
+    rules.table[6].upperLinkedParam = 40;
+    p (6).beginGesture (juce::KVLAudioParameter::Mouse);
+    EXPECT_THROW (p (6).setValueNotifyingHost (paramValueTo0to1 (6, 30.0f)), std::out_of_range);
+    p (6).endGesture (juce::KVLAudioParameter::Mouse);
+}

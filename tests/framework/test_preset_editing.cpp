@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -325,6 +326,94 @@ TEST_F (PresetEditing, ReadOnlyUserFileFailsClearlyAndLosesNothing)
     EXPECT_EQ (controller().getDefaultPresetIndex(), defaultBefore);
     EXPECT_EQ (*controller().getSelectedPreset(), 1u);
     EXPECT_TRUE (log.log.empty()); // no rename, no modified mark, no selection
+}
+
+// A user file that is there but cannot be read must never be taken for an empty one: a new
+// document written over it would lose every preset in it and every other product's entry.
+TEST_F (PresetEditing, UnreadableUserFileIsRefusedByEveryOperationAndLosesNothing)
+{
+    home.writeUser (R"({"AB1C": {"favorite": "t"}, "LM3X": {"sections": [{"section": "User", "presets": [
+        {"name": "Kept", "note": "", "uuid": "kept", "values": {"2": 1.5}},
+        {"name": "Also", "note": "", "uuid": "also", "values": {"2": 2.5}}]}]}})");
+    reload();
+    const auto text = home.userText();
+    const auto kept = *controller().findPresetIndex ("kept");
+    const auto presetsBefore = controller().getPresets().size();
+
+    struct Case { const char* name; std::function<void()> run; };
+    const std::vector<Case> cases {
+        { "save", [&] { controller().saveNewUserPreset ("New", "", "", valuesWith (1.0f)); } },
+        { "replace", [&] { controller().replaceUserPreset ("kept", "Kept", "", "", valuesWith (1.0f)); } },
+        { "update", [&] { controller().updateUserPreset ("kept", "", valuesWith (1.0f)); } },
+        { "edit", [&] { controller().editUserPreset ("kept", "Renamed", ""); } },
+        { "delete", [&] { controller().deleteUserPreset (kept); } },
+        { "move", [&] { controller().moveUserPreset (kept, 1); } },
+        { "move among the listed", [&] { controller().moveUserPresetToListedPosition (kept, 1); } },
+        { "favourite", [&] { controller().setFavoritePreset (kept); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            lumeris::test::UnreadableFile unreadable (home.userFile());
+            ASSERT_TRUE (unreadable.holds()) << "the test cannot make the file unreadable here";
+            try
+            {
+                c.run();
+                ADD_FAILURE() << "no error";
+            }
+            catch (const KVLPresetFileError& e)
+            {
+                const std::string what = e.what();
+                EXPECT_EQ (what.rfind ("Cannot read ", 0), 0u) << what;
+                EXPECT_NE (what.find ("DvnUserPresets.json"), std::string::npos) << what;
+            }
+        }
+        EXPECT_EQ (home.userText(), text);
+        EXPECT_EQ (controller().getPresets().size(), presetsBefore);
+    }
+    // Readable again, everything is there.
+    reload();
+    EXPECT_TRUE (controller().findPresetIndex ("also").has_value());
+    EXPECT_EQ (home.userDocument()["AB1C"], json::parse (R"({"favorite": "t"})"));
+}
+
+// A user who keeps the preset file elsewhere (a synced folder) and links to it keeps the link:
+// writes go to the link's target, through a chain of links and relative ones too.
+TEST_F (PresetEditing, SymlinkedUserFileStaysALinkAndItsTargetIsWritten)
+{
+    const juce::File synced = home.root.getChildFile ("Synced/presets.json");
+    home.write (synced, R"({"AB1C": {"favorite": "t"}, "LM3X": {"sections": [{"section": "User", "presets": [
+        {"name": "Kept", "note": "", "uuid": "kept", "values": {"2": 1.5}}]}]}})");
+    const juce::File hop = home.root.getChildFile ("Music/hop.json");
+    hop.getParentDirectory().createDirectory();
+    home.userFile().getParentDirectory().createDirectory();
+    ASSERT_EQ (::symlink ("../Synced/presets.json", hop.getFullPathName().toRawUTF8()), 0); // relative
+    ASSERT_EQ (::symlink (hop.getFullPathName().toRawUTF8(), home.userFile().getFullPathName().toRawUTF8()), 0);
+    ::chmod (synced.getFullPathName().toRawUTF8(), 0640);
+    reload();
+    ASSERT_TRUE (controller().findPresetIndex ("kept").has_value());
+
+    const juce::String uuid = controller().saveNewUserPreset ("New", "", "", valuesWith (2.0f));
+    controller().editUserPreset (uuid, "Newer", "n");
+    controller().setFavoritePreset (*controller().findPresetIndex (uuid));
+
+    const auto isLink = [] (const juce::File& f) {
+        struct stat st {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
+    };
+    EXPECT_TRUE (isLink (home.userFile()));
+    EXPECT_TRUE (isLink (hop));
+    const json doc = json::parse (juce::KVLPresetFile::readText (synced));
+    EXPECT_EQ (userNames (doc), (std::vector<std::string> { "Kept", "Newer" }));
+    EXPECT_EQ (doc["LM3X"]["favorite"], uuid.toStdString());
+    EXPECT_EQ (doc["AB1C"], json::parse (R"({"favorite": "t"})"));
+    struct stat st {};
+    ASSERT_EQ (::stat (synced.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_EQ (st.st_mode & 07777, 0640u) << "the target keeps its permissions";
+    // No temporary file is left beside the link or the target.
+    EXPECT_EQ (home.userFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.tmp-*"), 0);
+    EXPECT_EQ (synced.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.tmp-*"), 0);
 }
 
 TEST_F (PresetEditing, UnparseableUserFileFailsBeforeAnythingIsWritten)

@@ -176,6 +176,31 @@ TEST_F (ProcessorFixture, PreparedWithHQReportsTheHQLatency)
     EXPECT_FALSE (processor.audioParamsForTimer.take (record)); // taken once
 }
 
+// An editor opened after an earlier one took the snapshot (the processor publishes only when
+// prepared or after a swap) reads the current snapshot all the same; news stay news.
+TEST_F (ProcessorFixture, AReaderStartingLateGetsTheCurrentSnapshot)
+{
+    KVLAudioProcessor::AudioParamsForUI record;
+    EXPECT_FALSE (processor.audioParamsForRender.takeLatest (record)); // nothing published yet
+    prepare (256);
+    ASSERT_TRUE (processor.audioParamsForRender.take (record)); // the first editor
+    KVLAudioProcessor::AudioParamsForUI late;
+    EXPECT_FALSE (processor.audioParamsForRender.take (late));
+    ASSERT_TRUE (processor.audioParamsForRender.takeLatest (late)); // the next editor
+    EXPECT_EQ (late.hostBlockSize, 256);
+    EXPECT_EQ (late.hostSampleRate, 48000.0);
+    EXPECT_EQ (late.meters.lock(), record.meters.lock());
+    EXPECT_NE (late.meters.lock(), nullptr);
+    ASSERT_TRUE (processor.audioParamsForRender.takeLatest (late)); // and again, unchanged
+    EXPECT_EQ (late.hostBlockSize, 256);
+
+    prepare (128);
+    EXPECT_TRUE (processor.audioParamsForRender.take (late));
+    EXPECT_EQ (late.hostBlockSize, 128);
+    ASSERT_TRUE (processor.audioParamsForRender.takeLatest (late));
+    EXPECT_EQ (late.hostBlockSize, 128);
+}
+
 TEST_F (ProcessorFixture, PreparingSettlesTheInstanceBuiltAhead)
 {
     prepare();

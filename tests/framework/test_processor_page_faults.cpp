@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -128,5 +129,39 @@ TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterAnHQSwap)
             return counted + player.play (kBlocksIn40s - blocks);
         });
         EXPECT_EQ (faults, 0) << (toHQ ? "to HQ" : "from HQ");
+    }
+}
+
+// JUCE's LV2 wrapper prepares before the host's first block hands over the
+// parameter values: HQ Mode on with that block swaps in the doubled-rate
+// instance built ahead at once (no build, whatever the rate), and its memory
+// was faulted in when preparing. HQ Mode off releases it instead.
+TEST (ProcessorPageFaults, NoneWhenAnLV2TakesHQModeWithItsFirstBlock)
+{
+    SKIP_UNDER_SANITIZERS();
+    const auto makeLV2 = [] {
+        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+        auto processor = std::make_unique<KVLAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+        return processor;
+    };
+    for (const bool hq : { true, false })
+    {
+        const long faults = faultsOfTwoRunsAtMost ([hq, &makeLV2] {
+            auto processor = makeLV2();
+            processor->prepareToPlay (kRate, kBlock);
+            EXPECT_TRUE (processor->dspHost->hasUpcomingDSP()) << "the instance built ahead waits for the first block";
+            setHQ (*processor, hq);
+            Player player { *processor };
+            long counted = player.play (1);
+            EXPECT_EQ (processor->dspHost->isHQ(), hq) << "HQ Mode of the first block in effect after it";
+            processor->dspHost->waitForJobs();
+            EXPECT_FALSE (processor->dspHost->hasUpcomingDSP());
+            return counted + player.play (kBlocksIn40s - 1);
+        });
+        EXPECT_EQ (faults, 0) << (hq ? "HQ on" : "HQ off");
     }
 }

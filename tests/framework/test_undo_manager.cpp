@@ -1,3 +1,4 @@
+#include <chrono>
 #include "framework/KVLUndoManager.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,12 @@ TEST (UndoManager, StepsCarryTheirOpeningTimeAndDestructionSignalsOnce)
 
 TEST (UndoManager, WallClockIsMilliseconds)
 {
+    const auto systemMillis = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    const int64_t before = systemMillis();
     const int64_t a = KVLUndoManager::wallClockMillis();
-    EXPECT_GT (a, int64_t { 1600000000000 });
+    const int64_t after = systemMillis();
+    EXPECT_GE (a, before);
+    EXPECT_LE (a, after);
 }

@@ -1,7 +1,8 @@
 // The plug-in's editor as hosts open it: the built VST3 through JUCE's plug-in hosting, its
 // editor opened and closed 100 times while an audio thread processes with a playing transport,
-// and the built LV2's editor constructed and destroyed once. Runs under its own virtual X
-// server (xvfb-run).
+// reopened on an instance that keeps processing a tone (its display read off the screen), and
+// the built LV2's editor constructed and destroyed once. Runs under its own virtual X server
+// (xvfb-run).
 //
 // The audio thread's processing allocates, frees and locks nothing while editors come and go
 // (the counters replace malloc/operator new and wrap pthread_mutex_lock in this executable,
@@ -16,15 +17,19 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -279,6 +284,160 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
     std::printf ("allocated %+ld KiB, resident %+ld KiB over %d openings\n", atEnd.allocatedKiB - afterWarmUp.allocatedKiB,
                  atEnd.residentKiB - afterWarmUp.residentKiB, kOpenings - kWarmUp);
 #endif
+}
+
+namespace
+{
+// The virtual display's pixels as a person sees them (the plug-in's GL window draws into the
+// screen), read through a connection of our own.
+struct VirtualScreen
+{
+    Display* display = XOpenDisplay (nullptr);
+    VirtualScreen() = default;
+    VirtualScreen (const VirtualScreen&) = delete;
+    VirtualScreen& operator= (const VirtualScreen&) = delete;
+    ~VirtualScreen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    // 0xRRGGBB of each pixel of the rectangle, rows top first (empty when it cannot be read).
+    std::vector<uint32_t> grab (int x, int y, int w, int h)
+    {
+        std::vector<uint32_t> out;
+        XImage* image = XGetImage (display, DefaultRootWindow (display), x, y, static_cast<unsigned> (w),
+                                   static_cast<unsigned> (h), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return out;
+        out.reserve (static_cast<size_t> (w * h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                out.push_back (static_cast<uint32_t> (XGetPixel (image, i, j)) & 0xFFFFFFu);
+        XDestroyImage (image);
+        return out;
+    }
+};
+
+bool farApart (uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift : { 0, 8, 16 })
+        d = std::max (d, std::abs (static_cast<int> ((a >> shift) & 0xFF) - static_cast<int> ((b >> shift) & 0xFF)));
+    return d > 24;
+}
+
+// Feeds the instance a 1 kHz sine of amplitude 0.5 (-6 dBFS) at the pace of real time.
+class HostedTone
+{
+public:
+    HostedTone (AudioPluginInstance& i, int block) : instance (i), blockSize (block), thread ([this] { run(); }) {}
+    ~HostedTone()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        AudioBuffer<float> buffer (2, blockSize);
+        MidiBuffer midi;
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (blockSize / 48000.0));
+        auto next = std::chrono::steady_clock::now();
+        for (int64_t n = 0; ! stop.load();)
+        {
+            for (int i = 0; i < blockSize; ++i, ++n)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.5f * static_cast<float> (std::sin (2.0 * M_PI * static_cast<double> (n % 48) / 48.0)));
+            instance.processBlock (buffer, midi);
+            next += period;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now - std::chrono::milliseconds (100))
+                next = now;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    AudioPluginInstance& instance;
+    const int blockSize;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+} // namespace
+
+// The hosted editor closed and opened again on an instance that keeps processing a tone: every
+// opening shows the tone on the input meter and the sidebar's dots travelling, on the screen.
+// (An editor opened after the first one once got no audio snapshot: its display was built
+// without the instance's meters and stood still.)
+TEST_F (HostedEditor, VST3EditorReopenedOnARunningInstanceShowsItLive)
+{
+    // The advanced pane, which holds the input meter, opens with the window.
+    const auto config = home.getChildFile ("config");
+    config.createDirectory();
+    ASSERT_TRUE (config.getChildFile ("com.example.drovane.7416.json").replaceWithText ("{\"AlwaysOpenAdvPane\": 1}"));
+
+    constexpr int kBlock = 512;
+    String error;
+    auto instance = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), 48000.0, kBlock, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (48000.0, kBlock);
+    VirtualScreen screen;
+    ASSERT_NE (screen.display, nullptr);
+    {
+        HostedTone tone (*instance, kBlock);
+        // Window units of the input meter (its gain control's value area x 554, y 54, 56 x 122,
+        // the bar 8 wide at its left) and of the sidebar's display (488, 64, 54 x 54).
+        constexpr int kMeterX = 554, kMeterTop = 54, kMeterHeight = 122, kMinus6Height = 61;
+        const juce::Rectangle<int> sidebar (488, 64, 54, 54);
+        for (int opening = 0; opening < 4; ++opening)
+        {
+            SCOPED_TRACE ("opening " + std::to_string (opening));
+            auto* editor = open (*instance);
+            ASSERT_NE (editor, nullptr);
+            const double scale = editor->getWidth() / 876.0;
+            ASSERT_NEAR (double (editor->getHeight()) / scale, 398.0, 4.0) << "not the advanced pane";
+            const auto px = [scale] (double units) { return static_cast<int> (std::lround (units * scale)); };
+
+            // The bar: from the bottom of the value area up to the highest row where the bar's
+            // column differs from the empty well beside it.
+            int height = 0;
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000;
+            do
+            {
+                pump (20);
+                const int top = px (kMeterTop), rows = px (kMeterHeight);
+                const auto bar = screen.grab (px (kMeterX + 4), top, 1, rows);
+                const auto well = screen.grab (px (kMeterX + 14), top, 1, rows);
+                height = 0;
+                for (int y = 2; y < rows - 1 && bar.size() == well.size() && ! bar.empty(); ++y)
+                    if (farApart (bar[size_t (y)], well[size_t (y)]))
+                    {
+                        height = rows - y;
+                        break;
+                    }
+            } while (std::abs (height - px (kMinus6Height)) > px (4) && juce::Time::getMillisecondCounterHiRes() < deadline);
+            EXPECT_NEAR (height, px (kMinus6Height), px (4)) << "the input meter does not show the -6 dBFS tone";
+
+            const auto grabSidebar = [&] {
+                return screen.grab (px (sidebar.getX()), px (sidebar.getY()), px (sidebar.getWidth()), px (sidebar.getHeight()));
+            };
+            const auto first = grabSidebar();
+            bool moved = false;
+            const auto motionDeadline = juce::Time::getMillisecondCounterHiRes() + 5000;
+            while (! moved && juce::Time::getMillisecondCounterHiRes() < motionDeadline)
+            {
+                pump (20);
+                const auto now = grabSidebar();
+                for (size_t i = 0; i < now.size() && i < first.size() && ! moved; ++i)
+                    moved = farApart (now[i], first[i]);
+            }
+            EXPECT_TRUE (moved) << "the sidebar's dots stand still";
+            close (*instance, editor);
+        }
+    }
+    instance->releaseResources();
 }
 
 // Closing the hosted editor a few milliseconds after opening it, while its GL context may still

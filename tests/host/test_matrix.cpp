@@ -103,44 +103,43 @@ protected:
         Recording rec;
         const auto noChange = [] (int64_t) {};
         // The processor takes the values in prepareToPlay; a hosted LV2 with
-        // its first block, from which Wet/Dry glides (0.15 s) and HQ Mode
-        // rebuilds the effect on the plug-in's job thread and swaps it in at a
-        // block boundary, fading out and in: give that its time, as a real
-        // host's real-time pace would.
+        // its first block (its wrapper prepares before the host hands values
+        // over), from which Wet/Dry glides (0.15 s). HQ Mode on in that first
+        // block swaps in the doubled-rate instance built ahead when preparing,
+        // at once and at every rate: the output is heard from the start (no
+        // rebuild while it stays faded out, which took seconds at 88.2 kHz and
+        // above), and the new latency reaches the host once the plug-in's
+        // message thread reports it (a timer of 30 ms).
         if (target == Target::lv2)
         {
             const int expectedLatency = referenceLatency (rate, prepared, numIn, numOut, hq);
             runBlocks (*plugin, signal, rec, block, samplesFor (rate, 0.05, block), noChange);
-            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            if (hq)
+            {
+                // Past the latency, the dry input (Wet/Dry gliding to 0 from
+                // the same signal's wet path) is heard, not a faded output.
+                double in = 0.0, out = 0.0;
+                const auto& x = rec.in[0];
+                const auto& y = rec.out[0];
+                const auto delay = static_cast<size_t> (expectedLatency);
+                for (size_t i = delay + 64; i < y.size(); ++i)
+                {
+                    in += static_cast<double> (x[i - delay]) * x[i - delay];
+                    out += static_cast<double> (y[i]) * y[i];
+                }
+                EXPECT_GT (in, 0.0);
+                EXPECT_GT (out, 0.5 * in) << "HQ Mode on in the first block: the output stayed faded out "
+                                             "(the doubled-rate instance was not ready)";
+            }
+            const auto deadline = juce::Time::getMillisecondCounter() + 2000;
             while (plugin->get().getLatencySamples() != expectedLatency && juce::Time::getMillisecondCounter() < deadline)
             {
                 runBlocks (*plugin, signal, rec, block, block, noChange);
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
-            // Known fault (reported here, not failed; the output must still be
-            // finite): through the hosted LV2, HQ Mode switched on with the
-            // first block can take longer than the deadline (seen at 88.2 kHz
-            // and above). Why: the LV2 wrapper prepares the plug-in before the
-            // first run hands it the port values, so prepareToPlay sees HQ
-            // off and releases the doubled-rate instance built ahead (so that
-            // both are never resident); HQ on in the first block then builds
-            // a doubled-rate instance from nothing on the job thread, its
-            // delay memory faulted in (more, the higher the rate), and
-            // the output stays faded out until it is swapped in. On a loaded
-            // machine that takes seconds. The processor, prepared with HQ on,
-            // swaps in the instance built ahead at once.
-            if (plugin->get().getLatencySamples() != expectedLatency)
-            {
-                std::cout << "KNOWN FAULT: HQ Mode did not take effect through the LV2 at " << rate << " Hz, block "
-                          << block << " (latency " << plugin->get().getLatencySamples() << ", expected "
-                          << expectedLatency << "); output silent" << std::endl;
-                RecordProperty ("known_lv2_hq_fault", static_cast<int> (rate));
-                EXPECT_TRUE (rec.finite);
-                plugin->get().releaseResources();
-                return;
-            }
-            // The new latency is reported once the new instance is ready; the
-            // swap follows after the fade-out, then the fade-in.
+            ASSERT_EQ (plugin->get().getLatencySamples(), expectedLatency)
+                << "the HQ Mode of the first block was not reported within 2 s";
+            // Then on until the output is heard (bounded by the same deadline).
             const auto heard = [&rec] (int64_t n)
             {
                 double in = 0.0, out = 0.0;

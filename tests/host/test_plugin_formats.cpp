@@ -571,8 +571,20 @@ TEST_F (HostedLV2, TempoSyncedWowFollowsTheSongPositionBetweenReports)
 
 // The generated description: the plug-in's class (hosts file it under
 // modulators, as the VST3's "Fx|Modulation") and its one preset, named.
+// Its one event input takes time positions and parameter messages but does
+// not list MIDI: a host that finds MIDI there treats it as a MIDI port, and
+// Ardour then sends no time position to the plug-in on an audio track.
 TEST_F (HostedLV2, DescriptionNamesItsClassAndPreset)
 {
+    {
+        const auto ttl = File (LUMERIS_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+        const auto start = ttl.indexOf ("a lv2:InputPort , atom:AtomPort");
+        ASSERT_GE (start, 0) << "no event input in dsp.ttl";
+        const auto port = ttl.substring (start, ttl.indexOf (start, "lv2:symbol"));
+        EXPECT_TRUE (port.contains ("time:Position")) << port;
+        EXPECT_FALSE (port.contains ("midi:MidiEvent")) << port;
+    }
+
     OwnedArray<PluginDescription> types;
     lv2Format.findAllTypesForFile (types, LUMERIS_LV2_URI);
     ASSERT_EQ (types.size(), 1);

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -93,6 +94,18 @@ json styled (const SkPath& path, const SkRect& box, const std::string& tag, cons
 const SkRect kWindow = SkRect::MakeWH (876, 398);
 
 SkRect rectOf (const json& r) { return SkRect::MakeXYWH (r[0], r[1], r[2], r[3]); }
+
+// The width a text takes in a style, before any fitting.
+float textAdvance (const json& t, const std::string& text)
+{
+    const float size = t.value ("size", 10.0f);
+    if (asemic())
+        return artwork::asemicPath (text, size * 1.1f).advance;
+    const int kind = t.value ("kind", 0);
+    const juce::KVLTextStyle style (kind, 0xFF000000, 0, 0, 0, size);
+    const float tracking = currentLanguage == "ar" ? 0.0f : t.value ("tracking", 0.6f);
+    return artwork::textToPath (text, style.font, tracking, kind == 2 ? 700 : 400).advance;
+}
 
 // Text laid into a box (coordinates relative to the box when relative is set).
 SkPath textPath (const json& t, const std::string& text, const SkRect& box, bool relative)
@@ -183,12 +196,20 @@ void appendShape (json& out, const json& s)
     }
 }
 
-// Labels are looked up by their English text in a language's table; missing ones stay English.
+// The English texts a language's table was asked for (to find entries nothing uses).
+std::set<std::string> textsLookedUp;
+
+// Labels are looked up by their English text in a language's table. Asemic writing is drawn
+// from the English text. A text the table lacks would show in English among translated
+// labels: that is refused, as is an entry nothing uses (a text renamed in artwork.json).
 std::string translate (const std::string& english, const json* table)
 {
-    if (table != nullptr && table->contains (english))
-        return (*table)[english];
-    return english;
+    textsLookedUp.insert (english);
+    if (table == nullptr || asemic())
+        return english;
+    if (! table->contains (english))
+        throw std::runtime_error ("translations." + currentLanguage + " has no text for \"" + english + "\"");
+    return (*table)[english];
 }
 
 json textElements (const json& style, const std::string& text, const SkRect& box, bool relative, const std::string& colourName)
@@ -201,6 +222,20 @@ json textElements (const json& style, const std::string& text, const SkRect& box
     arr.push_back (styled (textPath (style, text, box, relative), b, text,
                            asemic() ? json { { "stroke", { colourName, pen } } } : json { { "fill", colourName } }));
     return arr;
+}
+
+constexpr float kMeterRadius = 4.0f;
+
+// The well under a level meter, in window coordinates: part of its pane's background, so the
+// meter's bar (drawn over the pane, under the controls) shows on it.
+json meterWell (const KVLParamSpec& spec)
+{
+    const auto& va = spec.valueArea;
+    const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + va.getX(), spec.bounds.getY() + va.getY(),
+                                           va.getWidth(), va.getHeight());
+    SkPath p;
+    p.addRoundRect (value.makeInset (0.5f, 0.5f), kMeterRadius, kMeterRadius);
+    return styled (p, kWindow, std::string (spec.name) + " meter well", { { "fill", "well" } });
 }
 
 // labelBottom: the lower edge of the label the control draws at its top (0 for none).
@@ -246,12 +281,29 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind, float l
         well.addCircle (cx, cy, r - 9);
         arr.push_back (styled (well, box, tag, { { "fill", "well" }, { "stroke", { "wellLine", 1 } } }));
     }
-    else if (kind == "well" || kind == "pill" || kind == "switch" || kind == "meter")
+    else if (kind == "well" || kind == "pill" || kind == "switch")
     {
-        const float radius = (kind == "well" || kind == "meter") ? 4.0f : value.height() / 2.0f;
+        const float radius = kind == "well" ? 4.0f : value.height() / 2.0f;
         SkPath p;
         p.addRoundRect (value.makeInset (0.5f, 0.5f), radius, radius);
         arr.push_back (styled (p, box, tag, { { "fill", "well" }, { "stroke", { "wellLine", 1 } } }));
+    }
+    else if (kind == "meter")
+    {
+        // Only the frame: the level meter's bar lies over the value area, between the pane
+        // (which fills the well, meterWell) and the control, which is drawn over the display.
+        SkPath p;
+        p.addRoundRect (value.makeInset (0.5f, 0.5f), kMeterRadius, kMeterRadius);
+        arr.push_back (styled (p, box, tag, { { "stroke", { "wellLine", 1 } } }));
+    }
+    else if (kind == "chip")
+    {
+        // A dark chip under a value text that is light in every theme (the gain trims'),
+        // filling the control's background area so the longest value keeps a margin.
+        const auto& ba = spec.backgroundArea;
+        SkPath p;
+        p.addRoundRect (SkRect::MakeXYWH (ba.getX(), ba.getY(), ba.getWidth(), ba.getHeight()), 3, 3);
+        arr.push_back (styled (p, box, tag, { { "fill", "chip" }, { "stroke", { "chipLine", 1 } } }));
     }
     else if (kind == "ring")
     {
@@ -262,6 +314,44 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind, float l
     for (auto& e : arr)
         e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
     return arr;
+}
+
+// The cards of the panes (window coordinates): panels whose outline a label must not touch.
+std::vector<SkRect> cards;
+
+// Where a control's label may be drawn, in the control's coordinates: its box, within the
+// control (which clips it) and within the inside of the card under the box's centre.
+SkRect labelRoom (const KVLParamSpec& spec, const SkRect& box)
+{
+    SkRect room = box;
+    room.intersect (SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight()));
+    const SkPoint centre = { spec.bounds.getX() + box.centerX(), spec.bounds.getY() + box.centerY() };
+    for (const auto& card : cards)
+        if (card.contains (centre.fX, centre.fY))
+        {
+            // The outline is 1 wide on the card's edge: half of it and a pixel of air inside.
+            SkRect inside = card.makeInset (1.0f, 1.0f);
+            inside.offset (-spec.bounds.getX(), -spec.bounds.getY());
+            if (! room.intersect (inside))
+                throw std::runtime_error ("the label box of parameter " + std::to_string (spec.index) + " lies outside its card");
+            break;
+        }
+    return room;
+}
+
+// The bounds of an element's outline points.
+SkRect outlineBounds (const json& element)
+{
+    const auto& pts = element["sk_pts"];
+    if (pts.empty())
+        return SkRect::MakeEmpty();
+    float left = pts[0][0], top = pts[0][1], right = left, bottom = top;
+    for (const auto& p : pts)
+    {
+        left = std::min (left, p[0].get<float>()), right = std::max (right, p[0].get<float>());
+        top = std::min (top, p[1].get<float>()), bottom = std::max (bottom, p[1].get<float>());
+    }
+    return SkRect::MakeLTRB (left, top, right, bottom);
 }
 
 // Moves an element's outline into an area when it reaches past an edge (a tall glyph of
@@ -324,11 +414,25 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
     if (! style.contains ("tracking"))
         style["tracking"] = 0.9;
     style["fit"] = true;
-    json arr = textElements (style, translate (p[key], table), box, false, p.value ("colour", "muted"));
+    // The text is set in the part of its box that lies inside its card (a label that reaches
+    // the card's outline looks cut by it), and set smaller when its letters are taller than
+    // that room (the tall glyphs of other scripts) or wider.
+    const SkRect room = labelRoom (spec, box);
+    const std::string text = translate (p[key], table);
+    const std::string colourName = p.value ("colour", "muted");
+    json arr = textElements (style, text, room, false, colourName);
+    for (int attempt = 0; attempt < 4 && ! arr.empty(); ++attempt)
+    {
+        const SkRect ink = outlineBounds (arr[0]);
+        if (ink.height() <= room.height())
+            break;
+        style["size"] = style.value ("size", 10.0f) * room.height() / ink.height() * 0.98f;
+        arr = textElements (style, text, room, false, colourName);
+    }
     for (auto& e : arr)
     {
         e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
-        keepInside (e, SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight()));
+        keepInside (e, room);
     }
     return arr;
 }
@@ -390,6 +494,43 @@ json cellLabels (const KVLParamSpec& spec, const json& cells)
     return arr;
 }
 
+// A button face's text: one line, or, when one line would have to be set smaller than
+// "wrapBelow" to fit "fitWidth", two lines broken at the space nearest the middle, both in
+// one size. Paths are relative to the box, and every element carries the box as its bounds,
+// so the face is placed as a whole.
+json buttonFaceElements (const json& style, const std::string& text, const SkRect& box, const std::string& colourName)
+{
+    const float size = style.value ("size", 10.0f);
+    const float fitWidth = style.value ("fitWidth", box.width());
+    const float wrapBelow = style.value ("wrapBelow", 0.0f);
+    const float advance = textAdvance (style, text);
+    std::size_t split = std::string::npos;
+    if (! asemic() && advance > fitWidth && size * fitWidth / advance < wrapBelow)
+        for (std::size_t i = text.find (' '); i != std::string::npos; i = text.find (' ', i + 1))
+            if (split == std::string::npos || std::abs (double (i) - text.size() / 2.0) < std::abs (double (split) - text.size() / 2.0))
+                split = i;
+    if (split == std::string::npos)
+        return textElements (style, text, box, true, colourName);
+
+    const std::string lines[2] = { text.substr (0, split), text.substr (split + 1) };
+    float lineSize = size;
+    for (const auto& line : lines)
+        if (const float w = textAdvance (style, line); w > fitWidth)
+            lineSize = std::min (lineSize, size * fitWidth / w * 0.99f);
+    json lineStyle = style;
+    lineStyle["size"] = lineSize;
+    lineStyle["fit"] = false;
+    const float pitch = lineSize * 1.25f, top = (box.height() - 2.0f * pitch) / 2.0f;
+    json arr = json::array();
+    for (int i = 0; i < 2; ++i)
+    {
+        const SkRect lineBox = SkRect::MakeXYWH (0, top + pitch * float (i), box.width(), pitch);
+        arr.push_back (styled (textPath (lineStyle, lines[i], lineBox, false), SkRect::MakeXYWH (box.fLeft, box.fTop, box.width(), box.height()),
+                               lines[i], { { "fill", colourName } }));
+    }
+    return arr;
+}
+
 // Everything that holds text, for one language (the English table when table is null).
 void addLanguage (json& doc, const std::string& code, const json* table)
 {
@@ -436,8 +577,8 @@ void addLanguage (json& doc, const std::string& code, const json* table)
     for (auto row = description["hud"].begin(); row != description["hud"].end(); ++row)
         for (auto col = row->begin(); col != row->end(); ++col)
             doc["hud-controls"][row.key()][col.key()][code] =
-                textElements (hs, translate (*col, table), rectOf (hs["box"]), true,
-                              hs.contains ("colours") ? hs["colours"].value (col.key(), "ink") : hs.value ("colour", "ink"));
+                buttonFaceElements (hs, translate (*col, table), rectOf (hs["box"]),
+                                    hs.contains ("colours") ? hs["colours"].value (col.key(), "ink") : hs.value ("colour", "ink"));
 }
 
 std::string gzip (const std::string& data)
@@ -501,7 +642,14 @@ int run (int argc, char** argv)
     doc["bg-adv"] = json::array();
     for (const char* key : { "bg", "bg-adv" })
         for (const auto& s : description[key])
+        {
             appendShape (doc[key], s);
+            if (s.contains ("card"))
+                cards.push_back (rectOf (s["card"]));
+        }
+    for (const auto& spec : kParamSpecs)
+        if (description["params"][std::to_string (spec.index)].value ("bg", "none") == "meter")
+            doc[spec.pane == 2 ? "bg-adv" : "bg"].push_back (meterWell (spec));
     doc["clump-labels"] = json::object();
     doc["clump-labels-adv"] = json::object();
     doc["param-labels"] = json::object();
@@ -543,7 +691,11 @@ int run (int argc, char** argv)
             {
                 if (it.key().front() == '_')
                     continue;
+                textsLookedUp.clear();
                 addLanguage (i18n, it.key(), &*it);
+                for (auto entry = it->begin(); entry != it->end(); ++entry)
+                    if (textsLookedUp.count (entry.key()) == 0)
+                        throw std::runtime_error ("translations." + it.key() + " has an entry nothing uses: \"" + entry.key() + "\"");
             }
             const auto t = withDigest (i18n);
             if (! writeFile (argv[i + 2], gzip (t)))

@@ -340,9 +340,15 @@ bool KVLControl::update (bool force)
     for (const auto& a : painter->animations)
         animating = animating || a.active.load();
     if (! (changed || animating || typing))
+    {
+        publishFocusRing();
         return false;
+    }
 
     layoutValueText();
+    // The ring's colour (above) and the kinds' ring geometry (layoutValueText) go to the
+    // render thread as one record.
+    publishFocusRing();
     markDirty();
     for (auto& a : painter->animations)
         a.dispatchFinished();

@@ -83,6 +83,8 @@ public:
     const KVLDrawingElementList& getLabelDrawing() const noexcept { return labelDrawing; }
     const KVLDrawingElementList& getBackgroundDrawing() const noexcept { return backgroundDrawing; }
     const KVLParamSpec& getSpec() const noexcept { return *spec; }
+    // The record the last frame painted.
+    const Data& getPaintedData() const noexcept { return taken; }
 
     // The lock pattern of a control of size (cw, ch) whose value rectangle is
     // valueRect: ticks in the margin around it and nested corner angles.

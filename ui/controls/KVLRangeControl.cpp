@@ -160,6 +160,7 @@ bool KVLRangeControl::update (bool force)
     }
     else
         ring.visible = false;
+    publishFocusRing();
 
     painter->data.publish();
     applyFade();

@@ -156,7 +156,7 @@ KVLAudioProcessorEditor::KVLAudioProcessorEditor (KVLAudioProcessor& p)
     rootLayer.getScaffold()->forceOffscreen = true;
 
     lookAndFeel->getLookAndFeel().setTheme (theme);
-    lookAndFeel->getLookAndFeel().uiScalePercent.store (userPrefs.uiScale.get());
+    lookAndFeel->getLookAndFeel().uiScalePercent.store (clampedWindowScalePercent (userPrefs.uiScale.get()));
     tooltipWindow->setOpaque (false);
 
     Desktop::getInstance().addFocusChangeListener (this);
@@ -717,7 +717,7 @@ void KVLAudioProcessorEditor::setKeyboardFocusMode (int value)
 
 void KVLAudioProcessorEditor::setWindowScalePercent (float percent)
 {
-    const int p = static_cast<int> (std::round (percent));
+    const int p = clampedWindowScalePercent (percent);
     if (setWindowScale (advancedPaneOpen, static_cast<float> (p) * 0.01f))
     {
         userPrefs.uiScale.setValue (p);
@@ -941,25 +941,34 @@ void KVLAudioProcessorEditor::setModalState (int state, bool push, const ModalSe
             break;
         case ModalPresetForm:
         {
+            // The browser's requests and the forms' own reach here from their input handlers: a
+            // form that cannot be made leaves the state as it was.
+            std::shared_ptr<Component> form;
+            bool made = false;
+            runGuarded ("Preset form", [&] {
+                if (presetUIFactory().makePresetForm)
+                    form = presetUIFactory().makePresetForm (*this, settings);
+                else
+                {
+                    // The forms store what they are given and the preset file holds plain values
+                    // in the parameters' own units, snapped to their steps (as the link shows them).
+                    const auto values = KVLPresetLink::collectPresetValues (processor);
+                    auto modal = KVLPresetModal::create (presetController, KVLPresetLink::formatPresetURL (values),
+                                                         settings, values);
+                    if (modal != nullptr)
+                    {
+                        modal->closeModals.connect (this, &KVLAudioProcessorEditor::popModalStates);
+                        modal->requestModal.connect (this, &KVLAudioProcessorEditor::setModalState, int (ModalPresetForm),
+                                                     true, std::placeholders::_1);
+                    }
+                    form = modal;
+                }
+                made = true;
+            });
+            if (! made)
+                return;
             if (presetView != nullptr)
                 presetView->setVisible (false);
-            std::shared_ptr<Component> form;
-            if (presetUIFactory().makePresetForm)
-                form = presetUIFactory().makePresetForm (*this, settings);
-            else
-            {
-                KVLPresetModal::Values values {};
-                for (unsigned i = 0; i < kNumParameters; ++i)
-                    values[i] = processor.parameterInterfaces[i]->getUIValue();
-                auto modal = KVLPresetModal::create (presetController, currentPresetURL(), settings, values);
-                if (modal != nullptr)
-                {
-                    modal->closeModals.connect (this, &KVLAudioProcessorEditor::popModalStates);
-                    modal->requestModal.connect (this, &KVLAudioProcessorEditor::setModalState, int (ModalPresetForm), true,
-                                                 std::placeholders::_1);
-                }
-                form = modal;
-            }
             showModal (form, settings);
             break;
         }
@@ -1013,7 +1022,20 @@ void KVLAudioProcessorEditor::showModal (std::shared_ptr<Component> content, con
 // ---------------------------------------------------------------------------
 // Actions
 
+bool restoreLastPreset (KVLPresetController& controller)
+{
+    const String uuid = controller.getLastPresetUuid();
+    if (! controller.findPresetIndex (uuid))
+        return false;
+    return controller.selectPresetByUuid (uuid.toStdString());
+}
+
 void KVLAudioProcessorEditor::handleToolbarItem (KVTaskButtonId id, unsigned state)
+{
+    runGuarded ("Toolbar item", [&] { runToolbarItem (id, state); });
+}
+
+void KVLAudioProcessorEditor::runToolbarItem (KVTaskButtonId id, unsigned state)
 {
     auto& controller = *presetController;
     const auto selected = controller.getSelectedPreset();
@@ -1052,28 +1074,34 @@ void KVLAudioProcessorEditor::handleToolbarItem (KVTaskButtonId id, unsigned sta
 
 void KVLAudioProcessorEditor::handleToolbarOptionClick (KVTaskButtonId id)
 {
-    if (id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut)
-        setWindowScalePercent (100.0f);
-    else if (id == KVTaskButtonId::presets)
-        presetController->selectPresetByUuid (presetController->getLastPresetUuid().toStdString());
+    runGuarded ("Toolbar Option-click", [&] {
+        if (id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut)
+            setWindowScalePercent (100.0f);
+        else if (id == KVTaskButtonId::presets)
+            restoreLastPreset (*presetController);
+    });
 }
 
 void KVLAudioProcessorEditor::handleToolbarCommandClick (KVTaskButtonId id)
 {
-    if (id == KVTaskButtonId::zoomIn)
-        setWindowScalePercent (200.0f);
-    else if (id == KVTaskButtonId::zoomOut)
-        setWindowScalePercent (80.0f);
-    else if (id == KVTaskButtonId::settingsURL)
-        copyPresetLink();
+    runGuarded ("Toolbar Command-click", [&] {
+        if (id == KVTaskButtonId::zoomIn)
+            setWindowScalePercent (200.0f);
+        else if (id == KVTaskButtonId::zoomOut)
+            setWindowScalePercent (80.0f);
+        else if (id == KVTaskButtonId::settingsURL)
+            copyPresetLink();
+    });
 }
 
 void KVLAudioProcessorEditor::handleTaskButton (KVTaskButtonId id, unsigned state)
 {
-    if (id == KVTaskButtonId::advancedControls)
-        setAdvancedPaneOpen (state != 0, false);
-    else
-        handleMenuItem (id);
+    runGuarded ("Task button", [&] {
+        if (id == KVTaskButtonId::advancedControls)
+            setAdvancedPaneOpen (state != 0, false);
+        else
+            handleMenuItem (id);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -1229,15 +1257,15 @@ void KVLAudioProcessorEditor::pollParameters()
     }
 }
 
-void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData)
+void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<const KVLFocusRing::Data>& focusData)
 {
     auto* focused = Component::getCurrentlyFocusedComponent();
-    std::shared_ptr<KVLFocusRing::Data> data;
+    std::shared_ptr<const KVLFocusRing::Data> data;
     Rectangle<int> bounds;
     if (focused != nullptr && isParentOf (focused))
         if (auto* ring = dynamic_cast<KVLFocusRing*> (focused))
         {
-            data = ring->focusRingData;
+            data = ring->getPublishedFocusRing(); // never the record its widget rewrites
             if (auto* overlayParent = focusRingParent->getParentComponent())
                 bounds = overlayParent->getLocalArea (focused, focused->getLocalBounds());
         }
@@ -1245,7 +1273,7 @@ void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<KVLFocusRing::Dat
     focusData = focusRingParent->getTarget();
 }
 
-void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData)
+void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData)
 {
     auto& frame = renderFrames.pending;
     frame.nodes.clear();
@@ -1264,7 +1292,11 @@ void KVLAudioProcessorEditor::timerCallback()
     const KVLShowingScope showing (*this, windowShowing.aboveRootShowing());
     processor.uiTimerQueue.drain (this);
 
-    if (processor.audioParamsForTimer.take (timerAudioParams))
+    // A new snapshot, or, for an editor opened on a running instance (the processor publishes
+    // only when it is prepared or swaps its DSP), the one an earlier editor already took.
+    const bool timerParams = audioParamsCache.valid ? processor.audioParamsForTimer.take (timerAudioParams)
+                                                    : processor.audioParamsForTimer.takeLatest (timerAudioParams);
+    if (timerParams)
         applyAudioParams (timerAudioParams);
 
     pollParameters();
@@ -1274,7 +1306,7 @@ void KVLAudioProcessorEditor::timerCallback()
             for (auto& child : layer->getOwnedChildren())
                 child->update (false);
 
-    std::shared_ptr<KVLFocusRing::Data> focusData;
+    std::shared_ptr<const KVLFocusRing::Data> focusData;
     updateFocusRing (focusData);
 
     if (KVLShowingScope::isShowing (rootLayer))
@@ -1506,13 +1538,15 @@ void KVLAudioProcessorEditor::renderOpenGL()
 
     processor.uiRenderQueue.drain (this);
 
-    const bool fresh = processor.audioParamsForRender.take (renderAudioParams);
-    if (fresh || ! audioParamsTaken)
-        if (fresh)
-        {
-            audioParamsTaken = true;
-            sketchHost.updateSketch (renderAudioParams.meters, sketchConfigFor (renderAudioParams));
-        }
+    // As on the timer side: the first frame of an editor opened on a running instance builds
+    // the sketch for the snapshot an earlier editor took (its meter hub, its configuration).
+    const bool renderParams = audioParamsTaken ? processor.audioParamsForRender.take (renderAudioParams)
+                                               : processor.audioParamsForRender.takeLatest (renderAudioParams);
+    if (renderParams)
+    {
+        audioParamsTaken = true;
+        sketchHost.updateSketch (renderAudioParams.meters, sketchConfigFor (renderAudioParams));
+    }
 
     const bool hasSketch = sketchHost.withSketch ([] (DVN7416KVLSketch* s) { return s != nullptr; });
     if (hasSketch)

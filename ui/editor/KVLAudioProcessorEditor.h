@@ -70,7 +70,7 @@ public:
     struct RenderFrame
     {
         std::vector<KVLRenderNode> nodes;
-        std::shared_ptr<KVLFocusRing::Data> focus;
+        std::shared_ptr<const KVLFocusRing::Data> focus;
     };
 
     struct HostTempo
@@ -161,10 +161,28 @@ public:
     size_t getModalStackSize() const noexcept { return modalStack.size(); }
 
     // ---- Actions ----
+    // The toolbar, task-column and menu handlers are message-thread entries (JUCE catches
+    // nothing there, the host would die): each runs its action through runGuarded, which ends
+    // any failure of the controller or its files there. The action is dropped and nothing
+    // changes (the controller changes nothing before it throws); the editor writes no log, and
+    // the places that can say why (the browser's message line, the forms' error line) catch
+    // their own failures first. `what` names the action for a debugger.
+    template <typename Action>
+    static void runGuarded ([[maybe_unused]] const char* what, Action&& action)
+    {
+        try
+        {
+            action();
+        }
+        catch (...)
+        {
+        }
+    }
     void handleToolbarItem (KVTaskButtonId id, unsigned state);
     void handleToolbarOptionClick (KVTaskButtonId id);
     void handleToolbarCommandClick (KVTaskButtonId id);
     void handleTaskButton (KVTaskButtonId id, unsigned state);
+    void runToolbarItem (KVTaskButtonId id, unsigned state);
     void zoom (bool larger);
 
     // ---- Menus, preset links, MIDI learn, diagnostics (KVLAudioProcessorEditorMenus.cpp) ----
@@ -183,6 +201,7 @@ public:
     void showMenuAsync (Point<int> position, const PopupMenu& menu);
     // The one result handler of every menu; editor is null when the editor went while it was open.
     static void handleMenuResult (int result, KVLAudioProcessorEditor* editor, PopupInfo info);
+    static void runMenuResult (int result, KVLAudioProcessorEditor* editor, const PopupInfo& info);
     PopupMenu buildLanguageMenu();
     PopupMenu buildSettingsMenu();
     PopupMenu buildMidiLearnMenu();
@@ -333,8 +352,8 @@ private:
     void refreshAvailability();
     void applyAudioParams (const KVLAudioProcessor::AudioParamsForUI& params);
     void pollParameters();
-    void updateFocusRing (std::shared_ptr<KVLFocusRing::Data>& focusData);
-    void publishRenderFrame (std::shared_ptr<KVLFocusRing::Data> focusData);
+    void updateFocusRing (std::shared_ptr<const KVLFocusRing::Data>& focusData);
+    void publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData);
     void releaseGLState();
     bool paintBackground (int width, int height, float renderingScale);
     void composeBackground (int width, int height);
@@ -349,6 +368,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVLAudioProcessorEditor)
 };
+
+// Applies the last recorded preset again, as one undo step (the context menu's "Reset to …
+// Preset", the Option-click on the Presets item). False, and nothing changes, when no listed
+// preset carries the recorded uuid: a user preset without a uuid of its own was selected, or
+// no preset is listed at all (then the product identifier stands for the record).
+bool restoreLastPreset (KVLPresetController& controller);
 
 // Registers the editor with the processor (KVLAudioProcessor::setEditorHooks). The plug-in
 // calls it before it creates a processor; idempotent.

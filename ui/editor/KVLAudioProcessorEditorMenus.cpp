@@ -173,6 +173,11 @@ void KVLAudioProcessorEditor::showMenuAsync (Point<int> position, const PopupMen
 
 void KVLAudioProcessorEditor::handleMenuResult (int result, KVLAudioProcessorEditor* editor, PopupInfo info)
 {
+    runGuarded ("Menu item", [&] { runMenuResult (result, editor, info); });
+}
+
+void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor* editor, const PopupInfo& info)
+{
     if (editor == nullptr)
         return;
     auto& e = *editor;
@@ -226,7 +231,7 @@ void KVLAudioProcessorEditor::handleMenuResult (int result, KVLAudioProcessorEdi
             // The modified flag may not have seen the latest changes yet (the timer updates
             // it); an unmodified selected preset would not be applied again.
             e.presetController->updateModifiedState();
-            e.presetController->selectPresetByUuid (e.presetController->getLastPresetUuid().toStdString());
+            restoreLastPreset (*e.presetController);
             break;
         case KVLContextMenu::kCreatePreset:
             e.setModalState (ModalPresetForm, true, KVLModalViewer::makeModalSettings (0));

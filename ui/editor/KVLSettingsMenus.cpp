@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
 namespace juce
@@ -175,30 +174,6 @@ PopupMenu toPopupMenu (const Model& model)
             menu.addItem (item.id, item.text, item.enabled, item.ticked);
     }
     return menu;
-}
-
-WindowSizeSteps windowSizeSteps (int current, unsigned minWidth, unsigned maxWidth, unsigned baseWidth) noexcept
-{
-    const float b = static_cast<float> (baseWidth);
-    const float lo = static_cast<float> (minWidth), hi = static_cast<float> (maxWidth);
-    const std::pair<int, float> offered[] = { { 80, 0.8f * b }, { 100, b }, { 120, 1.2f * b }, { 140, 1.4f * b }, { 200, 2.0f * b } };
-    std::vector<int> list;
-    for (const auto& [percent, width] : offered)
-        if (lo <= width && width <= hi)
-            list.push_back (percent);
-
-    WindowSizeSteps steps;
-    if (list.empty())
-        return steps;
-    steps.hasLarger = list.back() > current;
-    steps.hasSmaller = list.front() < current;
-    size_t nearest = 0;
-    for (size_t k = 1; k < list.size(); ++k)
-        if (std::abs (current - list[k]) < std::abs (current - list[nearest]))
-            nearest = k;
-    steps.smaller = static_cast<float> (list[nearest == 0 ? 0 : nearest - 1]);
-    steps.larger = static_cast<float> (list[nearest + 1 < list.size() ? nearest + 1 : nearest]);
-    return steps;
 }
 } // namespace KVLSettingsMenus
 } // namespace juce

@@ -1,7 +1,7 @@
 #pragma once
 // The language and settings ("Preferences") submenus as menu models (entries, ticks, item ids)
-// and as JUCE popup menus, the item-id encoding every editor menu shares, and the window-size
-// steps of the zoom buttons.
+// and as JUCE popup menus, and the item-id encoding every editor menu shares. The zoom
+// buttons' window-size steps are in KVLWindowSize.h.
 //
 // Item ids carry an action number a and a value v (the Cantor pairing):
 //   id(a, v) = (a + v)(a + v + 1) / 2 + v
@@ -119,16 +119,5 @@ Model settingsMenu (const SettingsState& state, const PreferenceTexts& texts);
 
 // The JUCE menu of a model.
 PopupMenu toPopupMenu (const Model& model);
-
-struct WindowSizeSteps
-{
-    bool hasLarger = false;
-    bool hasSmaller = false;
-    float smaller = 100.0f;
-    float larger = 100.0f;
-};
-
-// The zoom buttons' steps from the current percentage within the window-width bounds.
-WindowSizeSteps windowSizeSteps (int currentPercent, unsigned minWidth, unsigned maxWidth, unsigned baseWidth) noexcept;
 } // namespace KVLSettingsMenus
 } // namespace juce

@@ -51,6 +51,15 @@ int clampedWindowScalePercent (int percent) noexcept
     return std::clamp (percent, kWindowSizeChoices[0], kWindowSizeChoices[4]);
 }
 
+int clampedWindowScalePercent (float percent) noexcept
+{
+    if (std::isnan (percent))
+        return 100;
+    // Bounded before the conversion, which is undefined for floats beyond int's range.
+    const float near = std::clamp (percent, static_cast<float> (kWindowSizeChoices[0] - 1), static_cast<float> (kWindowSizeChoices[4] + 1));
+    return clampedWindowScalePercent (static_cast<int> (std::round (near)));
+}
+
 WindowGeometry windowGeometryFor (float scale, int baseWidth, int lowWidth, int highWidth) noexcept
 {
     WindowGeometry g;

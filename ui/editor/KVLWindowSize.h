@@ -21,14 +21,22 @@ struct WindowSizeSteps
 // The choices whose window width (base width x factor) lies in [minWidth, maxWidth].
 std::vector<int> offeredWindowSizes (unsigned minWidth, unsigned maxWidth, unsigned baseWidth);
 
-// The zoom steps from the current size: larger is the first offered size above current and
-// smaller the last one below it (current itself when there is none), so no size is skipped
-// from a size between two choices.
+// The zoom steps from the current size (the zoom items and their tooltips use these, and
+// nothing else steps through the sizes): larger is the first offered size above current and
+// smaller the last one below it; where there is none, the end of the offered list on that
+// side (current itself when current is that end). Stepping from the neighbours of the
+// nearest offered size instead would skip a size from one between two choices (110 would
+// zoom out to 80, 95 in to 120).
 WindowSizeSteps windowSizeSteps (int currentPercent, unsigned minWidth, unsigned maxWidth, unsigned baseWidth);
 
 // The UIScale preference bounded to the range of the offered choices (80 to 200) before it
-// becomes a scale.
+// becomes a scale. Every scale percentage the editor uses goes through it: the window's size
+// and zoom steps, and the look and feel's percentage that places tooltips (which divides by
+// it, so 0 or a negative value would put them nowhere or off the screen).
 int clampedWindowScalePercent (int percent) noexcept;
+// A requested percentage rounded to a whole one (halves away from zero), then bounded as
+// above; NaN gives 100.
+int clampedWindowScalePercent (float percent) noexcept;
 
 // Window width and height for a scale: width = floor (max (scale, 0) x base) clamped to
 // [low, high]; height = floor (398 x width / base).

@@ -137,6 +137,9 @@ std::string KVLPresetModal::describeFailure (const std::exception& failure)
         const String what (failure.what());
         if (what.startsWith ("Cannot lock"))
             return "The preset file is in use. Nothing was saved: try again.";
+        // Checked before the permission texts: an unreadable file is not a read-only one.
+        if (what.startsWith ("Cannot read"))
+            return "The preset file could not be read, so it was left as it is. Nothing was saved.";
         if (what.contains ("read-only") || what.contains ("Read-only") || what.contains ("Permission denied")
             || what.contains ("Operation not permitted"))
             return "The preset file is read-only. Nothing was saved.";

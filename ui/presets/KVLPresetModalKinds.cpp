@@ -286,6 +286,8 @@ KVLPresetEditModal::KVLPresetEditModal (std::shared_ptr<KVLPresetController> c, 
     makeDefaultField = addToggleField ("Make Default");
     makeDefaultField->getControl()->setState (index && *index == controller->getDefaultPresetIndex() ? 1u : 0u, false);
     items.push_back (makeDefaultField);
+    nameText = { name, nameField->editor->getText() };
+    noteText = { note, notesField->editor->getText() };
     addErrorText();
     addButtons ("Save");
     finishRows();
@@ -316,13 +318,13 @@ void KVLPresetEditModal::submit()
         showError ("Factory presets cannot be edited.");
         return;
     }
-    const String name = nameField->editor->getText();
+    const String name = nameText.submitted (nameField->editor->getText());
     if (name.isEmpty())
     {
         showError (kNameRequired);
         return;
     }
-    const String note = notesField->editor->getText();
+    const String note = noteText.submitted (notesField->editor->getText());
     const bool makeDefault = makeDefaultField->getControl()->getState() == 1;
     const String uuid = textOf (getModalSettingString (settings, KVLPresetModalKey::Uuid));
     try

@@ -59,6 +59,17 @@ public:
 
     std::shared_ptr<KVLTextEditorWithLabel> nameField, notesField;
     std::shared_ptr<KVLComponentWithLabel<KVLTextButton>> makeDefaultField;
+
+private:
+    // A field's text editor keeps one line of at most its length: a stored note with line
+    // breaks, tabs or more text is shown shortened. A field the user left as shown submits
+    // its stored text, so renaming a preset never rewrites its note (and the other way round).
+    struct FieldText
+    {
+        String stored, shown;
+        String submitted (const String& current) const { return current == shown ? stored : current; }
+    };
+    FieldText nameText, noteText;
 };
 
 class KVLPresetDeleteModal : public KVLPresetModal

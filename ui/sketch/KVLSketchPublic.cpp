@@ -44,6 +44,8 @@ KVLSketchPublic::KVLSketchPublic (juce::AudioProcessor& processor, bool gpu) : g
     focusRingData->gap = 3;
     focusRingData->strokeWidth = 2.0f;
     focusRingData->outset = 2.5f;
+    // From here on the ring record belongs to the render thread (compositeFrame).
+    publishFocusRing();
     hostConfig = unsetConfig();
     const auto& list = processor.getParameters();
     for (int i = 0; i < kSketchParameterCount && i < list.size(); ++i)
@@ -251,8 +253,7 @@ void KVLSketchPublic::focusGained (FocusChangeType) { hasKeyboardFocus.store (tr
 
 void KVLSketchPublic::focusLost (FocusChangeType)
 {
-    hasKeyboardFocus.store (false);
-    focusRingData->visible = false;
+    hasKeyboardFocus.store (false); // the next frame hides the ring
     std::lock_guard<KVLPriorityInheritingMutex> hold (mutex);
     if (sketch != nullptr)
     {
@@ -469,10 +470,10 @@ void KVLSketchPublic::compositeFrame (juce::OpenGLContext&)
     sketch->compositeLayers (nullptr, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     sketch->parameterAnimation.advanceFrame();
     sketch->fullRedraw = false;
+    auto& d = *focusRingData;
     if (hasKeyboardFocus.load())
     {
         const auto ring = focusedLayerRing();
-        auto& d = *focusRingData;
         d.x = ring.x;
         d.y = ring.y;
         d.width = ring.width;
@@ -486,6 +487,9 @@ void KVLSketchPublic::compositeFrame (juce::OpenGLContext&)
             d.y -= 1.0f;
         d.visible = true;
     }
+    else
+        d.visible = false;
+    publishFocusRing();
 }
 
 void KVLSketchPublic::releaseGLResources()

@@ -1,5 +1,6 @@
 #include "ui/toolkit/KVDrawingJSON.h"
 
+#include "framework/KVLPresetController.h"
 #include "product/KVLLanguage.h"
 #include "product/ProductIdentity.h"
 
@@ -134,12 +135,26 @@ std::string& translationPathForTests()
     return path;
 }
 
-std::string translationPathInUse()
+std::vector<std::string> translationPathsInUse()
 {
-    const std::lock_guard<std::mutex> hold (translationPathMutex);
-    return translationPathForTests().empty() ? kI18nFilePath : translationPathForTests();
+    {
+        const std::lock_guard<std::mutex> hold (translationPathMutex);
+        if (! translationPathForTests().empty())
+            return { translationPathForTests() };
+    }
+    return KVDrawingJSON::translationFiles();
 }
 } // namespace
+
+std::vector<std::string> KVDrawingJSON::translationFiles()
+{
+    // The installed file keeps its precedence (a newer translation can be installed beside an
+    // older plug-in); the bundle's copy serves every installation that has none, so the
+    // languages the menu offers always find their labels.
+    const String fileName = File (String::fromUTF8 (kI18nFilePath.c_str())).getFileName();
+    const File shipped = KVLPresetController::bundleFolder().getChildFile ("Contents/Resources").getChildFile (fileName);
+    return { kI18nFilePath, shipped.getFullPathName().toStdString() };
+}
 
 void KVDrawingJSON::setTranslationPathForTests (std::string path)
 {
@@ -148,12 +163,15 @@ void KVDrawingJSON::setTranslationPathForTests (std::string path)
 }
 
 KVDrawingJSON::KVDrawingJSON()
-    : KVDrawingJSON (BinaryData::KVDrawing_json_gz, static_cast<size_t> (BinaryData::KVDrawing_json_gzSize), translationPathInUse())
+    : KVDrawingJSON (BinaryData::KVDrawing_json_gz, static_cast<size_t> (BinaryData::KVDrawing_json_gzSize), std::string())
 {
+    translationPaths = translationPathsInUse();
 }
 
-KVDrawingJSON::KVDrawingJSON (const void* gzipBytes, size_t size, std::string path) : translationPath (std::move (path))
+KVDrawingJSON::KVDrawingJSON (const void* gzipBytes, size_t size, std::string path)
 {
+    if (! path.empty())
+        translationPaths.push_back (std::move (path));
     ++parses;
     std::atomic_store (&document, Document (std::make_shared<const nlohmann::json> (parseGzippedJSON (gzipBytes, size))));
 }
@@ -170,20 +188,33 @@ KVDrawingJSON::Document KVDrawingJSON::forLanguage (int32_t language)
     return current();
 }
 
+namespace
+{
+// The translation document of a file; null when it is missing, unreadable or not an object.
+nlohmann::json readTranslationFile (const std::string& path)
+{
+    if (path.empty() || ! File::isAbsolutePath (path))
+        return nullptr;
+    const File file (path);
+    MemoryBlock data;
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        return nullptr;
+    auto parsed = parseGzippedJSON (data.getData(), data.getSize());
+    return parsed.is_object() ? parsed : nlohmann::json();
+}
+} // namespace
+
 void KVDrawingJSON::doMerge()
 {
-    if (translationPath.empty())
-        return;
-    const File file (translationPath);
-    if (! File::isAbsolutePath (translationPath) || ! file.existsAsFile())
-        return;
-    MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return;
-    auto copy = std::make_shared<nlohmann::json> (*current());
-    const auto parsed = parseGzippedJSON (data.getData(), data.getSize());
+    // The first file that holds a translation document; one that cannot be read or parsed is
+    // passed over like a missing one.
+    nlohmann::json parsed;
+    for (const auto& path : translationPaths)
+        if ((parsed = readTranslationFile (path)).is_object())
+            break;
     if (! parsed.is_object())
         return;
+    auto copy = std::make_shared<nlohmann::json> (*current());
     if (copy->is_null())
         *copy = nlohmann::json::object();
     if (! copy->is_object())

@@ -1,8 +1,9 @@
 #pragma once
 // The drawing document: the interface's static vector artwork (panels, labels, translated
 // choice texts), parsed once per process while anything holds it, and merged once with the
-// optional installed translation document the first time a language other than English is
-// needed. A published document is immutable; readers take their own reference.
+// translation document the first time a language other than English is needed: the copy
+// installed in the maker's shared support folder when there is one, else the copy shipped in
+// the plug-in's bundle. A published document is immutable; readers take their own reference.
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace juce
 {
@@ -37,7 +39,8 @@ public:
     // The process-wide instance (made, and the embedded document parsed, when none is alive).
     static std::shared_ptr<KVDrawingJSON> getShared();
 
-    // Parses the embedded document; translations from the installed file.
+    // Parses the embedded document; translations from the first of translationFiles() that
+    // can be read.
     KVDrawingJSON();
     // A document from the given gzip bytes, translations from translationPath (tests, tools).
     KVDrawingJSON (const void* gzipBytes, size_t size, std::string translationPath);
@@ -49,8 +52,13 @@ public:
     // current() after merging the translations when language is not English.
     Document forLanguage (int32_t language);
 
-    // Tests: the translation document that instances made from now on merge instead of the
-    // installed file (an empty path: the installed file again).
+    // Where the translation document is looked for, in order: the installed file in the
+    // maker's shared support folder (kI18nFilePath), then the copy in the bundle that holds the
+    // loaded module (Contents/Resources/, beside the factory presets).
+    static std::vector<std::string> translationFiles();
+
+    // Tests: the translation document that instances made from now on merge instead of
+    // translationFiles() (an empty path: those files again).
     static void setTranslationPathForTests (std::string path);
 
     // How many embedded documents have been parsed in this process.
@@ -68,7 +76,7 @@ private:
 
     std::once_flag mergeOnce;
     Document document;
-    std::string translationPath;
+    std::vector<std::string> translationPaths;
     static std::atomic<int> parses;
 };
 

@@ -40,6 +40,13 @@ bool KVLFocusRing::Data::operator== (const Data& o) const noexcept
            && strokeWidth == o.strokeWidth && kind == o.kind && transform == o.transform;
 }
 
+void KVLFocusRing::publishFocusRing()
+{
+    // Only the owner's thread stores `published`, so it may read it plainly here.
+    if (*published != *focusRingData)
+        std::atomic_store (&published, std::shared_ptr<const Data> (std::make_shared<const Data> (*focusRingData)));
+}
+
 SkPath focusRingPath (const KVLFocusRing::Data& d)
 {
     SkPath path;
@@ -126,7 +133,7 @@ bool KVLFocusRingParent::update (bool force)
     return false;
 }
 
-void KVLFocusRingParent::setTarget (std::shared_ptr<KVLFocusRing::Data> t, Rectangle<int> focused)
+void KVLFocusRingParent::setTarget (std::shared_ptr<const KVLFocusRing::Data> t, Rectangle<int> focused)
 {
     const auto previous = std::atomic_load (&target);
     std::atomic_store (&target, t);
@@ -137,14 +144,16 @@ void KVLFocusRingParent::setTarget (std::shared_ptr<KVLFocusRing::Data> t, Recta
     }
 }
 
-void KVLFocusRingParent::syncForFrame (const std::shared_ptr<KVLFocusRing::Data>& snapshotTarget)
+void KVLFocusRingParent::syncForFrame (const std::shared_ptr<const KVLFocusRing::Data>& snapshotTarget)
 {
-    const auto t = std::atomic_load (&target);
-    if (t != nullptr && t == snapshotTarget)
+    // The ring drawn is the record the frame was captured with, so it matches the frame's
+    // nodes. A widget publishes a new record at each change, so the target may already be a
+    // newer record than the frame's: only whether some widget still has the focus counts.
+    if (snapshotTarget != nullptr && std::atomic_load (&target) != nullptr)
     {
-        if (shown != *t)
+        if (shown != *snapshotTarget)
         {
-            shown = *t;
+            shown = *snapshotTarget;
             painter->data = shown;
             markDirty();
         }

@@ -49,7 +49,21 @@ struct KVLFocusRing
     };
 
     virtual ~KVLFocusRing() = default;
+
+    // The owner's working record. Only the owner's thread reads or writes it (the message
+    // thread for controls; the render thread for the sketch host, whose ring follows the
+    // sketch's focused layer): other threads see only published records.
     std::shared_ptr<Data> focusRingData = std::make_shared<Data>();
+
+    // Owner's thread, after changing the working record: when it differs from the record last
+    // published, a copy of it becomes the published record. A published record is never
+    // changed, so a reader on another thread always has one whole record.
+    void publishFocusRing();
+    // The record last published (the no-ring value before the first); any thread.
+    std::shared_ptr<const Data> getPublishedFocusRing() const { return std::atomic_load (&published); }
+
+private:
+    std::shared_ptr<const Data> published = std::make_shared<const Data>();
 };
 
 // The ring's path in the overlay's coordinates (before the transform).
@@ -72,16 +86,17 @@ public:
     KVLFocusRingParent();
 
     bool update (bool force) override;
-    // Timer, before the snapshot: the focused widget's ring (null for none) and its bounds in the editor.
-    void setTarget (std::shared_ptr<KVLFocusRing::Data> target, Rectangle<int> focusedBoundsInEditor);
-    // Render callback, before the texture pass.
-    void syncForFrame (const std::shared_ptr<KVLFocusRing::Data>& snapshotTarget);
-    std::shared_ptr<KVLFocusRing::Data> getTarget() const { return std::atomic_load (&target); }
+    // Timer, before the snapshot: the focused widget's published ring (null for none) and its
+    // bounds in the editor.
+    void setTarget (std::shared_ptr<const KVLFocusRing::Data> target, Rectangle<int> focusedBoundsInEditor);
+    // Render callback, before the texture pass, with the ring the frame was captured with.
+    void syncForFrame (const std::shared_ptr<const KVLFocusRing::Data>& snapshotTarget);
+    std::shared_ptr<const KVLFocusRing::Data> getTarget() const { return std::atomic_load (&target); }
     const std::shared_ptr<Painter>& getPainter() const noexcept { return painter; }
 
 private:
     bool targetChanged = false;
-    std::shared_ptr<KVLFocusRing::Data> target;
+    std::shared_ptr<const KVLFocusRing::Data> target;
     KVLFocusRing::Data shown;
     std::shared_ptr<Painter> painter;
 };

@@ -126,6 +126,10 @@ KVLTextStyle::KVLTextStyle (KVLFontKind k, uint32_t c, int32_t align, uint32_t o
         face = face->makeClone (args);
     }
     font = SkFont (face, size);
+    // Our numbers font is not condensed: the narrow kind draws it narrower, so a value such
+    // as "+30.0" fits the small boxes set in this kind (the gain trims).
+    if (kind == kKVLNumbersNarrowKind)
+        font.setScaleX (kKVLNumbersNarrowScaleX);
     font.setEdging (SkFont::Edging::kSubpixelAntiAlias);
     font.setHinting (SkFontHinting::kNone);
     font.setSubpixel (true);

@@ -13,6 +13,9 @@ namespace juce
 {
 using KVLFontKind = int32_t;
 inline constexpr int kKVLNumFontKinds = 14;
+// The narrow numbers kind: the numbers font drawn at this horizontal scale.
+inline constexpr KVLFontKind kKVLNumbersNarrowKind = 5;
+inline constexpr float kKVLNumbersNarrowScaleX = 0.8f;
 
 // Family names by font kind; built at load, read-only afterwards.
 extern const std::array<SkString, kKVLNumFontKinds> kFontFamilyNames;

@@ -4,6 +4,7 @@
 
 #include "ControlSet.h"
 #include "GLHarness.h"
+#include "PaintedRecordCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,11 @@ using namespace juce;
 namespace
 {
 // Paints `painter` on a thread while `change` runs 300 times on this one, then destroys the
-// control with `release` and lets a few more frames be painted.
+// control with `release` and lets a few more frames be painted. With `check`, every frame
+// must have painted a record the control published, in order.
 void paintWhileChanging (std::shared_ptr<KVLSkiaComponent::PainterBase> painter, int w, int h,
-                         const std::function<void (int)>& change, const std::function<void()>& release)
+                         const std::function<void (int)>& change, const std::function<void()>& release,
+                         controltest::PaintedRecordCheck* check = nullptr)
 {
     std::atomic<bool> stop { false };
     std::atomic<int> frames { 0 };
@@ -28,6 +31,8 @@ void paintWhileChanging (std::shared_ptr<KVLSkiaComponent::PainterBase> painter,
         {
             surface->getCanvas()->clear (SK_ColorTRANSPARENT);
             painter->paint (surface->getCanvas());
+            if (check != nullptr)
+                check->notePainted();
             frames.fetch_add (1);
         }
     });
@@ -40,6 +45,8 @@ void paintWhileChanging (std::shared_ptr<KVLSkiaComponent::PainterBase> painter,
     stop = true;
     render.join();
     EXPECT_GT (frames.load(), before);
+    if (check != nullptr)
+        check->expectOnlyPublishedRecordsInOrder();
 }
 
 template <typename Control>
@@ -48,20 +55,27 @@ void exercise (std::unique_ptr<Control> control, const std::function<void (Contr
     auto* raw = control.get();
     const auto& b = raw->getSpec().bounds;
     raw->setLanguage (0, 1, true);
+    auto painter = raw->getPainter();
+    controltest::PaintedRecordCheck check (*painter);
     paintWhileChanging (
-        raw->getPainter(), int (b.getWidth()), int (b.getHeight()),
+        painter, int (b.getWidth()), int (b.getHeight()),
         [&] (int i)
         {
             auto* p = raw->getParameter();
             p->setValue (float (i % 17) / 16.0f);
             raw->setDisplayValue (p->getValue());
+            check.notePublished();
             raw->setLockIndicator (i % 3 == 0);
+            check.notePublished();
             raw->setDimmed (i % 5 == 0);
+            check.notePublished();
             if (extra)
                 extra (*raw, i);
+            check.notePublished();
             raw->update (true);
+            check.notePublished();
         },
-        [&] { control.reset(); });
+        [&] { control.reset(); }, &check);
 }
 } // namespace
 

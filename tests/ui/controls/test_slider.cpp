@@ -4,6 +4,7 @@
 // golden images of the twelve sliders at their rectangles in both themes (with a locked, a
 // faded and a hovered one).
 
+#include "PaintedRecordCheck.h"
 #include "ControlTestSupport.h"
 #include "GoldenCompare.h"
 
@@ -363,6 +364,7 @@ TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
     auto slider = std::make_unique<KVLSlider> (&processor.parameter (kSpeed), kSpeed);
     slider->setLanguage (0, 1, true);
     auto painter = slider->getPainter();
+    controltest::PaintedRecordCheck check (*painter);
     std::atomic<bool> stop { false };
     std::atomic<int> frames { 0 };
     std::thread render ([&] {
@@ -371,6 +373,7 @@ TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
         {
             surface->getCanvas()->clear (SK_ColorTRANSPARENT);
             painter->paint (surface->getCanvas());
+            check.notePainted();
             frames.fetch_add (1);
         }
     });
@@ -379,12 +382,16 @@ TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
         auto& p = processor.parameter (kSpeed);
         p.setValue (float (i % 100) / 100.0f);
         slider->setDisplayValue (p.getValue());
+        check.notePublished();
         if (i % 50 == 10)
             slider->setTypedText ("1.2");
         if (i % 50 == 20)
             slider->cancelTypedEntry();
+        check.notePublished();
         slider->setLockIndicator (i % 3 == 0);
+        check.notePublished();
         slider->update (true);
+        check.notePublished();
     }
     toolkittest::pumpMessagesUntil ([&] { return frames.load() > 20; }, 5000);
     slider.reset(); // the render thread still paints with the painter
@@ -393,4 +400,5 @@ TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
     stop = true;
     render.join();
     EXPECT_GT (frames.load(), before);
+    check.expectOnlyPublishedRecordsInOrder();
 }

@@ -7,6 +7,9 @@
 
 #include "product/DVNParamValues.h"
 #include "ui/sketch/KVLSketchAbstract.h"
+#include "ui/toolkit/KVDrawingJSON.h"
+
+#include <limits>
 
 using namespace editortest;
 using nlohmann::json;
@@ -65,8 +68,10 @@ TEST_F (EditorWindow, OpensClosedAtStandardSizeWithTheFirstTickDone)
     rig.close();
     EXPECT_FALSE (rig.processor->uiTimerQueue.isConsumerAttached());
     EXPECT_FALSE (rig.processor->uiRenderQueue.isConsumerAttached());
+    const int parses = juce::KVDrawingJSON::parseCount();
     open();
     EXPECT_EQ (rig.processor->drawingKeeper.document, document);
+    EXPECT_EQ (juce::KVDrawingJSON::parseCount(), parses) << "the reopened editor parsed the drawing document again";
 }
 
 TEST_F (EditorWindow, PaneAndScaleComeFromStateAndPreferences)
@@ -324,6 +329,79 @@ TEST_F (EditorWindow, AWindowSizeTheHostRefusesIsFollowed)
     EXPECT_EQ (e.getWidth(), 700);
     EXPECT_FLOAT_EQ (e.windowScale.load(), 700.0f / 546.0f);
     EXPECT_EQ (e.userPrefs.uiScale.get(), 100); // not stored
+}
+
+TEST_F (EditorWindow, ScalesOutsideTheOfferedSizesAreBoundedForWindowAndTooltips)
+{
+    // The tooltip placement divides the display area by the look and feel's percentage, so it
+    // must be the bounded one the window uses: 0 would divide by zero, and a negative or a huge
+    // one would put every tooltip off the screen.
+    const struct
+    {
+        int requested, percent, width;
+    } cases[] = {
+        { 0, 80, 436 },
+        { -100, 80, 436 },
+        { 2000000000, 200, 1092 },
+        { 110, 110, 600 },
+    };
+    const juce::Rectangle<int> display (0, 0, 1280, 800);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.requested);
+        rig.close();
+        storePreferences (json::object(), json { { "UIScale", c.requested } });
+        auto& e = open();
+        auto& laf = e.lookAndFeel->getLookAndFeel();
+        auto check = [&] (const char* when) {
+            SCOPED_TRACE (when);
+            EXPECT_EQ (e.getWidth(), c.width);
+            EXPECT_EQ (laf.uiScalePercent.load(), c.percent);
+            const auto tip = laf.getTooltipBounds ("Zoom: 1.2x", { 300, 200 }, display);
+            EXPECT_FALSE (tip.isEmpty());
+            EXPECT_TRUE (display.contains (tip)) << tip.toString();
+        };
+        check ("stored preference");
+        EXPECT_EQ (e.userPrefs.uiScale.get(), c.requested); // kept as stored until a size is chosen
+        // A percentage asked of the setter is bounded the same way, and stored bounded.
+        e.setWindowScalePercent (100.0f);
+        e.setWindowScalePercent (static_cast<float> (c.requested));
+        check ("setter");
+        EXPECT_EQ (e.userPrefs.uiScale.get(), c.percent);
+        EXPECT_EQ (readPreferences (productId())["UIScale"], c.percent);
+    }
+    auto& e = *rig.editor;
+    e.setWindowScalePercent (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (e.getWidth(), 546);
+    EXPECT_EQ (e.userPrefs.uiScale.get(), 100);
+}
+
+TEST_F (EditorWindow, FramesCarryThePublishedRingOfTheFocusedControl)
+{
+    constexpr unsigned kAmount = 6; // a slider: its ring follows the value box
+    auto& e = open();
+    auto& control = *e.controls[kAmount];
+    control.grabKeyboardFocus();
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return control.hasKeyboardFocus (false); }, 20000))
+        << "the control never got the keyboard focus";
+    e.timerCallback();
+    const auto first = e.renderFrames.pending.focus;
+    ASSERT_NE (first, nullptr);
+    // A copy the render thread may read while the control rewrites its own record.
+    EXPECT_NE (first.get(), control.focusRingData.get());
+    EXPECT_EQ (*first, *control.focusRingData);
+    EXPECT_EQ (first->id, int (kAmount));
+    EXPECT_TRUE (first->visible);
+
+    const auto before = *first;
+    setParameter (kAmount, rig.processor->parameters[kAmount]->getValue() < 0.5f ? 90.0f : 10.0f);
+    e.timerCallback();
+    const auto second = e.renderFrames.pending.focus;
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (second, first);
+    EXPECT_NE (*second, before); // the ring moved with the value box
+    EXPECT_EQ (*second, *control.focusRingData);
+    EXPECT_EQ (*first, before); // and the record handed out before never changed
 }
 
 TEST_F (EditorWindow, ModalStatesPushAndPopAsTheFormsAsk)

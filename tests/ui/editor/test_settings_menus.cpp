@@ -1,7 +1,7 @@
 // The language and settings submenus: entries, ticks and item ids, the dark-mode forms, the
-// GPU "reopen" note, custom window sizes, the sorted order; the window-size steps; the
-// language names found in the system's fonts through the drawing layer's fallback; and the
-// language menu as the look and feel draws it (golden image).
+// GPU "reopen" note, custom window sizes, the sorted order; the language names found in the
+// system's fonts through the drawing layer's fallback; and the language menu as the look and
+// feel draws it (golden image). The zoom steps are tested with the window sizes.
 
 #include "GoldenCompare.h"
 #include "WidgetTestSupport.h"
@@ -234,28 +234,6 @@ TEST (SettingsMenu, SystemDarkModeCustomSizeAndGpuReopenNote)
     int n = 0;
     for (PopupMenu::MenuItemIterator it (menu); it.next(); ++n)
         EXPECT_EQ (it.getItem().text, model[static_cast<size_t> (n)].text);
-}
-
-TEST (WindowSizeSteps, FromTheCurrentPercentageWithinTheBounds)
-{
-    auto s = menus::windowSizeSteps (110, 100, 2000, 546);
-    EXPECT_TRUE (s.hasLarger && s.hasSmaller);
-    EXPECT_EQ (s.smaller, 80.0f);
-    EXPECT_EQ (s.larger, 120.0f);
-    s = menus::windowSizeSteps (200, 100, 2000, 876);
-    EXPECT_FALSE (s.hasLarger);
-    EXPECT_TRUE (s.hasSmaller);
-    EXPECT_EQ (s.smaller, 140.0f);
-    EXPECT_EQ (s.larger, 200.0f);
-    s = menus::windowSizeSteps (100, 453, 1511, 546);
-    EXPECT_FALSE (s.hasSmaller);
-    EXPECT_TRUE (s.hasLarger);
-    EXPECT_EQ (s.smaller, 100.0f);
-    EXPECT_EQ (s.larger, 120.0f);
-    s = menus::windowSizeSteps (100, 5000, 6000, 546);
-    EXPECT_FALSE (s.hasSmaller || s.hasLarger);
-    EXPECT_EQ (s.smaller, 100.0f);
-    EXPECT_EQ (s.larger, 100.0f);
 }
 
 // Every character of every language name (and its marks) has a glyph: in our fonts or in a

@@ -508,6 +508,55 @@ TEST_F (Forms, EditRequiresAName)
     EXPECT_EQ (find (mine)->name, "Back");
 }
 
+// The text fields hold one line of at most 1,024 code points. A stored text the fields cannot
+// hold (line breaks, tabs, more text) is shown shortened, and must be written back as stored
+// unless the user edited that field: renaming a preset keeps its note, and the other way round.
+TEST_F (Forms, EditKeepsTheStoredTextOfEveryFieldTheUserLeftAlone)
+{
+    String longNote;
+    for (int i = 0; i < 700; ++i)
+        longNote << String::fromUTF8 ("\xc3\xa9") << "x"; // 1,400 code points
+    struct Case
+    {
+        const char* what;
+        String name, note;
+        bool editName; // else the note is edited
+    };
+    const Case cases[] = {
+        { "note with line breaks and tabs, name edited", "Lines", "first line\nsecond\tcolumn\r\nthird", true },
+        { "note longer than a field holds, name edited", "Long", longNote, true },
+        { "name with a tab, note edited", "Tab\tName", "short", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const String uuid = addUser (c.name, c.note);
+        ASSERT_EQ (find (uuid)->note, c.note);
+        auto& form = showAs<KVLPresetEditModal> (request (Type::Edit, uuid));
+        // The fields show what they can hold.
+        EXPECT_NE (form.nameField->editor->getText() + "|" + form.notesField->editor->getText(), c.name + "|" + c.note);
+        if (! c.editName)
+            press (window, KeyPress (KeyPress::tabKey));
+        press (window, KeyPress ('a', ModifierKeys::commandModifier, 0));
+        typeText (window, "Typed");
+        click (window, *form.getSubmitButton());
+        ASSERT_FALSE (shown()) << form.getErrorMessage();
+
+        const auto* p = find (uuid);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->name, c.editName ? String ("Typed") : c.name);
+        EXPECT_EQ (p->note, c.editName ? c.note : String ("Typed"));
+        const auto document = home.userDocument(); // the loop below walks into it
+        for (const auto& entry : document["LM3X"]["sections"][0]["presets"])
+            if (entry["uuid"] == uuid.toStdString())
+            {
+                EXPECT_EQ (entry["name"], (c.editName ? String ("Typed") : c.name).toStdString());
+                EXPECT_EQ (entry["note"], (c.editName ? c.note : String ("Typed")).toStdString());
+            }
+        controller().deleteUserPreset (*controller().findPresetIndex (uuid));
+    }
+}
+
 TEST_F (Forms, DeleteByReturnOnItsFirstButtonAndWhatItRefuses)
 {
     const String mine = addUser ("Mine"), other = addUser ("Other");
@@ -592,6 +641,24 @@ TEST_F (Forms, ALockedUserFileIsReportedAndTheSaveSucceedsOnceItIsFree)
     press (window, KeyPress (KeyPress::returnKey));
     EXPECT_FALSE (shown());
     EXPECT_EQ (userNames(), (std::vector<std::string> { "Mine", "Later" }));
+}
+
+TEST_F (Forms, AnUnreadableUserFileIsReportedAndLeftAsItWas)
+{
+    addUser ("Mine", "note");
+    const std::string before = userFileText();
+    auto& save = showAs<KVLPresetSaveModal> (request (Type::Save));
+    typeText (window, "Lost");
+    {
+        lumeris::test::UnreadableFile unreadable (home.userFile());
+        ASSERT_TRUE (unreadable.holds()) << "the test cannot make the file unreadable here";
+        press (window, KeyPress (KeyPress::returnKey));
+    }
+    EXPECT_EQ (save.getErrorMessage(), "The preset file could not be read, so it was left as it is. Nothing was saved.");
+    EXPECT_EQ (host.form(), &save);
+    EXPECT_EQ (userFileText(), before);
+    controller().loadPresets();
+    EXPECT_EQ (userNames(), (std::vector<std::string> { "Mine" }));
 }
 
 TEST_F (Forms, ADamagedUserFileIsReportedAndLeftAsItWas)

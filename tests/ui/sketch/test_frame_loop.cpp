@@ -6,6 +6,15 @@
 
 #include "product/DVNParamValues.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 using namespace sketchtest;
 using toolkittest::GLHarness;
 using toolkittest::Pixels;
@@ -374,12 +383,115 @@ TEST (SketchKeys, ArrowKeysWithoutParametersAreNotUsed)
     EXPECT_TRUE (sketch.heldArrowKeys.empty());
 }
 
+namespace
+{
+// Runs body on a new SCHED_FIFO thread of the given priority pinned to one core;
+// false where the system refuses real-time threads.
+bool startRealTimeThread (pthread_t& thread, int cpu, int priority, std::function<void()>* body)
+{
+    pthread_attr_t attr;
+    pthread_attr_init (&attr);
+    pthread_attr_setinheritsched (&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy (&attr, SCHED_FIFO);
+    sched_param param {};
+    param.sched_priority = priority;
+    pthread_attr_setschedparam (&attr, &param);
+    cpu_set_t one;
+    CPU_ZERO (&one);
+    CPU_SET (cpu, &one);
+    pthread_attr_setaffinity_np (&attr, sizeof (one), &one);
+    const int rc = pthread_create (&thread, &attr, [] (void* f) -> void* { (*static_cast<std::function<void()>*> (f))(); return nullptr; }, body);
+    pthread_attr_destroy (&attr);
+    return rc == 0;
+}
+
+void spinForThreadCpu (double seconds)
+{
+    const auto cpuNow = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return double (t.tv_sec) + double (t.tv_nsec) * 1e-9;
+    };
+    const double end = cpuNow() + seconds;
+    while (cpuNow() < end)
+    {
+    }
+}
+} // namespace
+
+// The render thread must not wait behind a low-priority holder of the sketch
+// host's lock. Classic inversion on one core: a low-priority thread holds the
+// mutex, a middle-priority thread spins, a high-priority thread asks for the
+// mutex. With priority inheritance the holder runs at the waiter's priority,
+// finishes and hands the mutex over while the middle thread is still spinning;
+// without it the middle thread starves the holder and the waiter gets the
+// mutex only after the middle thread is done.
 TEST (SketchLocks, TheSketchMutexInheritsPriority)
 {
-    KVLSketchAbstract sketch ({ 876, 398, false });
-    EXPECT_EQ (sketch.sketchMutex.protocol(), PTHREAD_PRIO_INHERIT);
-    sketch.sketchMutex.lock();
-    sketch.sketchMutex.lock(); // recursive
-    sketch.sketchMutex.unlock();
-    sketch.sketchMutex.unlock();
+    KVLPriorityInheritingMutex mutex;
+    mutex.lock();
+    EXPECT_TRUE (mutex.try_lock()); // recursive
+    mutex.unlock();
+    mutex.unlock();
+
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    ASSERT_EQ (sched_getaffinity (0, sizeof (allowed), &allowed), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET (c, &allowed))
+            cpus.push_back (c);
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "needs two cores: one for the three threads, one for the test";
+    const int core = cpus[0];
+    cpu_set_t others = allowed;
+    CPU_CLR (core, &others);
+    cpu_set_t before;
+    pthread_getaffinity_np (pthread_self(), sizeof (before), &before);
+    pthread_setaffinity_np (pthread_self(), sizeof (others), &others);
+
+    std::atomic<bool> held { false }, middleRunning { false };
+    std::atomic<int> order { 0 };
+    int highGotTheMutexAt = -1, middleEndedAt = -1;
+    std::function<void()> low = [&] {
+        std::lock_guard<KVLPriorityInheritingMutex> hold (mutex);
+        held = true;
+        while (! middleRunning.load())
+        {
+        }
+        spinForThreadCpu (0.02);
+    };
+    std::function<void()> middle = [&] {
+        middleRunning = true;
+        spinForThreadCpu (0.25);
+        middleEndedAt = order++;
+    };
+    std::function<void()> high = [&] {
+        std::lock_guard<KVLPriorityInheritingMutex> hold (mutex);
+        highGotTheMutexAt = order++;
+    };
+
+    pthread_t lowThread {}, middleThread {}, highThread {};
+    if (! startRealTimeThread (lowThread, core, 10, &low))
+    {
+        pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
+        GTEST_SKIP() << "real-time threads are not allowed here";
+    }
+    while (! held.load())
+        std::this_thread::yield();
+    const bool middleStarted = startRealTimeThread (middleThread, core, 20, &middle);
+    while (middleStarted && ! middleRunning.load())
+        std::this_thread::yield();
+    const bool highStarted = middleStarted && startRealTimeThread (highThread, core, 30, &high);
+    if (! middleStarted)
+        middleRunning = true;
+    if (highStarted)
+        pthread_join (highThread, nullptr);
+    if (middleStarted)
+        pthread_join (middleThread, nullptr);
+    pthread_join (lowThread, nullptr);
+    pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
+    ASSERT_TRUE (middleStarted && highStarted);
+    EXPECT_EQ (highGotTheMutexAt, 0) << "the waiter got the mutex only after the middle thread ended";
+    EXPECT_EQ (middleEndedAt, 1);
 }

@@ -12,8 +12,12 @@
 #include "ui/toolkit/KVLDrawingElement.h"
 #include "ui/toolkit/KVLLayoutComponent.h"
 #include "ui/toolkit/KVLLookAndFeel.h"
+#include "ui/toolkit/KVLText.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
 
 using namespace juce;
 using json = nlohmann::json;
@@ -21,6 +25,34 @@ using json = nlohmann::json;
 namespace
 {
 KVDrawingJSON::Document document() { return KVDrawingJSON::getShared()->current(); }
+
+// The contrast ratio of two opaque colours (relative luminance of sRGB).
+double contrast (uint32_t a, uint32_t b)
+{
+    const auto luminance = [] (uint32_t c)
+    {
+        const auto channel = [] (uint32_t v)
+        {
+            const double s = double (v & 0xFF) / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c >> 16) + 0.7152 * channel (c >> 8) + 0.0722 * channel (c);
+    };
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The filled element of a list with the largest box (a chip, a strip); null when none is filled.
+const KVLDrawingElement* largestFill (const KVLDrawingElementList& list)
+{
+    const KVLDrawingElement* found = nullptr;
+    for (const auto& e : list.elements)
+        if (e.fillColour != 0
+            && (found == nullptr || e.path.getBounds().width() * e.path.getBounds().height()
+                                        > found->path.getBounds().width() * found->path.getBounds().height()))
+            found = &e;
+    return found;
+}
 } // namespace
 
 TEST (Artwork, DigestCoversEverythingElse)
@@ -149,7 +181,7 @@ TEST (Artwork, EveryElementHasADarkStyleAndTheWindowIsCovered)
         }
     const auto basic = readDrawingElements ((*doc)["bg"], "default", {});
     EXPECT_GE (basic.elements.size(), 20u);
-    EXPECT_EQ ((*doc)["clump-labels"]["en"].size(), 2u);
+    EXPECT_EQ ((*doc)["clump-labels"]["en"].size(), 2u + 1u); // groups, and the power switch's label above it
     EXPECT_EQ ((*doc)["clump-labels-adv"]["en"].size(), 3u + 3u); // groups, and the bottom strip's labels
 }
 
@@ -219,4 +251,69 @@ TEST (Artwork, DrawableMenuItemSizesItselfFromItsPicture)
     item.getIdealSize (w, h);
     EXPECT_EQ (w, int (std::ceil (box.fRight)) + 16);
     EXPECT_EQ (h, int (std::ceil (box.fBottom)));
+}
+
+// The gain trims show their value in the record's colour, white in both themes, over their
+// chip of artwork; their labels sit on the bottom strip. Every one of these texts must read
+// (4.5 : 1 at least), and the widest value the trims can show keeps a margin inside the chip
+// and fits the text box the control clips to.
+TEST (Artwork, GainTrimsReadInBothThemesAndHoldTheirWidestValue)
+{
+    const auto doc = document();
+    for (int theme : { 0, 1 })
+    {
+        const auto themeName = themeNameFor (theme);
+        const auto stripList = readDrawingElements ((*doc)["bg-adv"], themeName, {});
+        const KVLDrawingElement* strip = nullptr;
+        for (const auto& e : stripList.elements)
+            if (e.fillColour != 0 && e.path.getBounds().contains (SkRect::MakeXYWH (560, 380, 300, 16)))
+                strip = &e; // the last one drawn there
+        ASSERT_NE (strip, nullptr);
+        for (int index : { 27, 28 })
+        {
+            const auto& record = kParamSpecs.at (size_t (index));
+            const auto chips = readDrawingElements ((*doc)["param-bgs"][std::to_string (index)], themeName, {});
+            const auto* chip = largestFill (chips);
+            ASSERT_NE (chip, nullptr) << index;
+            const uint32_t text = (theme == 1 ? record.darkThemeColour : record.lightThemeColour).toARGB();
+            EXPECT_GE (contrast (text, chip->fillColour), 4.5) << "value of parameter " << index << ", theme " << theme;
+
+            // The widest text of the whole range, set as the control sets it: right-aligned in
+            // the value area less 2 on each side.
+            const auto& style = record.textStyles.at (0);
+            float widest = 0;
+            std::string widestText;
+            for (int step = -300; step <= 300; ++step)
+            {
+                char formatted[32];
+                std::snprintf (formatted, sizeof (formatted), step > 0 ? "%+0.1f" : "%0.1f", double (step) / 10.0);
+                KVLTextLine line;
+                line.appendRun (formatted, KVLTextStyle (style.fontKind, text, 1, 0xff111111, 0, style.size));
+                SkRect ink = SkRect::MakeEmpty();
+                for (const auto& run : line.runs)
+                    ink.join (run.bounds);
+                if (ink.width() > widest)
+                    widest = ink.width(), widestText = formatted;
+            }
+            const auto& va = record.valueArea;
+            const float boxLeft = va.getX() + 2.0f, boxRight = va.getRight() - 2.0f;
+            EXPECT_LE (widest, boxRight - boxLeft) << widestText << " is clipped by parameter " << index << "'s text box";
+            const SkRect area = chip->path.getBounds();
+            EXPECT_LE (area.fLeft, boxRight - widest - 2.0f) << widestText << " touches the chip of parameter " << index;
+            EXPECT_GE (area.fRight, boxRight + 2.0f) << "parameter " << index;
+            EXPECT_LE (area.fTop, va.getY()) << "parameter " << index;
+            EXPECT_GE (area.fBottom, va.getBottom()) << "parameter " << index;
+
+            const auto label = artworktest::parameterLabel (*doc, record, "en");
+            ASSERT_FALSE (label.elements.empty()) << index;
+            int matched = 0;
+            for (const auto& e : readDrawingElements ((*doc)["clump-labels-adv"]["en"], themeName, {}).elements)
+                if (e.path.getBounds() == label.elements.front().path.getBounds())
+                {
+                    EXPECT_GE (contrast (e.fillColour, strip->fillColour), 4.5) << "label of parameter " << index << ", theme " << theme;
+                    ++matched;
+                }
+            EXPECT_EQ (matched, 1) << "label of parameter " << index;
+        }
+    }
 }

@@ -170,9 +170,18 @@ TEST (FocusRing, PhaseReturnsAfterNinetyFrames)
     auto s = SkSurface::MakeRasterN32Premul (80, 60);
     painter->paint (s->getCanvas());
     const float first = painter->phase;
-    for (int i = 0; i < 90; ++i)
+    // The dash pattern travels one ninetieth of its period per frame: a step
+    // after one frame, half a period after 45, home again after 90.
+    const auto travelled = [&] { return std::fmod (std::fmod (first - painter->phase, 1.0f) + 1.0f, 1.0f); };
+    painter->paint (s->getCanvas());
+    EXPECT_NEAR (travelled(), 1.0f / 90.0f, 1e-4f);
+    for (int i = 1; i < 45; ++i)
         painter->paint (s->getCanvas());
-    EXPECT_NEAR (std::fmod (painter->phase - first, 1.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR (travelled(), 0.5f, 1e-4f);
+    for (int i = 45; i < 90; ++i)
+        painter->paint (s->getCanvas());
+    const float home = travelled();
+    EXPECT_NEAR (std::min (home, 1.0f - home), 0.0f, 1e-4f);
 }
 
 TEST (FocusRing, OverlayFollowsTheTargetAndClearsOnce)
@@ -197,6 +206,50 @@ TEST (FocusRing, OverlayFollowsTheTargetAndClearsOnce)
     EXPECT_TRUE (overlay.getScaffold()->dirty.exchange (false)); // one clearing repaint
     overlay.syncForFrame (nullptr);
     EXPECT_FALSE (overlay.getScaffold()->dirty.load());
+}
+
+TEST (FocusRing, PublishedRecordsAreCopiesTakenOnlyAtChanges)
+{
+    struct Widget : KVLFocusRing
+    {
+    } widget;
+    const auto initial = widget.getPublishedFocusRing();
+    EXPECT_EQ (*initial, KVLFocusRing::Data());
+    widget.focusRingData->x = 5;
+    widget.focusRingData->visible = true;
+    widget.publishFocusRing();
+    const auto first = widget.getPublishedFocusRing();
+    EXPECT_NE (first.get(), widget.focusRingData.get());
+    EXPECT_EQ (*first, *widget.focusRingData);
+    widget.publishFocusRing(); // nothing changed: the same record
+    EXPECT_EQ (widget.getPublishedFocusRing(), first);
+    widget.focusRingData->x = 6; // the working record changes, the published one does not
+    EXPECT_EQ (first->x, 5.0f);
+    widget.publishFocusRing();
+    EXPECT_EQ (widget.getPublishedFocusRing()->x, 6.0f);
+    EXPECT_EQ (*initial, KVLFocusRing::Data());
+}
+
+TEST (FocusRing, TheFramesRingIsDrawnWhileTheWidgetPublishesNewerOnes)
+{
+    // The timer may hand over a newer record of the same widget between the frame's capture
+    // and its drawing: the frame's own record is drawn, not an empty ring for that frame.
+    KVLFocusRingParent overlay;
+    auto older = std::make_shared<KVLFocusRing::Data>();
+    older->id = 4;
+    older->visible = true;
+    older->x = 10;
+    auto newer = std::make_shared<KVLFocusRing::Data> (*older);
+    newer->x = 12;
+    overlay.setTarget (newer, { 0, 0, 40, 20 });
+    overlay.syncForFrame (older);
+    EXPECT_EQ (overlay.getPainter()->data, *older);
+    overlay.syncForFrame (newer);
+    EXPECT_EQ (overlay.getPainter()->data, *newer);
+    // With no widget focused any more, even a frame captured earlier draws no ring.
+    overlay.setTarget (nullptr, {});
+    overlay.syncForFrame (newer);
+    EXPECT_EQ (overlay.getPainter()->data, KVLFocusRing::Data());
 }
 
 TEST (PopupMenu, CustomItemHighlightAreaAndSizes)

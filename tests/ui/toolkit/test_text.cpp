@@ -192,3 +192,36 @@ TEST (Paragraph, ComposerStartsAParagraphPerAlignment)
     EXPECT_EQ (c.paragraphs.size(), 3u); // reused
     EXPECT_FALSE (c.paragraphs.back()->isEmpty());
 }
+
+// Font kind 5 is the numbers face shaped with its stylistic set 1 and without
+// tabular figures or kerning; every other kind gets tabular figures and
+// kerning. Kinds 4 and 5 share one typeface, so only the features differ.
+TEST (TextRun, FontKindFiveSwapsTabularFiguresForTheStylisticSet)
+{
+    const std::string digits = "0123456789";
+    struct Shaped
+    {
+        std::vector<SkGlyphID> glyphs;
+        std::vector<float> advances;
+    };
+    const auto shape = [&] (int kind) {
+        KVLTextRun run;
+        shapeText (run, digits, KVLTextStyle (kind, 0xFF000000, 0, 0, 0, 20.0f), { 0, 0 });
+        Shaped s;
+        for (const auto& r : run.blob->runs())
+            for (size_t i = 0; i < r.glyphs.size(); ++i)
+            {
+                s.glyphs.push_back (r.glyphs[i]);
+                s.advances.push_back (i + 1 < r.positions.size() ? r.positions[i + 1].fX - r.positions[i].fX
+                                                                 : run.bounds.fRight - r.positions[i].fX);
+            }
+        return s;
+    };
+    const Shaped tabular = shape (4), set1 = shape (5);
+    ASSERT_EQ (tabular.glyphs.size(), digits.size());
+    ASSERT_EQ (set1.glyphs.size(), digits.size());
+    for (float a : tabular.advances)
+        EXPECT_NEAR (a, tabular.advances[0], 1e-3f) << "kind 4 digits are tabular";
+    EXPECT_NE (tabular.glyphs, set1.glyphs) << "kind 5 takes the stylistic set's digits";
+    EXPECT_NE (tabular.advances, set1.advances) << "kind 5 has no tabular figures";
+}

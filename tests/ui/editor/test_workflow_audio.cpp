@@ -1,0 +1,297 @@
+// What a user sees with audio playing: the processor with its editor in a window on the virtual
+// display while an audio thread feeds it a tone in real time, read back from the editor's own
+// frames (requestFrameCapture).
+//  - The Input and Output level meters follow the tone: a -6 dBFS tone fills the input meter to
+//    the level's place on the gain scale, 0 dBFS higher, and both bars fall away in silence.
+//  - The editor closed and opened again on the running instance, several times: each opening
+//    shows the meters, the sidebar's dots and the random indicator moving, fixes Stereo Phase
+//    in a mono-to-mono layout, and names rate, block size, channels and latency in its
+//    diagnostics.
+// WORKFLOW_SHOTS_DIR=<folder> keeps the frames the checks read as PNG files (a failed check
+// writes its frame to the test's temporary folder).
+
+#include "EditorTestSupport.h"
+
+#include "product/DVNParamValues.h"
+#include "product/ProductLayout.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace editortest;
+using nlohmann::json;
+using Frame = KVLAudioProcessorEditor::FrameCapture;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr int kInputGain = 14, kOutputGain = 15, kStereoPhase = 16, kRandomMode = 21;
+
+// Feeds the processor blocks of a 1 kHz sine (a sample of each block reaches the amplitude)
+// at the pace of real time, from a thread of its own, until it goes.
+class ToneFeeder
+{
+public:
+    ToneFeeder (KVLAudioProcessor& p, int channels) : processor (p), thread ([this, channels] { run (channels); }) {}
+    ~ToneFeeder()
+    {
+        stop.store (true);
+        thread.join();
+    }
+    void setAmplitude (float a) { amplitude.store (a); }
+    int blocks() const { return processed.load(); }
+
+private:
+    void run (int channels)
+    {
+        juce::AudioBuffer<float> buffer (channels, kBlock);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (kBlock / kRate));
+        auto next = std::chrono::steady_clock::now();
+        int64_t n = 0;
+        while (! stop.load())
+        {
+            const float a = amplitude.load();
+            for (int i = 0; i < kBlock; ++i, ++n)
+            {
+                const float s = a * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n % 48) / kRate));
+                for (int c = 0; c < channels; ++c)
+                    buffer.setSample (c, i, s);
+            }
+            processor.processBlock (buffer, midi);
+            processed.fetch_add (1);
+            next += period;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now - std::chrono::milliseconds (100))
+                next = now; // fell far behind (a loaded machine): keep the pace from here
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    KVLAudioProcessor& processor;
+    std::atomic<float> amplitude { 0.0f };
+    std::atomic<bool> stop { false };
+    std::atomic<int> processed { 0 };
+    std::thread thread;
+};
+
+void keepFrame (const Frame& frame, const std::string& name, bool failed)
+{
+    const char* folder = std::getenv ("WORKFLOW_SHOTS_DIR");
+    if (folder == nullptr && ! failed)
+        return;
+    toolkittest::Pixels pixels;
+    pixels.width = frame.width;
+    pixels.height = frame.height;
+    pixels.rgba = frame.rgba;
+    const std::string path = (folder != nullptr ? std::string (folder) + "/" : ::testing::TempDir()) + name + ".png";
+    pixels.writePNG (path);
+    if (failed)
+        ADD_FAILURE() << "frame written to " << path;
+}
+
+// The next frame the editor draws.
+Frame capture (EditorRig& rig)
+{
+    Frame frame;
+    rig.editor->requestFrameCapture();
+    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return rig.editor->takeFrameCapture (frame); }, 10000))
+        << "the editor drew no frame";
+    return frame;
+}
+
+bool differs (const Frame& f, int x0, int y0, int x1, int y1)
+{
+    const auto* a = f.rgba.data() + (size_t (y0) * size_t (f.width) + size_t (x0)) * 4;
+    const auto* b = f.rgba.data() + (size_t (y1) * size_t (f.width) + size_t (x1)) * 4;
+    return std::max ({ std::abs (a[0] - b[0]), std::abs (a[1] - b[1]), std::abs (a[2] - b[2]) }) > 24;
+}
+
+// A gain control's level meter, in window pixels at 100 %: its bar is 8 pixels wide at the left
+// of the control's value area and rises from the area's bottom edge.
+struct Meter
+{
+    int parameter;
+    int barX, wellX, top, bottom;
+
+    explicit Meter (int p) : parameter (p)
+    {
+        const auto& record = kParamSpecs.at (size_t (p));
+        const int x0 = int (record.bounds.getX() + record.valueArea.getX());
+        top = int (record.bounds.getY() + record.valueArea.getY());
+        bottom = top + int (record.valueArea.getHeight());
+        barX = x0 + 4;   // the bar's middle
+        wellX = x0 + 14; // the empty well beside it (left of the value text)
+    }
+
+    // The bar's height: from the bottom edge to the highest row where the bar's column differs
+    // from the well beside it (the gain's line crosses both alike; the well's frame, drawn over
+    // the bar's lowest row, is left out).
+    int height (const Frame& f) const
+    {
+        for (int y = top + 2; y < bottom - 1; ++y)
+            if (differs (f, barX, y, wellX, y))
+                return bottom - y;
+        return 0;
+    }
+
+    // Where the input meter's bar ends for a level in dBFS (the gain control's scale).
+    int expectedHeight (float dB) const
+    {
+        const float t = paramValueTo0to1 (unsigned (parameter), dB);
+        return int (std::lround (t * kParamSpecs.at (size_t (parameter)).valueArea.getHeight()));
+    }
+};
+
+bool regionDiffers (const Frame& a, const Frame& b, const juce::Rectangle<float>& r)
+{
+    if (a.width != b.width || a.height != b.height)
+        return true;
+    for (int y = int (r.getY()); y < int (r.getBottom()); ++y)
+        for (int x = int (r.getX()); x < int (r.getRight()); ++x)
+        {
+            const auto* p = a.rgba.data() + (size_t (y) * size_t (a.width) + size_t (x)) * 4;
+            const auto* q = b.rgba.data() + (size_t (y) * size_t (b.width) + size_t (x)) * 4;
+            if (std::max ({ std::abs (p[0] - q[0]), std::abs (p[1] - q[1]), std::abs (p[2] - q[2]) }) > 24)
+                return true;
+        }
+    return false;
+}
+
+struct WorkflowAudio : ::testing::Test
+{
+    AppearanceScope appearance;
+    EditorRig rig { false };
+    const Meter input { kInputGain }, output { kOutputGain };
+
+    // Opens the editor with the advanced pane (where the two gain meters are) and waits until
+    // it draws.
+    KVLAudioProcessorEditor* openWithAdvancedPane()
+    {
+        storePreferences (json::object(), json { { "AlwaysOpenAdvPane", 1 } });
+        auto* e = rig.open();
+        if (e == nullptr)
+            return nullptr;
+        EXPECT_TRUE (rig.waitForFrames (12)) << "the editor draws no frames";
+        return e;
+    }
+
+    // Reads frames until check accepts one (false, with the last frame kept, at the deadline).
+    template <typename Check>
+    bool waitForFrame (Check&& check, const std::string& name, Frame& last, int timeoutMs = 5000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        do
+        {
+            last = capture (rig);
+            if (last.width > 0 && check (last))
+            {
+                keepFrame (last, name, false);
+                return true;
+            }
+        } while (juce::Time::getMillisecondCounterHiRes() < deadline);
+        keepFrame (last, name, true);
+        return false;
+    }
+};
+} // namespace
+
+TEST_F (WorkflowAudio, LevelMetersFollowTheToneAndFallInSilence)
+{
+    rig.processor->prepareToPlay (kRate, kBlock);
+    ASSERT_EQ (rig.processor->parameters[kInputGain]->getPlainValue(), 0.0f);
+    auto* e = openWithAdvancedPane();
+    ASSERT_NE (e, nullptr);
+    ToneFeeder tone (*rig.processor, 2);
+    Frame frame;
+
+    // Silence: both meters empty.
+    ASSERT_TRUE (waitForFrame ([&] (const Frame& f) { return f.width == 876 && input.height (f) == 0 && output.height (f) == 0; },
+                               "meters_silent_before", frame))
+        << "input " << input.height (frame) << " px, output " << output.height (frame) << " px";
+
+    // -6 dBFS: the input bar ends at -6 dB on the gain scale; the output shows a level too.
+    tone.setAmplitude (0.5f);
+    const int inputAt6 = input.expectedHeight (-6.02f);
+    ASSERT_TRUE (waitForFrame ([&] (const Frame& f) { return std::abs (input.height (f) - inputAt6) <= 3 && output.height (f) > 0; },
+                               "meters_minus6", frame))
+        << "input " << input.height (frame) << " px (expected " << inputAt6 << "), output " << output.height (frame) << " px";
+    const int outputAt6 = output.height (frame);
+
+    // 0 dBFS: both bars higher, the input's by the 6 dB on its scale.
+    tone.setAmplitude (1.0f);
+    const int inputAt0 = input.expectedHeight (0.0f);
+    ASSERT_TRUE (waitForFrame ([&] (const Frame& f) { return std::abs (input.height (f) - inputAt0) <= 3 && output.height (f) >= outputAt6 + 5; },
+                               "meters_0", frame))
+        << "input " << input.height (frame) << " px (expected " << inputAt0 << "), output " << output.height (frame)
+        << " px (at -6 dBFS " << outputAt6 << " px)";
+    EXPECT_GT (inputAt0, inputAt6 + 15);
+
+    // Silence again: the bars fall (release, not a jump) until both meters are empty.
+    tone.setAmplitude (0.0f);
+    int previousInput = input.height (frame), falling = 0;
+    ASSERT_TRUE (waitForFrame ([&] (const Frame& f) {
+        const int h = input.height (f);
+        EXPECT_LE (h, previousInput + 1) << "the input bar rose in silence";
+        falling += h > 0 && h < previousInput ? 1 : 0;
+        previousInput = h;
+        return h == 0 && output.height (f) == 0;
+    }, "meters_silent_after", frame))
+        << "input " << input.height (frame) << " px, output " << output.height (frame) << " px";
+    EXPECT_GE (falling, 2) << "the bars vanished at once instead of falling";
+    EXPECT_GT (tone.blocks(), 50);
+}
+
+TEST_F (WorkflowAudio, EditorReopenedOnARunningInstanceShowsItLive)
+{
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (rig.processor->setBusesLayout (mono));
+    rig.processor->prepareToPlay (kRate, kBlock);
+    ASSERT_FALSE (rig.processor->parameters[kStereoPhase]->enabled.load());
+    // Random modulation of Speed: its indicator moves over the Speed control.
+    rig.processor->parameters[kRandomMode]->setValueNotifyingHost (paramValueTo0to1 (kRandomMode, 1.0f));
+    ToneFeeder tone (*rig.processor, 1);
+    tone.setAmplitude (0.5f);
+    const auto latency = juce::String (rig.processor->getLatencySamples());
+    const int inputAt6 = input.expectedHeight (-6.02f);
+
+    for (int opening = 0; opening < 4; ++opening)
+    {
+        SCOPED_TRACE ("opening " + std::to_string (opening));
+        auto* e = openWithAdvancedPane();
+        ASSERT_NE (e, nullptr);
+
+        // The diagnostics know the running configuration.
+        auto table = e->collectDiagnostics (true);
+        EXPECT_EQ (table["sampleRate"], "48");
+        EXPECT_EQ (table["bufferSize"], "512");
+        EXPECT_EQ (table["channels"], "Mono -> Mono");
+        EXPECT_EQ (table["latency"], latency);
+        // Stereo Phase is fixed in mono to mono, and its control says so.
+        EXPECT_FALSE (e->controls[kStereoPhase]->isEnabled());
+
+        // The meters show the tone.
+        Frame first;
+        const auto name = "reopened_" + std::to_string (opening);
+        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return std::abs (input.height (f) - inputAt6) <= 3 && output.height (f) > 0; },
+                                   name, first))
+            << "input " << input.height (first) << " px (expected " << inputAt6 << "), output " << output.height (first) << " px";
+
+        // The sidebar's dots travel and the random indicator over Speed moves.
+        Frame later;
+        const auto& sidebar = kMeterSpecs.at (4).bounds;
+        const auto& speedIndicator = kMeterSpecs.at (0).bounds;
+        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, sidebar); }, name + "_sidebar", later))
+            << "the sidebar's dots stand still";
+        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, speedIndicator); }, name + "_indicator", later))
+            << "the random indicator stands still";
+        rig.close();
+    }
+    EXPECT_GT (tone.blocks(), 100);
+}
