@@ -278,8 +278,12 @@ void expectNothingLost (const json& before, const json& after)
 {
     ASSERT_TRUE (after.is_object());
     for (const auto& [member, value] : before.items())
+    {
         if (member != "LM3X")
+        {
             EXPECT_EQ (after[member], value) << member;
+        }
+    }
     std::vector<json> kept;
     for (const auto& section : after["LM3X"]["sections"])
         for (const auto& p : section["presets"])
@@ -505,7 +509,9 @@ void exerciseEveryAction (PresetWorkflow& t, const std::function<void()>& scenar
         scenario();
         EXPECT_NO_THROW (t.click (t.browser().getIconButton (1)));
         if (t.waitFor ([] { return ! menuWindows().empty(); }, 1000))
+        {
             EXPECT_NO_THROW (pressShownItem (text));
+        }
         EXPECT_NO_THROW (t.rig.pump (20));
         atBrowser();
     }
@@ -582,7 +588,9 @@ TEST_F (PresetWorkflow, EveryActionWithNoPresetsAtAllThrowsNothingAndLosesNothin
     // Nothing was there to lose; the only file written is a preset the user saved on purpose
     // (none here: every form was left unsubmitted) or a default preset mark.
     if (rig.home.userFile().existsAsFile())
+    {
         EXPECT_NO_THROW (rig.home.userDocument());
+    }
 }
 
 // The browser asks for its forms from its key and mouse handlers: a form that cannot be made
