@@ -10,47 +10,246 @@ function(lumeris_kernel_sources flags)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
-# lumeris_add_test(<name> SOURCES ... LIBS ... [PROPERTIES <ctest property> <value> ...]):
-# one GoogleTest executable, registered with CTest test by test (discovered
-# when ctest runs; in sanitizer builds as one test named like the
-# executable). PROPERTIES apply to every registered test (e.g. RUN_SERIAL
-# TRUE for a test that needs the machine to itself).
+# Precompiled header of the tests on the JUCE modules (framework, host and
+# interface tests): GoogleTest, the standard library and the JUCE modules.
+# Such a test file spent about 25 s of CPU parsing these and our headers; GCC 12 loads the precompiled header in about 10 s. (Libraries and the
+# tests without JUCE use none: their files include much less, and loading
+# costs more than it saves.) All these test sources are compiled with the
+# same flags, so one header made once per build folder serves them all
+# (REUSE_FROM): its owner is a one-file object library whose flags match the
+# test executables' (position-independent executable code, GoogleTest's and
+# the JUCE modules' definitions). A target whose definitions differ only in
+# macros the headers never read (golden folders, fixture paths) still uses
+# it; GCC checks that itself (-Winvalid-pch warns when it cannot, and the
+# source is then compiled without it). LUMERIS_TEST_PCH=OFF turns it off.
+option(LUMERIS_TEST_PCH "Precompiled headers for the test executables" ON)
+set(LUMERIS_TEST_PCH
+  <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring>
+  <functional> <limits> <map> <memory> <random> <set> <string> <thread> <vector>
+  <juce_core/juce_core.h> <juce_events/juce_events.h> <juce_graphics/juce_graphics.h>
+  <juce_gui_basics/juce_gui_basics.h> <juce_audio_basics/juce_audio_basics.h>
+  <juce_audio_processors/juce_audio_processors.h>)
+# (No header of ours: the header is included into every source, and ours
+# define inline variables whose initialisers need their library linked.)
+
+# ccache caches compilations with a precompiled header only when it can hash
+# it: GCC must name it in the preprocessed text (-fpch-preprocess), clang
+# must leave its time stamp out; scripts/run and scripts/test set the
+# pch_defines,time_macros sloppiness it also needs.
+if(CCACHE_PROGRAM AND LUMERIS_TEST_PCH)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(LUMERIS_PCH_CCACHE_FLAGS -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(LUMERIS_PCH_CCACHE_FLAGS -Xclang -fno-pch-timestamp)
+  endif()
+endif()
+
+# lumeris_test_pch(<target>): <target>'s sources use that header.
+function(lumeris_test_pch target)
+  if(NOT LUMERIS_TEST_PCH)
+    return()
+  endif()
+  set(owner lumeris_test_pch)
+  if(NOT TARGET ${owner})
+    add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PchOwner.cpp)
+    target_link_libraries(${owner} PRIVATE GTest::gtest lumeris_juce lumeris_warnings)
+    target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    # Executables are compiled -fPIE, an object library -fPIC: a header
+    # precompiled with the one is refused by the other.
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${owner} PRIVATE -fPIE ${LUMERIS_PCH_CCACHE_FLAGS})
+    target_precompile_headers(${owner} PRIVATE ${LUMERIS_TEST_PCH})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  target_compile_options(${target} PRIVATE ${LUMERIS_PCH_CCACHE_FLAGS})
+endfunction()
+
+# lumeris_test_sources(<out> [EXCEPT <stem>...] [MATCHING <regex>] [EXCEPT_MATCHING <regex>]):
+# the test_<stem>.cpp files of the current folder, found when CMake configures
+# (a new test file is picked up by the next build, CONFIGURE_DEPENDS), less
+# the stems an executable of their own takes (EXCEPT, EXCEPT_MATCHING), or
+# only those whose stem matches MATCHING.
+function(lumeris_test_sources out)
+  cmake_parse_arguments(S "" "MATCHING;EXCEPT_MATCHING" "EXCEPT" ${ARGN})
+  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  set(kept)
+  foreach(src IN LISTS found)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem ${stem})
+    if(stem IN_LIST S_EXCEPT)
+      continue()
+    endif()
+    if(S_MATCHING AND NOT stem MATCHES "${S_MATCHING}")
+      continue()
+    endif()
+    if(S_EXCEPT_MATCHING AND stem MATCHES "${S_EXCEPT_MATCHING}")
+      continue()
+    endif()
+    list(APPEND kept ${src})
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# _lumeris_source_filter(<source> <out>): a GoogleTest filter matching the
+# test suites <source> defines (TEST, TEST_F, TEST_P, TYPED_TEST), with
+# instantiation prefixes and type indices.
+function(_lumeris_source_filter source out)
+  file(STRINGS ${source} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+  set(patterns)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+    list(APPEND patterns "${suite}.*" "${suite}/*" "*/${suite}.*" "*/${suite}/*")
+  endforeach()
+  list(REMOVE_DUPLICATES patterns)
+  string(REPLACE ";" ":" filter "${patterns}")
+  set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# _lumeris_excluded_by_label(<properties> <out>): TRUE when a build restricted
+# to one label (LUMERIS_ONLY_LABEL, the ThreadSanitizer build: "threads")
+# leaves out tests with these CTest properties.
+function(_lumeris_excluded_by_label properties out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(LUMERIS_ONLY_LABEL)
+    set(_labels)
+    list(FIND properties LABELS _at)
+    if(_at GREATER_EQUAL 0)
+      math(EXPR _at "${_at} + 1")
+      list(GET properties ${_at} _labels)
+    endif()
+    if(NOT LUMERIS_ONLY_LABEL IN_LIST _labels)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# _lumeris_register_by_source(<name> <prefix> <sources> <properties>): the
+# sanitizer builds' registration. Each source is one CTest test instead of
+# each test case, named <prefix>_<source stem without test_> (e.g.
+# framework_preset_files), which runs that source's suites in one process:
+# an instrumented process takes about a second to start, which per test case
+# would cost more than the tests. <name>_rest runs whatever no source's
+# filter matched, so no test is left out. Without a prefix (empty) it is
+# <name> without _tests, and a one-source executable is one test named like
+# the executable. (CTest runs a display test's executable under its
+# emulator, the virtual X server.)
+function(_lumeris_register_by_source name prefix sources properties)
+  list(LENGTH sources _count)
+  if(prefix STREQUAL "")
+    string(REGEX REPLACE "_tests$" "" prefix ${name})
+  else()
+    set(_count 0)
+  endif()
+  if(_count EQUAL 1)
+    set(_registered ${name})
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    set(_registered)
+    set(_all)
+    foreach(_src IN LISTS sources)
+      get_filename_component(_stem ${_src} NAME_WE)
+      string(REGEX REPLACE "^test_" "" _stem ${_stem})
+      _lumeris_source_filter(${_src} _filter)
+      if(_filter STREQUAL "")
+        continue()
+      endif()
+      add_test(NAME ${prefix}_${_stem} COMMAND ${name} --gtest_filter=${_filter})
+      list(APPEND _registered ${prefix}_${_stem})
+      string(APPEND _all ":${_filter}")
+    endforeach()
+    string(REGEX REPLACE "^:" "" _all "${_all}")
+    add_test(NAME ${name}_rest COMMAND ${name} --gtest_filter=-${_all})
+    list(APPEND _registered ${name}_rest)
+  endif()
+  if(properties)
+    set_tests_properties(${_registered} PROPERTIES ${properties})
+  endif()
+endfunction()
+
+# lumeris_add_test(<name> SOURCES ... LIBS ... [JUCE] [PREFIX <prefix>]
+#                  [PROPERTIES <ctest property> <value> ...]):
+# one GoogleTest executable (normally all the test sources of a folder, see
+# tests/CMakeLists.txt), registered with CTest test by test (discovered when
+# ctest runs, so each test keeps its GoogleTest name). PROPERTIES apply to
+# every registered test (e.g. LABELS threads, RUN_SERIAL TRUE): tests that
+# need other properties go to another executable. JUCE: the sources include
+# the JUCE modules and use the tests' precompiled header of them.
+# In sanitizer builds each source is one CTest test (see
+# _lumeris_register_by_source).
 # With LUMERIS_ONLY_LABEL set (the ThreadSanitizer build: "threads"), only
-# the tests carrying that label are registered and built by default; the
+# the executables carrying that label are registered and built by default; the
 # others stay defined (EXCLUDE_FROM_ALL) but CTest never sees them, so it
 # neither builds nor lists executables the build does not need.
 include(GoogleTest)
 function(lumeris_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
-  if(LUMERIS_ONLY_LABEL)
-    set(_labels)
-    list(FIND T_PROPERTIES LABELS _at)
-    if(_at GREATER_EQUAL 0)
-      math(EXPR _at "${_at} + 1")
-      list(GET T_PROPERTIES ${_at} _labels)
-    endif()
-    if(NOT LUMERIS_ONLY_LABEL IN_LIST _labels)
-      add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
-      target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
-      target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-      return()
-    endif()
+  cmake_parse_arguments(T "JUCE" "PREFIX" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  set(_exclude)
+  _lumeris_excluded_by_label("${T_PROPERTIES}" _excluded)
+  if(_excluded)
+    set(_exclude EXCLUDE_FROM_ALL)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${_exclude} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main lumeris_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(T_JUCE)
+    lumeris_test_pch(${name})
+  endif()
+  if(_exclude)
+    return()
+  endif()
   if(LUMERIS_SANITIZER_FLAGS)
-    # Sanitizer builds: one CTest test per executable (named like it), which
-    # runs all its tests in one process; an instrumented process takes about
-    # a second to start, which per test case would cost more than the tests.
-    add_test(NAME ${name} COMMAND ${name})
-    if(T_PROPERTIES)
-      set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
-    endif()
+    _lumeris_register_by_source(${name} "${T_PREFIX}" "${T_SOURCES}" "${T_PROPERTIES}")
   elseif(T_PROPERTIES)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# lumeris_add_display_test(<name> SOURCES ... LIBS ... [DEFINITIONS ...]
+#                          [TIMEOUT <s>] [PREFIX <prefix>] [PROPERTIES ...]
+#                          [LABELLED <label> <gtest filter> <timeout>]):
+# one executable of interface tests with the toolkit's test main and GL
+# harness (lumeris_toolkit_test_support, tests/ui/toolkit) and the tests'
+# precompiled JUCE header, run under its own virtual X server (xvfb-run), test discovery
+# included: JUCE's GUI and the OpenGL context need a display. LABELLED: the
+# tests the filter matches get that label and timeout besides PROPERTIES.
+# A build restricted to one label (LUMERIS_ONLY_LABEL) makes only the
+# executables carrying it, each source one CTest test (as in the sanitizer
+# builds, see lumeris_add_test) with a timeout of 600 s.
+function(lumeris_add_display_test name)
+  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;DEFINITIONS;PROPERTIES;LABELLED" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  _lumeris_excluded_by_label("${T_PROPERTIES}" _excluded)
+  if(_excluded)
+    return()
+  endif()
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  # The support library's main comes first, so gtest_main is never pulled in.
+  target_link_libraries(${name} PRIVATE lumeris_toolkit_test_support ${T_LIBS} lumeris_warnings)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  lumeris_test_pch(${name})
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 1280x800x24")
+  if(LUMERIS_ONLY_LABEL)
+    _lumeris_register_by_source(${name} "${T_PREFIX}" "${T_SOURCES}" "${T_PROPERTIES};TIMEOUT;600")
+  elseif(T_LABELLED)
+    list(GET T_LABELLED 0 _label)
+    list(GET T_LABELLED 1 _filter)
+    list(GET T_LABELLED 2 _timeout)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${_filter}"
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${_filter}"
+      PROPERTIES TIMEOUT ${_timeout} LABELS ${_label} ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
   endif()
 endfunction()
 

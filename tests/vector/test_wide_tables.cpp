@@ -130,7 +130,9 @@ protected:
                                 const T p = std::fabs(xv[i] * s + o);
                                 const T scale = T(4) * (std::fabs(tv[0]) + std::fabs(tv[L - 1]) + T(8)) * (T(1) + p);
                                 if (!std::isnan(xv[i]))
+                                {
                                     ASSERT_TRUE(closeTo(e[i], y[i], scale)) << "i=" << i << " baseline " << e[i];
+                                }
                             }
                             ASSERT_TRUE(y.guardIntact()) << "daz=" << daz;
                         });

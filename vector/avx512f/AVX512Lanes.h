@@ -96,14 +96,18 @@ struct D4Half
 
 template <class K>
 struct Half;
-// Lane l of the lower half plus lane l of the upper half.
+// Lane l of the lower half plus lane l of the upper half. Both halves are
+// taken with vextractf32x8 (the doubles as their bits): GCC 12's
+// _mm512_extractf64x4_pd, which the 256-bit casts also use, passes an
+// undefined vector it initialises from itself, and -Wuninitialized reports
+// that at every use.
 template <>
 struct Half<F16>
 {
     using type = F8Half;
     static __m256 of(__m512 v)
     {
-        return _mm256_add_ps(_mm512_castps512_ps256(v), _mm512_extractf32x8_ps(v, 1));
+        return _mm256_add_ps(_mm512_extractf32x8_ps(v, 0), _mm512_extractf32x8_ps(v, 1));
     }
 };
 template <>
@@ -112,7 +116,9 @@ struct Half<D8>
     using type = D4Half;
     static __m256d of(__m512d v)
     {
-        return _mm256_add_pd(_mm512_castpd512_pd256(v), _mm512_extractf64x4_pd(v, 1));
+        const __m512 bits = _mm512_castpd_ps(v);
+        return _mm256_add_pd(_mm256_castps_pd(_mm512_extractf32x8_ps(bits, 0)),
+                             _mm256_castps_pd(_mm512_extractf32x8_ps(bits, 1)));
     }
 };
 

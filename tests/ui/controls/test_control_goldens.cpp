@@ -79,7 +79,9 @@ TEST (ControlGoldens, EveryKindInBothThemes)
         set.control (4)->setLockIndicator (true); // BPM: the lock pattern
         set.control (23)->disabledByParameter[21] = true; // Random Amount: faded
         set.control (23)->updateDisabledState();
-        std::dynamic_pointer_cast<KVLIndexedControlPainter> (set.control (13)->getPainter())->hoveredArrow = 2;
+        const auto indexed = std::dynamic_pointer_cast<KVLIndexedControlPainter> (set.control (13)->getPainter());
+        ASSERT_NE (indexed, nullptr);
+        indexed->hoveredArrow = 2;
         set.settle();
         set.processor.parameter (16).setValue (paramValueTo0to1 (16, 60.0f));
         set.processor.parameter (17).setValue (paramValueTo0to1 (17, 300.0f));

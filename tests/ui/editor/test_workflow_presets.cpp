@@ -278,10 +278,12 @@ void expectNothingLost (const json& before, const json& after)
 {
     ASSERT_TRUE (after.is_object());
     for (const auto& [member, value] : before.items())
+    {
         if (member != "LM3X")
         {
             EXPECT_EQ (after[member], value) << member;
         }
+    }
     std::vector<json> kept;
     for (const auto& section : after["LM3X"]["sections"])
         for (const auto& p : section["presets"])

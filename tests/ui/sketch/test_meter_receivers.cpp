@@ -16,7 +16,11 @@
 #include <thread>
 
 #if ! LUMERIS_SANITIZER_BUILD
-// (Sanitizer builds find a write into freed memory themselves.)
+// (Sanitizer builds find a write into freed memory themselves.) The standard
+// library's operator new allocates with malloc, so free is its match; GCC
+// cannot see that where it inlines this into a container's release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete (void* p) noexcept
 {
     if (p != nullptr)
@@ -28,6 +32,7 @@ void operator delete (void* p) noexcept
 void operator delete[] (void* p) noexcept { operator delete (p); }
 void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
 void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
+#pragma GCC diagnostic pop
 #endif
 
 namespace

@@ -201,7 +201,9 @@ TEST (ModIndicator, SpanIsClippedAndInactiveOrTransparentIndicatorsDrawNothing)
     EXPECT_EQ (target.pixel (int (V.getX() + V.getWidth() * 0.35f), 30) >> 24, 0u); // lo = 0.4
     const int pastEnd = int (V.getRight()) + 2;
     if (pastEnd < int (indicator.spec.bounds.getWidth()))
+    {
         EXPECT_EQ (target.pixel (pastEnd, 30) >> 24, 0u); // hi clipped to 1
+    }
 
     indicator.drawLayers[0].redrawState = 0;
     indicator.targetOpacity = indicator.opacity = 0.0f;

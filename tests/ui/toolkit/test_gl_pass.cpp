@@ -405,10 +405,14 @@ TEST_F (GLPass, WholePixelQuadsCopyTexelsAndQuadsBetweenPixelsStayFiltered)
         {
             const int v = out.at (x, 13)[0];
             if (! c.filtered)
+            {
                 EXPECT_EQ (v, ((x - 20) % 2 == 0) ? 0 : 255) << "x " << x;
+            }
             between += (v > 60 && v < 195) ? 1 : 0;
         }
         if (c.filtered)
+        {
             EXPECT_EQ (between, 10) << "a half-pixel shift blends neighbouring texels";
+        }
     }
 }
