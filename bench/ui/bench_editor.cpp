@@ -55,10 +55,14 @@ struct EditorBenchRig
         toolkittest::pumpMessagesUntil ([] { return false; }, 5);
     }
 
+    // The editor draws only what changes: each tick is asked for a frame.
     bool waitForFrames (int n)
     {
         const int target = editor->renderedFrames.load() + n;
-        return toolkittest::pumpMessagesUntil ([&] { return editor->renderedFrames.load() >= target; }, 20000);
+        return toolkittest::pumpMessagesUntil ([&] {
+            editor->requestFrame();
+            return editor->renderedFrames.load() >= target;
+        }, 20000);
     }
 
     // Every layer dirty: the background (which also sends the sketch into a full redraw) and
@@ -127,6 +131,7 @@ void BM_EditorTimerTick (benchmark::State& state)
     int frames = rig.editor->renderedFrames.load();
     for (auto _ : state)
     {
+        rig.editor->requestFrame(); // a tick that asks for a frame, as while anything moves
         const auto start = std::chrono::steady_clock::now();
         rig.editor->timerCallback();
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
