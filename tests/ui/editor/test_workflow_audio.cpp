@@ -14,6 +14,7 @@
 // writes its frame to the test's temporary folder).
 
 #include "EditorTestSupport.h"
+#include "ToneFeeder.h"
 
 #include "product/DVNParamValues.h"
 #include "product/ProductLayout.h"
@@ -29,58 +30,9 @@ using Frame = KVLAudioProcessorEditor::FrameCapture;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+constexpr double kRate = ToneFeeder::kRate;
+constexpr int kBlock = ToneFeeder::kBlock;
 constexpr int kAmount = 6, kInputGain = 14, kOutputGain = 15, kStereoPhase = 16, kRandomMode = 21;
-
-// Feeds the processor blocks of a 1 kHz sine (a sample of each block reaches the amplitude)
-// at the pace of real time, from a thread of its own, until it goes.
-class ToneFeeder
-{
-public:
-    ToneFeeder (KVLAudioProcessor& p, int channels) : processor (p), thread ([this, channels] { run (channels); }) {}
-    ~ToneFeeder()
-    {
-        stop.store (true);
-        thread.join();
-    }
-    void setAmplitude (float a) { amplitude.store (a); }
-    int blocks() const { return processed.load(); }
-
-private:
-    void run (int channels)
-    {
-        juce::AudioBuffer<float> buffer (channels, kBlock);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-            std::chrono::duration<double> (kBlock / kRate));
-        auto next = std::chrono::steady_clock::now();
-        int64_t n = 0;
-        while (! stop.load())
-        {
-            const float a = amplitude.load();
-            for (int i = 0; i < kBlock; ++i, ++n)
-            {
-                const float s = a * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n % 48) / kRate));
-                for (int c = 0; c < channels; ++c)
-                    buffer.setSample (c, i, s);
-            }
-            processor.processBlock (buffer, midi);
-            processed.fetch_add (1);
-            next += period;
-            const auto now = std::chrono::steady_clock::now();
-            if (next < now - std::chrono::milliseconds (100))
-                next = now; // fell far behind (a loaded machine): keep the pace from here
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    KVLAudioProcessor& processor;
-    std::atomic<float> amplitude { 0.0f };
-    std::atomic<bool> stop { false };
-    std::atomic<int> processed { 0 };
-    std::thread thread;
-};
 
 void keepFrame (const Frame& frame, const std::string& name, bool failed)
 {
