@@ -17,12 +17,13 @@
 //
 // Threads: publish* on the audio thread; registerReceiver, resetReceivers,
 // open and deliverToReceivers on the render thread (delivery and destruction
-// under the hub's mutex).
+// under the hub's mutex); publications() on any thread.
 
 #include "dsp/DVNAudioBuffer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -163,6 +164,10 @@ public:
     bool getOverflow() const { return mOverflow.load(std::memory_order_acquire); }
     unsigned int getNumMeters() const { return mNumMeters; }
     bool isListening(unsigned int meter, unsigned int slot = 0) const;
+    // How many values reached a listening queue so far (queued or dropped
+    // because it was full): an editor that draws only when something moves
+    // compares it between its ticks to see whether meter data came in.
+    uint64_t publications() const { return mPublications.load(std::memory_order_relaxed); }
 
     // ---- Interface side (render thread) ----
     // Adds the receiver under (meter, 0), installs a new queue of the given
@@ -201,6 +206,7 @@ private:
     std::vector<std::vector<Receiver>> mReceivers;       // per (meter, slot)
     std::unique_ptr<std::atomic<unsigned char>[]> mListening; // per (meter, slot)
     std::atomic<bool> mOverflow{false};
+    std::atomic<uint64_t> mPublications{0};
     std::atomic<bool> mActive{false};
     std::atomic<bool> mClosed{true};
     mutable std::atomic<unsigned int> mInFlight{0};
@@ -220,6 +226,7 @@ bool MeterMessaging::publish(unsigned int meter, MeterPayloadShape::Kind kind, F
     DataStore* store = mStores[index(meter, 0)].get();
     if (store == nullptr || store->getKind() != kind)
         return false;
+    mPublications.fetch_add(1, std::memory_order_relaxed);
     if (!static_cast<AtomicFIFODataStore<Payload>*>(store)->push(fill))
     {
         mOverflow.exchange(true, std::memory_order_acq_rel);

@@ -5,18 +5,30 @@
 // timed up to glFinish. The background repaint draws the panes' kept artwork images; the second
 // argument 1 makes the panes rasterise their artwork again as well (what a theme, language or
 // channel-layout change costs). The counter "budget" is the time as a share of a 60 fps frame.
+// The open editor as a host shows it, its own timer running: the CPU time of every thread of
+// the process (message thread, timer, render thread, llvmpipe's workers) but the audio thread,
+// as a share of one core ("cores"), with nothing moving and with a tone playing (argument 1);
+// each iteration is one second of the message loop (--benchmark_min_time=20 for 20 seconds).
 
 #include "GLHarness.h"
 #include "tests/framework/PresetTestSupport.h"
 
 #include "framework/KVLAudioProcessor.h"
+#include "tests/ui/editor/ToneFeeder.h"
 #include "ui/editor/KVLAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's Linux message loop
+}
 
 namespace
 {
@@ -25,7 +37,7 @@ constexpr double kFrameBudgetSeconds = 1.0 / 60.0;
 // A prepared processor and its editor, open on the virtual display at one window scale.
 struct EditorBenchRig
 {
-    explicit EditorBenchRig (float scalePercent)
+    explicit EditorBenchRig (float scalePercent, bool ownTimer = false)
     {
         juce::registerLumerisEditor();
         home.factoryFile().getParentDirectory().createDirectory();
@@ -40,6 +52,8 @@ struct EditorBenchRig
         editor->addToDesktop (0);
         editor->setVisible (true);
         ready = waitForFrames (3);
+        if (ownTimer)
+            return;
         // The benchmarks run the tick and the frames themselves.
         editor->stopTimer();
         toolkittest::pumpMessagesUntil ([] { return false; }, 50);
@@ -55,10 +69,14 @@ struct EditorBenchRig
         toolkittest::pumpMessagesUntil ([] { return false; }, 5);
     }
 
+    // The editor draws only what changes: each tick is asked for a frame.
     bool waitForFrames (int n)
     {
         const int target = editor->renderedFrames.load() + n;
-        return toolkittest::pumpMessagesUntil ([&] { return editor->renderedFrames.load() >= target; }, 20000);
+        return toolkittest::pumpMessagesUntil ([&] {
+            editor->requestFrame();
+            return editor->renderedFrames.load() >= target;
+        }, 20000);
     }
 
     // Every layer dirty: the background (which also sends the sketch into a full redraw) and
@@ -127,6 +145,7 @@ void BM_EditorTimerTick (benchmark::State& state)
     int frames = rig.editor->renderedFrames.load();
     for (auto _ : state)
     {
+        rig.editor->requestFrame(); // a tick that asks for a frame, as while anything moves
         const auto start = std::chrono::steady_clock::now();
         rig.editor->timerCallback();
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -142,6 +161,63 @@ void BM_EditorTimerTick (benchmark::State& state)
         state.ResumeTiming();
     }
     setBudget (state, total);
+}
+
+// CPU time of every thread of this process but one, in seconds (the scheduler's count).
+double processCpuSeconds (long exceptThread)
+{
+    double total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        if (std::stol (entry.path().filename().string()) == exceptThread)
+            continue;
+        std::ifstream in (entry.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns)
+            total += double (ns) * 1.0e-9;
+    }
+    return total;
+}
+
+// The message loop as an application runs it for a while: each call waits for the next
+// message (the tests' pump polls every millisecond, which would count here).
+void runMessageLoop (std::chrono::steady_clock::duration length)
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+void BM_EditorThreadsCpu (benchmark::State& state)
+{
+    EditorBenchRig rig (100.0f, true);
+    if (! rig.ready)
+    {
+        state.SkipWithError ("the editor drew no frames");
+        return;
+    }
+    std::unique_ptr<editortest::ToneFeeder> tone;
+    if (state.range (0) != 0)
+    {
+        tone = std::make_unique<editortest::ToneFeeder> (*rig.processor, 2);
+        tone->setAmplitude (0.5f);
+    }
+    runMessageLoop (std::chrono::seconds (1)); // the opening's frames pass
+    const long audioThread = tone != nullptr ? tone->threadId() : 0;
+    double cpu = 0, wall = 0;
+    const int frames = rig.editor->renderedFrames.load();
+    for (auto _ : state)
+    {
+        const double before = processCpuSeconds (audioThread);
+        const auto start = std::chrono::steady_clock::now();
+        runMessageLoop (std::chrono::seconds (1));
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds (audioThread) - before;
+        wall += seconds;
+        state.SetIterationTime (seconds);
+    }
+    state.counters["cores"] = cpu / wall;
+    state.counters["frames_per_s"] = double (rig.editor->renderedFrames.load() - frames) / wall;
 }
 
 void BM_EditorWholeFrame (benchmark::State& state)
@@ -167,6 +243,8 @@ void BM_EditorWholeFrame (benchmark::State& state)
 // Arguments: the window scale in percent; for the whole frame, 1 when the panes' artwork is
 // rasterised again too.
 BENCHMARK (BM_EditorTimerTick)->Arg (100)->Arg (200)->UseManualTime()->Unit (benchmark::kMillisecond);
+// Argument: 1 with a tone playing.
+BENCHMARK (BM_EditorThreadsCpu)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kSecond);
 BENCHMARK (BM_EditorWholeFrame)
     ->Args ({ 100, 0 })
     ->Args ({ 200, 0 })

@@ -1,8 +1,9 @@
 // The plug-in's editor as hosts open it: the built VST3 through JUCE's plug-in hosting, its
 // editor opened and closed 100 times while an audio thread processes with a playing transport,
-// reopened on an instance that keeps processing a tone (its display read off the screen), and
-// the built LV2's editor constructed and destroyed once. Runs under its own virtual X server
-// (xvfb-run).
+// reopened on an instance that keeps processing a tone (its display read off the screen), given
+// a typed value with the keyboard after a click (real input events through XTest), and the
+// built LV2's editor constructed and destroyed once. Runs under its own virtual X server
+// (xvfb-run), without a window manager.
 //
 // The audio thread's processing allocates, frees and locks nothing while editors come and go
 // (the counters replace malloc/operator new and wrap pthread_mutex_lock in this executable,
@@ -19,6 +20,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -438,6 +441,92 @@ TEST_F (HostedEditor, VST3EditorReopenedOnARunningInstanceShowsItLive)
             close (*instance, editor);
         }
     }
+    instance->releaseResources();
+}
+
+// Input as the X server gets it from a mouse and a keyboard (XTest), on its own connection.
+struct VirtualInput
+{
+    Display* display = XOpenDisplay (nullptr);
+    VirtualInput() = default;
+    VirtualInput (const VirtualInput&) = delete;
+    VirtualInput& operator= (const VirtualInput&) = delete;
+    ~VirtualInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    bool usable()
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+    }
+    void click (int x, int y)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+    }
+    void key (KeySym symbol)
+    {
+        const auto code = XKeysymToKeycode (display, symbol);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XFlush (display);
+    }
+};
+
+// A value typed into the hosted window: a click on Amount's value box gives the control the
+// keyboard focus, digits start a typed entry, Return commits it on the parameter (the host
+// sees it), and Escape throws a second entry away. No window manager runs here: the click is
+// what gives the plug-in's window the X input focus.
+TEST_F (HostedEditor, VST3EditorTakesATypedValueAfterAClick)
+{
+    String error;
+    auto instance = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (48000.0, 512);
+    VirtualInput input;
+    if (! input.usable())
+        GTEST_SKIP() << "the X server offers no XTest";
+    auto* amount = instance->getParameters()[6];
+    ASSERT_TRUE (amount->getName (32).containsIgnoreCase ("Amount")) << amount->getName (32);
+    amount->setValueNotifyingHost (0.12f); // 12 %: its value box sits where the click goes
+    auto* editor = open (*instance);
+    ASSERT_NE (editor, nullptr);
+    pump (1500);
+    // Amount's value box at 12 % in window units (control at 170, 36; its box near the value),
+    // at the window's scale.
+    const double scale = editor->getWidth() / 546.0;
+    const auto px = [scale] (double units) { return static_cast<int> (std::lround (units * scale)); };
+    const auto waitForText = [&] (const String& text) {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000;
+        while (amount->getCurrentValueAsText() != text && juce::Time::getMillisecondCounterHiRes() < deadline)
+            pump (20);
+        return amount->getCurrentValueAsText();
+    };
+    ASSERT_EQ (waitForText ("12 %"), "12 %");
+
+    input.click (px (200), px (224));
+    pump (300);
+    for (KeySym k : { XK_5, XK_0 })
+    {
+        input.key (k);
+        pump (50);
+    }
+    input.key (XK_Return);
+    EXPECT_EQ (waitForText ("50 %"), "50 %") << "the typed value did not reach the parameter";
+
+    // The focus stays on the control: another entry, thrown away with Escape.
+    for (KeySym k : { XK_7, XK_Escape })
+    {
+        input.key (k);
+        pump (100);
+    }
+    pump (300);
+    EXPECT_EQ (amount->getCurrentValueAsText(), "50 %") << "Escape did not throw the entry away";
+    close (*instance, editor);
     instance->releaseResources();
 }
 

@@ -47,6 +47,43 @@ bool configurationDiffers (const KVLAudioProcessor::AudioParamsForUI& a, const K
            || a.outputLayout != b.outputLayout;
 }
 
+bool sameNodeData (const KVLRenderNode::Data& a, const KVLRenderNode::Data& b)
+{
+    return a.alpha == b.alpha && a.visible == b.visible && a.focusState == b.focusState && a.bounds == b.bounds
+           && a.origin == b.origin && a.clip == b.clip;
+}
+
+// Two snapshots that would put the same textures at the same places.
+bool sameNodes (const std::vector<KVLRenderNode>& a, const std::vector<KVLRenderNode>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].scaffold != b[i].scaffold || ! sameNodeData (a[i].data, b[i].data) || ! sameNodes (a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
+// Whether a component of the snapshot waits for its painter (a change, an animation step,
+// the focus ring's march, a caret's blink).
+bool anyNodeDirty (const std::vector<KVLRenderNode>& nodes)
+{
+    for (const auto& n : nodes)
+        if ((n.scaffold != nullptr && n.scaffold->dirty.load()) || anyNodeDirty (n.children))
+            return true;
+    return false;
+}
+
+// Render thread: a texture moved to a fractional place is painted again once it has stayed
+// there a few frames (the texture pass counts them).
+bool anyNodeSettling (const std::vector<KVLRenderNode>& nodes)
+{
+    for (const auto& n : nodes)
+        if ((n.scaffold != nullptr && n.scaffold->settleFrames > 0) || anyNodeSettling (n.children))
+            return true;
+    return false;
+}
+
 KVLSketchHostConfig sketchConfigFor (const KVLAudioProcessor::AudioParamsForUI& p)
 {
     KVLSketchHostConfig c;
@@ -1273,16 +1310,79 @@ void KVLAudioProcessorEditor::updateFocusRing (std::shared_ptr<const KVLFocusRin
     focusData = focusRingParent->getTarget();
 }
 
-void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData)
+// Whether the next frame would differ from the last one drawn. Each reason is looked at on
+// every tick (no short cut), so that what the tick remembers stays current.
+bool KVLAudioProcessorEditor::frameChangedSinceLastTick (const RenderFrame& frame, bool newConfiguration)
+{
+    auto& last = published;
+    bool changed = newConfiguration;
+
+    // The component tree: other textures, other places, or a painter with work.
+    if (! sameNodes (frame.nodes, last.nodes))
+    {
+        last.nodes = frame.nodes;
+        changed = true;
+    }
+    changed = anyNodeDirty (frame.nodes) || changed;
+    if (frame.focus != last.focus)
+    {
+        last.focus = frame.focus;
+        changed = true;
+    }
+    const float scale = windowScale.load();
+    if (getWidth() != last.width || getHeight() != last.height || scale != last.scale)
+    {
+        last.width = getWidth();
+        last.height = getHeight();
+        last.scale = scale;
+        changed = true;
+    }
+
+    // The sketch: settings or values handed over, meter data from the audio thread (not while
+    // a modal covers the sketch: the next frame after it closes delivers the newest), and what
+    // the audio thread queued for the render thread (a reset, the transport, a new
+    // configuration to build the sketch for).
+    const uint32_t sketchChanges = sketchHost.changesHandedOver();
+    if (sketchChanges != last.sketchChanges)
+    {
+        last.sketchChanges = sketchChanges;
+        changed = true;
+    }
+    const auto hub = timerAudioParams.meters.lock();
+    const uint64_t meterPublications = hub != nullptr ? hub->publications() : 0;
+    if (meterPublications != last.meterPublications)
+    {
+        last.meterPublications = meterPublications;
+        changed = changed || ! modalViewer->showing.load();
+    }
+    changed = processor.uiRenderQueue.size() > 0 || processor.audioParamsForRender.hasNew() || changed;
+
+    // The render side: the last frame left something moving or did not finish; the window
+    // has not drawn yet; the background is to be painted again; a frame is asked for.
+    changed = renderWantsFrame.load() || glState.load() != 2 || backgroundDirty.load() || changed;
+    changed = (captureRequested.load() && ! captureReady.load()) || changed;
+    changed = frameRequested.exchange (false) || changed;
+    return changed;
+}
+
+void KVLAudioProcessorEditor::publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData, bool newConfiguration)
 {
     auto& frame = renderFrames.pending;
     frame.nodes.clear();
     collectRenderNodes (frame.nodes, *this);
     frame.focus = std::move (focusData);
+    // An idle window draws nothing: on a software renderer each frame costs the whole window's
+    // fill and copy to the screen, redrawing what does not move.
+    if (frameChangedSinceLastTick (frame, newConfiguration))
+        published.repaintOwed = true;
     renderFrames.publish();
-    const auto last = Clock::time_point (Clock::duration (lastRenderTime.load()));
-    if (Clock::now() - last >= std::chrono::milliseconds (4))
+    const auto lastFrame = Clock::time_point (Clock::duration (lastRenderTime.load()));
+    if (published.repaintOwed && Clock::now() - lastFrame >= std::chrono::milliseconds (4))
+    {
+        published.repaintOwed = false;
+        ++repaintsTriggered;
         openGLContext.triggerRepaint();
+    }
 }
 
 void KVLAudioProcessorEditor::timerCallback()
@@ -1325,7 +1425,7 @@ void KVLAudioProcessorEditor::timerCallback()
     }
     else
     {
-        publishRenderFrame (std::move (focusData));
+        publishRenderFrame (std::move (focusData), timerParams);
     }
 
     hostTempo.changed = false;
@@ -1572,8 +1672,12 @@ void KVLAudioProcessorEditor::renderOpenGL()
         glState.store (1);
         return;
     }
+    // A frame that cannot finish asks the timer for the next one.
     if (renderContext == nullptr)
+    {
+        renderWantsFrame.store (true);
         return;
+    }
 
     GLint viewport[4] {};
     glGetIntegerv (GL_VIEWPORT, viewport);
@@ -1614,6 +1718,7 @@ void KVLAudioProcessorEditor::renderOpenGL()
         // No controls published yet: the window shows the background alone.
         drawBackground();
         renderContext->popRenderTarget();
+        renderWantsFrame.store (true);
         return;
     }
     const RenderFrame& frame = *read.record;
@@ -1668,6 +1773,16 @@ void KVLAudioProcessorEditor::renderOpenGL()
     renderContext->popRenderTarget();
     glState.store (2);
     ++renderedFrames;
+
+    // Another frame is needed without a new cause only while something drawn here still
+    // moves: the sketch (meter data came, values glide, a meter falls, a layer waits for a
+    // retry; or it was held back this frame for the first check), a texture settling on its
+    // place, or a sketch still to be built.
+    const bool modalCovers = modalViewer->showing.load();
+    bool moving = ! sketchHost.withSketch ([] (DVN7416KVLSketch* s) { return s != nullptr; });
+    moving = moving || (drawSketch ? ! sketchHost.isSettled() : ! modalCovers);
+    moving = moving || anyNodeSettling (frame.nodes);
+    renderWantsFrame.store (moving);
 
     if (cpu.enabled && cpu.measuring)
     {

@@ -246,6 +246,9 @@ public:
     };
     void requestFrameCapture() noexcept { captureRequested.store (true); }
     bool takeFrameCapture (FrameCapture& out);
+    // The window is drawn only when something in it changed or moves; this asks for one frame
+    // more at the next tick all the same (tests and benchmarks that wait for frames). Any thread.
+    void requestFrame() noexcept { frameRequested.store (true); }
 
     static constexpr int kTimerPeriodMs = 16;
     static constexpr int kLayoutHeight = 398;
@@ -316,6 +319,11 @@ public:
     std::atomic<int> renderResets { 0 };       // render reset jobs run (tests)
     std::atomic<bool> captureRequested { false }, captureReady { false };
     FrameCapture capture;
+    // Set at the end of every frame: something the frame drew is still moving (a meter
+    // falling, values gliding, a layer to retry), or the frame could not finish. The timer
+    // then asks for the next one.
+    std::atomic<bool> renderWantsFrame { true };
+    std::atomic<bool> frameRequested { false };
 
     // Timer-side state.
     struct AudioParamsCache
@@ -325,6 +333,20 @@ public:
     } audioParamsCache;
     KVLAudioProcessor::AudioParamsForUI timerAudioParams, renderAudioParams;
     std::atomic<int> timerTicks { 0 };
+    std::atomic<int> repaintsTriggered { 0 }; // ticks that asked the context for a frame (tests)
+    // What the ticks compare to tell whether anything changed since the last one: the nodes
+    // and focus ring last published, the window's size and scale, the meter hub's and the
+    // sketch host's counters. A change not yet drawn (a frame started under 4 ms before) is owed.
+    struct PublishedState
+    {
+        std::vector<KVLRenderNode> nodes;
+        std::shared_ptr<const KVLFocusRing::Data> focus;
+        int width = -1, height = -1;
+        float scale = 0.0f;
+        uint64_t meterPublications = 0;
+        uint32_t sketchChanges = 0;
+        bool repaintOwed = true;
+    } published;
     // Whether the window shows, for the tick's visibility scope (no window-system query per tick).
     KVLWindowShowing windowShowing { *this };
     // The timer took the window off OpenGL (message thread): paint says why.
@@ -354,7 +376,8 @@ private:
     void applyAudioParams (const KVLAudioProcessor::AudioParamsForUI& params);
     void pollParameters();
     void updateFocusRing (std::shared_ptr<const KVLFocusRing::Data>& focusData);
-    void publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData);
+    void publishRenderFrame (std::shared_ptr<const KVLFocusRing::Data> focusData, bool newConfiguration);
+    bool frameChangedSinceLastTick (const RenderFrame& frame, bool newConfiguration);
     void releaseGLState();
     bool paintBackground (int width, int height, float renderingScale);
     void composeBackground (int width, int height);

@@ -102,14 +102,7 @@ void DVNLevelMeter::advanceFrame (float dt)
     else
         level = targetLevel;
 
-    float v = level;
-    if (valueTransform)
-        v = valueTransform (level);
-    else if (spec.hasParameter && ! rawDisplay)
-        v = paramValueTo0to1 (unsigned (spec.parameter), level);
-    if (clampDisplay)
-        v = std::min (std::max (v, 0.0f), 1.0f);
-    displayValue = v;
+    displayValue = displayFor (level);
 
     if (opacity != targetOpacity)
     {
@@ -121,6 +114,32 @@ void DVNLevelMeter::advanceFrame (float dt)
     }
     if (! drawLayers.empty())
         drawLayers[0].redrawState = std::max (drawLayers[0].redrawState, 1);
+}
+
+float DVNLevelMeter::displayFor (float l) const
+{
+    float v = l;
+    if (valueTransform)
+        v = valueTransform (l);
+    else if (spec.hasParameter && ! rawDisplay)
+        v = paramValueTo0to1 (unsigned (spec.parameter), l);
+    if (clampDisplay)
+        v = std::min (std::max (v, 0.0f), 1.0f);
+    return v;
+}
+
+bool DVNLevelMeter::isMoving() const
+{
+    if (opacity != targetOpacity)
+        return true;
+    if (! ballistics)
+        return false;
+    // A ten-thousandth of the bar is a twentieth of a pixel on the tallest bar at 200 %; the
+    // clip colour's last 1/1024 is below one step of an 8-bit channel.
+    if (std::fabs (displayFor (targetLevel) - displayValue) > 1.0e-4f)
+        return true;
+    const float clipGoal = targetLevel >= 0.0f ? 1.0f : 0.0f;
+    return clipIndicator && std::fabs (clipAmount - clipGoal) > 1.0f / 1024.0f;
 }
 
 void DVNLevelMeter::reset()

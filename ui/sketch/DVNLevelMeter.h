@@ -25,6 +25,9 @@ public:
     unsigned receiveMeterData (const MeterData& data);
     void advanceFrame (float dt) override;
     void reset() override;
+    // The shown level, the clip colour or the fade still on their way (closer than a bar can
+    // show counts as there: the approach is exponential).
+    bool isMoving() const override;
 
     float rangeMin = 0.0f, rangeMax = 1.0f;
     bool clampDisplay = true;
@@ -52,4 +55,6 @@ public:
 
 private:
     void drawMeter (SkCanvas* canvas);
+    // Where a level is drawn on the bar, 0..1.
+    float displayFor (float level) const;
 };

@@ -27,6 +27,8 @@ void DVNModIndicator::advanceFrame (float)
         drawLayers[0].redrawState = std::max (drawLayers[0].redrawState, 1);
 }
 
+bool DVNModIndicator::isMoving() const { return fade.active.load(); }
+
 void DVNModIndicator::drawIndicator (SkCanvas* canvas)
 {
     if (! active)

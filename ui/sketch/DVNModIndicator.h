@@ -14,6 +14,8 @@ public:
     ~DVNModIndicator() override;
 
     void advanceFrame (float dt) override;
+    // While its fade runs (the band shows or goes).
+    bool isMoving() const override;
 
     bool active = false;
     float amount = 0.0f;

@@ -80,6 +80,7 @@ void DVNSketch::defineSkiaDrawLayerAnimatesContinuously (unsigned index)
 }
 
 void DVNSketch::advanceFrame (float) {}
+bool DVNSketch::isMoving() const { return false; }
 
 void DVNSketch::releaseSurfaces()
 {

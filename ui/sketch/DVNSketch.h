@@ -109,6 +109,10 @@ public:
     virtual void setDisabled (bool disabled);
     virtual bool contains (float x, float y);
     virtual void setDrawLayersHidden (bool hidden);
+    // Whether the layer's next frames would still draw something new without new meter data
+    // or parameter values (a meter still falling, a fade under way): the editor draws no
+    // frame while no shown layer moves. The base layer draws only what it is given.
+    virtual bool isMoving() const;
 
     // Applies a new parameter-driven disable state (the sketch calls this).
     void setDisabledByParameters (bool disabledByParameters);

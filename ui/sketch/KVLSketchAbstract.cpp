@@ -359,6 +359,23 @@ void KVLSketchAbstract::compositeLayers (KVLRenderTarget* target, int minZ, int 
     renderContext->popRenderTarget();
 }
 
+bool KVLSketchAbstract::isSettled() const
+{
+    if (parameterAnimation.active.load())
+        return false;
+    for (const auto& layer : visibleLayers)
+    {
+        // Layers that cannot draw (no usable canvas, hidden after a failure) or that only a
+        // composite into a target draws do not hold the window's frames.
+        if (hiddenLayerIds.count (layer->id) != 0 || layer->spec.pane == 4 || layer->canvas == nullptr
+            || ! layer->canvas->isUsable())
+            continue;
+        if (layer->dirty || layer->needsComposite || layer->isMoving())
+            return false;
+    }
+    return true;
+}
+
 void KVLSketchAbstract::setLayersDisabled (const std::map<int, std::map<int, bool>>& flags)
 {
     for (const auto& [layerId, byParameter] : flags)

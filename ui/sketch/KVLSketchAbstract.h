@@ -118,6 +118,10 @@ public:
 
     // Whether a layer takes part in a frame given the advanced pane's state.
     bool isLayerShown (const DVNSketch& layer) const;
+    // After a composite into the window: whether the next frame would draw the same picture
+    // unless new meter data, parameter values or settings arrive (no smoothing of parameter
+    // values under way, every shown layer drawn and none of them moving).
+    bool isSettled() const;
 
     static constexpr float kFrameDt = 1.0f / 60.0f;
     static constexpr float kSlowLayerMs = 4.1666665f;

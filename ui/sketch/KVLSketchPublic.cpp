@@ -87,12 +87,41 @@ KVLSketchHostConfig KVLSketchPublic::defaultConfig()
 // ---------------------------------------------------------------------------
 // Message thread: settings
 
-void KVLSketchPublic::setAdvancedPaneOpen (bool open) { advancedPaneOpen.set (open); }
-void KVLSketchPublic::setLanguage (int l) { language.set (l); }
-void KVLSketchPublic::setTheme (int t) { theme.set (t); }
-void KVLSketchPublic::setMeteringEnabled (bool e) { meteringEnabled.set (e); }
-void KVLSketchPublic::setKeyboardFocusMode (int m) { keyboardFocusMode.set (m); }
-void KVLSketchPublic::setFocusedParameter (int p) { focusedParameter.set (p); }
+void KVLSketchPublic::setAdvancedPaneOpen (bool open)
+{
+    advancedPaneOpen.set (open);
+    handOver();
+}
+
+void KVLSketchPublic::setLanguage (int l)
+{
+    language.set (l);
+    handOver();
+}
+
+void KVLSketchPublic::setTheme (int t)
+{
+    theme.set (t);
+    handOver();
+}
+
+void KVLSketchPublic::setMeteringEnabled (bool e)
+{
+    meteringEnabled.set (e);
+    handOver();
+}
+
+void KVLSketchPublic::setKeyboardFocusMode (int m)
+{
+    keyboardFocusMode.set (m);
+    handOver();
+}
+
+void KVLSketchPublic::setFocusedParameter (int p)
+{
+    focusedParameter.set (p);
+    handOver();
+}
 
 void KVLSketchPublic::setParameterValue (int index, float current, float previous)
 {
@@ -100,7 +129,10 @@ void KVLSketchPublic::setParameterValue (int index, float current, float previou
         return;
     const uint64_t bits = KVLSketchValuePair::pack (current, previous);
     if (parameterValues[size_t (index)].exchange (bits) != bits)
+    {
         parameterValuesChanged.store (true);
+        handOver();
+    }
 }
 
 void KVLSketchPublic::setLayerDisabledByParameter (unsigned layerId, unsigned parameterIndex, bool disabled)
@@ -113,6 +145,7 @@ void KVLSketchPublic::setLayerDisabledByParameter (unsigned layerId, unsigned pa
     layerDisabledMover.pending = layerDisabledByParameter;
     layerDisabledMover.publish();
     newTable.store (true);
+    handOver();
 }
 
 // ---------------------------------------------------------------------------
@@ -165,6 +198,8 @@ bool KVLSketchPublic::forwardMouseEvent (int kind, const juce::MouseEvent& event
         return false;
     }
     const bool handled = sketch->routeMouseEvent (kind, event, pendingParameterChanges, pendingGestures);
+    if (handled)
+        handOver(); // a layer may show the pointer's effect
     std::optional<juce::MouseCursor> cursor;
     if (sketch->mouseLayerActive)
         cursor = sketch->layers[size_t (sketch->mouseLayer)]->getMouseCursor();
@@ -230,7 +265,10 @@ void KVLSketchPublic::mouseDrag (const juce::MouseEvent& e) { if (! forwardMouse
 bool KVLSketchPublic::keyPressed (const juce::KeyPress& key)
 {
     std::lock_guard<KVLPriorityInheritingMutex> hold (mutex);
-    return sketch != nullptr && sketch->keyPressed (key, this);
+    const bool used = sketch != nullptr && sketch->keyPressed (key, this);
+    if (used)
+        handOver();
+    return used;
 }
 
 bool KVLSketchPublic::keyStateChanged (bool isKeyDown)
@@ -246,6 +284,8 @@ bool KVLSketchPublic::keyStateChanged (bool isKeyDown)
             released.push_back (code);
     for (int code : released)
         used = sketch->handleKeyUp ({ code, 0, 0, this }) || used;
+    if (used)
+        handOver();
     return used;
 }
 
@@ -406,8 +446,13 @@ void KVLSketchPublic::deliverMeterData()
 {
     if (rebuildAfterContextLoss)
         updateSketch (hubBeforeContextLoss, configBeforeContextLoss);
+    meterDataArrived = false;
     if (meterHub == nullptr)
         return;
+    // Read before delivering: what arrives meanwhile counts for the next frame.
+    const uint64_t published = meterHub->publications();
+    meterDataArrived = published != publicationsDelivered;
+    publicationsDelivered = published;
     try
     {
         meterHub->deliverToReceivers();
@@ -490,6 +535,14 @@ void KVLSketchPublic::compositeFrame (juce::OpenGLContext&)
     else
         d.visible = false;
     publishFocusRing();
+}
+
+bool KVLSketchPublic::isSettled()
+{
+    std::lock_guard<KVLPriorityInheritingMutex> hold (mutex);
+    if (meterDataArrived || renderTargetChanged || rebuildAfterContextLoss)
+        return false;
+    return sketch == nullptr || sketch->isSettled();
 }
 
 void KVLSketchPublic::releaseGLResources()

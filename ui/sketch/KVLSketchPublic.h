@@ -43,6 +43,10 @@ public:
     // programmatic gestures.
     bool isInterestedInFileDrag (const juce::StringArray& files);
     void handleFilesDropped (const juce::StringArray& files, int x, int y);
+    // Counts what the message thread handed over for the sketch's next frame (settings,
+    // parameter values, the disable table, input a layer took); the editor asks for a frame
+    // when it moved since its last tick. Any thread.
+    uint32_t changesHandedOver() const noexcept { return handedOver.load (std::memory_order_relaxed); }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -63,6 +67,10 @@ public:
     void deliverMeterData();
     void applyPendingSettings (juce::OpenGLContext& context);
     void compositeFrame (juce::OpenGLContext& context);
+    // After compositeFrame: whether the next frame would show the same sketch unless meter
+    // data or changes from the message thread arrive (no data came with this frame, the
+    // sketch is settled and none of its GL objects waits to be rebuilt).
+    bool isSettled();
     // The GL context is closing: GPU objects released, receivers reset, and the next frame
     // rebuilds the sketch for the same hub and configuration (so meters move again).
     void releaseGLResources();
@@ -104,6 +112,7 @@ private:
     void processPendingInput (int sourceForGestures);
     void updateMouseCursor (std::optional<juce::MouseCursor> cursor);
     void passToParent (int kind, const juce::MouseEvent& e);
+    void handOver() noexcept { handedOver.fetch_add (1, std::memory_order_relaxed); }
     KVLSketchFocusRing focusedLayerRing();
 
     class SketchControlKeyForwarder : public juce::KeyListener
@@ -143,4 +152,9 @@ public:
     std::weak_ptr<MeterMessaging> hubBeforeContextLoss;
     KVLSketchHostConfig configBeforeContextLoss;
     bool rebuildAfterContextLoss = false;
+    std::atomic<uint32_t> handedOver { 0 };
+    // Render thread: the hub's publication count at the last delivery, and whether the last
+    // delivery found new data.
+    uint64_t publicationsDelivered = 0;
+    bool meterDataArrived = false;
 };

@@ -121,11 +121,15 @@ public:
         toolkittest::pumpMessagesUntil ([] { return false; }, 5);
     }
 
-    // Pumps until the editor has drawn n more frames (false on a timeout).
+    // Pumps until the editor has drawn n more frames (false on a timeout). The editor draws
+    // only when something changes or moves, so each tick is asked for a frame.
     bool waitForFrames (int n, int timeoutMs = 10000)
     {
         const int target = editor->renderedFrames.load() + n;
-        return toolkittest::pumpMessagesUntil ([&] { return editor->renderedFrames.load() >= target; }, timeoutMs);
+        return toolkittest::pumpMessagesUntil ([&] {
+            editor->requestFrame();
+            return editor->renderedFrames.load() >= target;
+        }, timeoutMs);
     }
     void pump (int ms) { toolkittest::pumpMessagesUntil ([] { return false; }, ms); }
 

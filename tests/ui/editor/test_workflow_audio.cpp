@@ -7,10 +7,14 @@
 //    shows the meters, the sidebar's dots and the random indicator moving, fixes Stereo Phase
 //    in a mono-to-mono layout, and names rate, block size, channels and latency in its
 //    diagnostics.
+//  - An editor with nothing moving draws no frame; a host's parameter change, a tone, a
+//    focused control's marching ring and a theme change each bring frames back, and the
+//    editor comes to rest again after them (frames counted over timer ticks).
 // WORKFLOW_SHOTS_DIR=<folder> keeps the frames the checks read as PNG files (a failed check
 // writes its frame to the test's temporary folder).
 
 #include "EditorTestSupport.h"
+#include "ToneFeeder.h"
 
 #include "product/DVNParamValues.h"
 #include "product/ProductLayout.h"
@@ -26,58 +30,9 @@ using Frame = KVLAudioProcessorEditor::FrameCapture;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr int kInputGain = 14, kOutputGain = 15, kStereoPhase = 16, kRandomMode = 21;
-
-// Feeds the processor blocks of a 1 kHz sine (a sample of each block reaches the amplitude)
-// at the pace of real time, from a thread of its own, until it goes.
-class ToneFeeder
-{
-public:
-    ToneFeeder (KVLAudioProcessor& p, int channels) : processor (p), thread ([this, channels] { run (channels); }) {}
-    ~ToneFeeder()
-    {
-        stop.store (true);
-        thread.join();
-    }
-    void setAmplitude (float a) { amplitude.store (a); }
-    int blocks() const { return processed.load(); }
-
-private:
-    void run (int channels)
-    {
-        juce::AudioBuffer<float> buffer (channels, kBlock);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-            std::chrono::duration<double> (kBlock / kRate));
-        auto next = std::chrono::steady_clock::now();
-        int64_t n = 0;
-        while (! stop.load())
-        {
-            const float a = amplitude.load();
-            for (int i = 0; i < kBlock; ++i, ++n)
-            {
-                const float s = a * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n % 48) / kRate));
-                for (int c = 0; c < channels; ++c)
-                    buffer.setSample (c, i, s);
-            }
-            processor.processBlock (buffer, midi);
-            processed.fetch_add (1);
-            next += period;
-            const auto now = std::chrono::steady_clock::now();
-            if (next < now - std::chrono::milliseconds (100))
-                next = now; // fell far behind (a loaded machine): keep the pace from here
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    KVLAudioProcessor& processor;
-    std::atomic<float> amplitude { 0.0f };
-    std::atomic<bool> stop { false };
-    std::atomic<int> processed { 0 };
-    std::thread thread;
-};
+constexpr double kRate = ToneFeeder::kRate;
+constexpr int kBlock = ToneFeeder::kBlock;
+constexpr int kAmount = 6, kInputGain = 14, kOutputGain = 15, kStereoPhase = 16, kRandomMode = 21;
 
 void keepFrame (const Frame& frame, const std::string& name, bool failed)
 {
@@ -197,8 +152,101 @@ struct WorkflowAudio : ::testing::Test
         keepFrame (last, name, true);
         return false;
     }
+
+    // Frames drawn while the editor's timer ticks `ticks` times (-1 when the ticks do not
+    // come within the deadline).
+    int framesOverTicks (int ticks)
+    {
+        auto& e = *rig.editor;
+        const int frames = e.renderedFrames.load(), start = e.timerTicks.load();
+        if (! toolkittest::pumpMessagesUntil ([&] { return e.timerTicks.load() - start >= ticks; }, ticks * 200))
+            return -1;
+        return e.renderedFrames.load() - frames;
+    }
+
+    // Pumps until `quietTicks` ticks in a row passed without a frame (false at the deadline).
+    bool waitUntilIdle (int quietTicks = 30, int timeoutMs = 20000)
+    {
+        auto& e = *rig.editor;
+        int frames = e.renderedFrames.load(), since = e.timerTicks.load();
+        return toolkittest::pumpMessagesUntil ([&] {
+            if (e.renderedFrames.load() != frames)
+            {
+                frames = e.renderedFrames.load();
+                since = e.timerTicks.load();
+            }
+            return e.timerTicks.load() - since >= quietTicks;
+        }, timeoutMs);
+    }
+
+    // Pumps until the editor draws a frame of its own accord (nobody asks it for one).
+    bool framesResume (int timeoutMs = 5000)
+    {
+        const int frames = rig.editor->renderedFrames.load();
+        return toolkittest::pumpMessagesUntil ([&] { return rig.editor->renderedFrames.load() > frames; }, timeoutMs);
+    }
 };
 } // namespace
+
+TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
+{
+    rig.processor->prepareToPlay (kRate, kBlock);
+    auto* e = openWithAdvancedPane();
+    ASSERT_NE (e, nullptr);
+    const auto& amountArea = kParamSpecs.at (kAmount).bounds;
+
+    // Nothing moves: after the opening's frames the editor rests.
+    ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing with nothing moving";
+    const Frame idle = capture (rig);
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (framesOverTicks (60), 0) << "frames drawn over a second with nothing moving";
+
+    // The host changes Amount: the control shows it, then the editor rests again.
+    rig.processor->parameters[kAmount]->setValueNotifyingHost (paramValueTo0to1 (kAmount, 80.0f));
+    ASSERT_TRUE (framesResume()) << "a host's parameter change drew no frame";
+    Frame changed;
+    EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (idle, f, amountArea); }, "idle_amount", changed))
+        << "the Amount control does not show the host's change";
+    ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after a parameter change";
+    EXPECT_EQ (framesOverTicks (30), 0);
+
+    // A tone: the meters move and the editor draws while they do. The audio stops right after
+    // a few blocks of silence: with no data coming any more, the editor still draws the meters'
+    // whole fall before it rests.
+    {
+        ToneFeeder tone (*rig.processor, 2);
+        tone.setAmplitude (0.5f);
+        ASSERT_TRUE (framesResume()) << "meter data drew no frame";
+        const int inputAt6 = input.expectedHeight (-6.02f);
+        Frame frame;
+        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return std::abs (input.height (f) - inputAt6) <= 3; }, "idle_tone", frame))
+            << "input " << input.height (frame) << " px (expected " << inputAt6 << ")";
+        EXPECT_GE (framesOverTicks (30), 5) << "the meters and the sidebar's dots stand still while audio plays";
+        tone.setAmplitude (0.0f);
+        const int blocks = tone.blocks();
+        ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return tone.blocks() >= blocks + 3; }, 5000));
+    }
+    ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after the audio stopped";
+    EXPECT_EQ (framesOverTicks (30), 0);
+    const Frame rested = capture (rig);
+    EXPECT_EQ (input.height (rested), 0) << "the input meter stopped in its fall";
+    EXPECT_EQ (output.height (rested), 0) << "the output meter stopped in its fall";
+    keepFrame (rested, "idle_rested", input.height (rested) != 0 || output.height (rested) != 0);
+
+    // A focused control's ring marches: frames keep coming until the focus goes.
+    e->controls[kAmount]->grabKeyboardFocus();
+    EXPECT_GE (framesOverTicks (30), 10) << "the focus ring does not march";
+    e->controls[kAmount]->giveAwayKeyboardFocus();
+    ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after the focus went";
+
+    // A theme change paints the background again and draws it.
+    const int paints = e->backgroundPaints.load();
+    e->setDarkMode (1);
+    ASSERT_TRUE (framesResume()) << "a theme change drew no frame";
+    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return e->backgroundPaints.load() > paints; }, 5000));
+    ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after a theme change";
+    EXPECT_EQ (framesOverTicks (30), 0);
+}
 
 TEST_F (WorkflowAudio, LevelMetersFollowTheToneAndFallInSilence)
 {
