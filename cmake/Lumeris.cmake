@@ -66,3 +66,27 @@ function(lumeris_add_bench name)
   set_tests_properties(BenchSmoke.${name} PROPERTIES LABELS bench TIMEOUT 300
                        ENVIRONMENT LUMERIS_BENCH_SMOKE=1)
 endfunction()
+
+# lumeris_add_display_test(<name> [LABELS <label>...] [PROPERTIES <ctest property> <value> ...]):
+# registers the GoogleTest executable <name> (made by the caller) to run under its own virtual
+# X server (xvfb-run), test discovery included. In builds restricted to a label (the
+# ThreadSanitizer build) it is one CTest test named like the executable; an executable with
+# the label "threads" is part of lumeris_thread_tests (defined by tests/framework).
+function(lumeris_add_display_test name)
+  cmake_parse_arguments(T "" "" "LABELS;PROPERTIES" ${ARGN})
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 1280x800x24")
+  if(LUMERIS_ONLY_LABEL)
+    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
+  else()
+    if(T_LABELS)
+      list(APPEND T_PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${T_PROPERTIES})
+  endif()
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(lumeris_thread_tests ${name})
+  endif()
+endfunction()
