@@ -1,16 +1,20 @@
 // The editor between its threads: opened and closed again and again on a processor whose
 // audio thread processes a tone in real time and now and then resets it (as a host's
 // wrapper does when processing restarts), while the message thread changes a parameter and
-// the render thread draws. Every opening that lives long enough draws frames and takes the
-// render resets; a closed editor's queues take nothing more. Labelled "threads": the
-// ThreadSanitizer build runs it.
+// the render thread draws, and a user changes the theme, the language, the pane, the scale,
+// the preset, the focus or the modal state. Every opening that lives long enough draws
+// frames and takes the render resets; a closed editor's queues take nothing more. Labelled
+// "threads": the ThreadSanitizer build runs it.
 
 #include "EditorTestSupport.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace editortest;
 
@@ -48,7 +52,23 @@ TEST (EditorThreads, OpeningAndClosingWhileTheAudioThreadProcesses)
         }
     });
 
-    constexpr int kOpenings = 12;
+    // What a user does while the editor is open, one per opening that draws: each changes what
+    // the timer hands to the render thread (theme, language, pane, scale, the focused control's
+    // ring, a preset's values reaching the audio thread, a modal state that stops the sketch).
+    const std::vector<std::pair<const char*, std::function<void (KVLAudioProcessorEditor&)>>> userActions = {
+        { "the dark theme", [] (KVLAudioProcessorEditor& e) { e.setDarkMode (1); } },
+        { "a language", [] (KVLAudioProcessorEditor& e) { e.setLanguage (KVLLanguage::Japanese); } },
+        { "the advanced pane", [] (KVLAudioProcessorEditor& e) { e.setAdvancedPaneOpen (! e.advancedPaneOpen, false); } },
+        { "a window scale", [] (KVLAudioProcessorEditor& e) { e.setWindowScalePercent (150.0f); } },
+        { "the next preset", [] (KVLAudioProcessorEditor& e) { e.handleToolbarItem (KVTaskButtonId::nextPreset, 0); } },
+        { "focus on a control", [] (KVLAudioProcessorEditor& e) { e.controls[kAmount]->grabKeyboardFocus(); } },
+        { "the preset browser", [] (KVLAudioProcessorEditor& e) {
+             e.mainToolbar->item (KVTaskButtonId::presets).setState (1, false);
+             e.handleToolbarItem (KVTaskButtonId::presets, 1);
+         } },
+        { "MIDI learn", [] (KVLAudioProcessorEditor& e) { e.toggleMidiLearn(); } },
+    };
+    constexpr int kOpenings = 16;
     int renderResets = 0;
     const int blocksBefore = blocks.load();
     for (int i = 0; i < kOpenings; ++i)
@@ -61,6 +81,8 @@ TEST (EditorThreads, OpeningAndClosingWhileTheAudioThreadProcesses)
             // This opening lives long enough to draw and to take the audio thread's work.
             EXPECT_TRUE (rig.waitForFrames (3, 60000)) << "the editor drew no frames";
             rig.processor->parameters[kAmount]->setValueNotifyingHost (float (i % 5) / 4.0f);
+            userActions[size_t (i / 2) % userActions.size()].second (*e);
+            EXPECT_TRUE (rig.waitForFrames (3, 60000)) << "the editor drew no frames after " << userActions[size_t (i / 2) % userActions.size()].first;
             const int resetsBefore = resets.load();
             EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return resets.load() > resetsBefore; }, 60000))
                 << "the audio thread reset nothing while the editor was open";
