@@ -78,8 +78,9 @@ function(lumeris_add_display_test name)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 1280x800x24")
   if(LUMERIS_ONLY_LABEL)
+    # One process runs every test of the executable, instrumented: a longer timeout.
     add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
+    set_tests_properties(${name} PROPERTIES ${T_PROPERTIES} LABELS "${T_LABELS}" TIMEOUT 900)
   else()
     if(T_LABELS)
       list(APPEND T_PROPERTIES LABELS "${T_LABELS}")
