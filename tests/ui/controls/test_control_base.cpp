@@ -3,6 +3,7 @@
 // to a step mode's grid, and a painter that outlives its control.
 
 #include "ControlTestSupport.h"
+#include "FreedControlCheck.h"
 
 #include <cmath>
 
@@ -212,17 +213,15 @@ TEST (Snapping, NegativeZeroBecomesPositiveZero)
 TEST (ControlBase, PainterOutlivesItsControl)
 {
     FrameworkTestProcessor processor;
-    std::shared_ptr<KVLControl::Painter> painter;
-    {
-        TextControl c (&processor.parameter (kAmount), kAmount, numberOptions (kAmount));
-        c.setOverriddenByHost (false, true);
-        c.setLockIndicator (true);
-        c.update (true);
-        c.buildValueText();
-        painter = c.getPainter();
-    }
-    auto surface = SkSurface::MakeRasterN32Premul (64, 244);
-    for (int i = 0; i < 3; ++i)
-        painter->paint (surface->getCanvas()); // reads only its own data and the table's record
-    SUCCEED();
+    auto c = std::make_unique<TextControl> (&processor.parameter (kAmount), kAmount, numberOptions (kAmount));
+    c->setOverriddenByHost (false, true);
+    processor.parameter (kAmount).setValue (0.6f);
+    c->setDisplayValue (0.6f);
+    c->setLockIndicator (true);
+    c->update (true);
+    c->buildValueText();
+    std::shared_ptr<KVLControl::Painter> painter = c->getPainter();
+    // It reads only its own data and the table's record.
+    expectPainterLeavesItsFreedControlAlone (*painter, 64, 244, [&] { c.reset(); });
+    EXPECT_EQ (painter.use_count(), 1);
 }

@@ -4,6 +4,7 @@
 // change whose dismissal must not reset), the tooltip per choice, the hovered arrow, and the
 // host's gesture pairs throughout.
 
+#include "FreedControlCheck.h"
 #include "KindTestSupport.h"
 
 #include "ui/controls/KVLIndexedControl.h"
@@ -283,12 +284,10 @@ TEST (IndexedControl, HoveredArrowReachesThePainter)
 
 TEST (IndexedControl, PainterOutlivesTheControl)
 {
-    std::shared_ptr<KVLControlPainter> painter;
-    {
-        IndexedRig rig (kRandomMode);
-        painter = rig.control->getPainter();
-    }
-    auto surface = SkSurface::MakeRasterN32Premul (120, 68);
-    painter->paint (surface->getCanvas());
-    SUCCEED();
+    auto rig = std::make_unique<IndexedRig> (kRandomMode); // the control, its window and processor
+    rig->setPlain (3.0f);
+    rig->control->update (true);
+    std::shared_ptr<KVLControlPainter> painter = rig->control->getPainter();
+    controltest::expectPainterLeavesItsFreedControlAlone (*painter, 120, 68, [&] { rig.reset(); });
+    EXPECT_EQ (painter.use_count(), 1);
 }

@@ -1,6 +1,7 @@
 // The kinds' painters on a render thread: they read only their own copies, atomics and the
 // published data, so a thread painting frames while the message thread changes the control
-// sees whole records, and the control can go while its painter is still painting.
+// sees whole records, and the control can go while its painter is still painting. Labelled
+// "threads": the ThreadSanitizer build runs them.
 
 #include "ControlSet.h"
 #include "GLHarness.h"
@@ -144,4 +145,35 @@ TEST (KindPainterThreads, RangeControl)
             range->update (true);
         },
         [&] { range.reset(); });
+}
+
+TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
+{
+    // The slider moves its value, types and lays out: the painter reads only its own geometry
+    // copy, its value box atomic and the published data.
+    lumeris::test::FrameworkTestProcessor processor;
+    constexpr unsigned kSpeed = 2;
+    auto slider = std::make_unique<KVLSlider> (&processor.parameter (kSpeed), kSpeed);
+    slider->setLanguage (0, 1, true);
+    auto painter = slider->getPainter();
+    controltest::PaintedRecordCheck check (*painter);
+    paintWhileChanging (
+        painter, 170, 76,
+        [&] (int i)
+        {
+            auto& p = processor.parameter (kSpeed);
+            p.setValue (float (i % 100) / 100.0f);
+            slider->setDisplayValue (p.getValue());
+            check.notePublished();
+            if (i % 50 == 10)
+                slider->setTypedText ("1.2");
+            if (i % 50 == 20)
+                slider->cancelTypedEntry();
+            check.notePublished();
+            slider->setLockIndicator (i % 3 == 0);
+            check.notePublished();
+            slider->update (true);
+            check.notePublished();
+        },
+        [&] { slider.reset(); }, &check);
 }

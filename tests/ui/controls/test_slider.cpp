@@ -4,14 +4,12 @@
 // golden images of the twelve sliders at their rectangles in both themes (with a locked, a
 // faded and a hovered one).
 
-#include "PaintedRecordCheck.h"
 #include "ControlTestSupport.h"
 #include "GoldenCompare.h"
 
 #include "ui/controls/KVLSlider.h"
 
 #include <cmath>
-#include <thread>
 
 using namespace juce;
 using namespace controltest;
@@ -353,52 +351,4 @@ TEST (Slider, PainterOutlivesTheSliderAndItsScaffold)
     for (int i = 0; i < 3; ++i)
         painter->paint (surface->getCanvas()); // its own geometry copy, value box and data only
     EXPECT_EQ (painter.use_count(), 1);
-}
-
-TEST (Slider, RenderThreadPaintsWhileTheControlChanges)
-{
-    // The painter reads only its own copies, atomics and published data: a render thread
-    // painting frames while the message thread moves the value, types and lays out sees
-    // whole records, and the slider can go while a frame is being painted.
-    FrameworkTestProcessor processor;
-    auto slider = std::make_unique<KVLSlider> (&processor.parameter (kSpeed), kSpeed);
-    slider->setLanguage (0, 1, true);
-    auto painter = slider->getPainter();
-    controltest::PaintedRecordCheck check (*painter);
-    std::atomic<bool> stop { false };
-    std::atomic<int> frames { 0 };
-    std::thread render ([&] {
-        auto surface = SkSurface::MakeRasterN32Premul (170, 76);
-        while (! stop.load())
-        {
-            surface->getCanvas()->clear (SK_ColorTRANSPARENT);
-            painter->paint (surface->getCanvas());
-            check.notePainted();
-            frames.fetch_add (1);
-        }
-    });
-    for (int i = 0; i < 400; ++i)
-    {
-        auto& p = processor.parameter (kSpeed);
-        p.setValue (float (i % 100) / 100.0f);
-        slider->setDisplayValue (p.getValue());
-        check.notePublished();
-        if (i % 50 == 10)
-            slider->setTypedText ("1.2");
-        if (i % 50 == 20)
-            slider->cancelTypedEntry();
-        check.notePublished();
-        slider->setLockIndicator (i % 3 == 0);
-        check.notePublished();
-        slider->update (true);
-        check.notePublished();
-    }
-    toolkittest::pumpMessagesUntil ([&] { return frames.load() > 20; }, 5000);
-    slider.reset(); // the render thread still paints with the painter
-    const int before = frames.load();
-    toolkittest::pumpMessagesUntil ([&] { return frames.load() > before + 5; }, 5000);
-    stop = true;
-    render.join();
-    EXPECT_GT (frames.load(), before);
-    check.expectOnlyPublishedRecordsInOrder();
 }

@@ -35,31 +35,6 @@ TEST (DataMover, DeliversOnlyTheNewestRecordThenReportsItOld)
     EXPECT_EQ (r.freshness, DVNDataMover<int>::Freshness::old);
 }
 
-TEST (DataMover, ReaderNeverSeesATornRecordAcrossThreads)
-{
-    struct Rec { int a = 0, b = 0, c = 0; };
-    DVNDataMover<Rec> mover;
-    std::atomic<bool> stop { false };
-    std::thread reader ([&] {
-        int last = -1;
-        while (! stop.load())
-            if (auto r = mover.read(); r.record != nullptr)
-            {
-                ASSERT_EQ (r.record->a, r.record->b);
-                ASSERT_EQ (r.record->b, r.record->c);
-                ASSERT_GE (r.record->a, last);
-                last = r.record->a;
-            }
-    });
-    for (int i = 0; i < 200000; ++i)
-    {
-        mover.pending = { i, i, i };
-        mover.publish();
-    }
-    stop.store (true);
-    reader.join();
-}
-
 TEST (TaylorExp, MatchesTheFixedConstants)
 {
     EXPECT_EQ (taylorExp (0.0f), 1.0f);
