@@ -16,7 +16,11 @@
 namespace
 {
 // ---------------------------------------------------------------------------
-// Identity, ranges and texts of every record, transcribed from the product's tables.
+// Identity, ranges and texts of every record, written out here on purpose rather
+// than read from the table under test: hosts' sessions and automation address a
+// parameter by its key and short ids, presets store values on its range and steps,
+// and users see its texts, so any change to one of them must show up as a failing
+// row here, not pass silently along with the table.
 
 struct IdentityRow
 {
