@@ -783,8 +783,11 @@ float KVLAudioProcessorEditor::largestScaleOnScreen (int base) const
 void KVLAudioProcessorEditor::keepWindowOnScreen()
 {
     auto* top = getTopLevelComponent();
-    // An editor that is its own top level lies in a host's window (or is one): the host places it.
-    if (top == nullptr || top == this || ! top->isOnDesktop())
+    // Only an application's own window (the Standalone's, on the taskbar) is moved: an editor
+    // that is its own top level, or the wrapper window a host embeds (the LV2 UI's), is placed
+    // by the host.
+    if (top == nullptr || top == this || top->getPeer() == nullptr
+        || (top->getPeer()->getStyleFlags() & ComponentPeer::windowAppearsOnTaskbar) == 0)
         return;
     const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
     if (display == nullptr)
