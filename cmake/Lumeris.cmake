@@ -207,7 +207,7 @@ function(lumeris_add_test name)
 endfunction()
 
 # lumeris_add_display_test(<name> SOURCES ... LIBS ... [DEFINITIONS ...]
-#                          [TIMEOUT <s>] [PREFIX <prefix>] [PROPERTIES ...]
+#                          [TIMEOUT <s>] [PREFIX <prefix>] [SCREEN <WxHxD>] [PROPERTIES ...]
 #                          [LABELLED <label> <gtest filter> <timeout>]):
 # one executable of interface tests with the toolkit's test main and GL
 # harness (lumeris_toolkit_test_support, tests/ui/toolkit) and the tests'
@@ -218,9 +218,12 @@ endfunction()
 # executables carrying it, each source one CTest test (as in the sanitizer
 # builds, see lumeris_add_test) with a timeout of 600 s.
 function(lumeris_add_display_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;DEFINITIONS;PROPERTIES;LABELLED" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PREFIX;SCREEN" "SOURCES;LIBS;DEFINITIONS;PROPERTIES;LABELLED" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x800x24)
   endif()
   _lumeris_excluded_by_label("${T_PROPERTIES}" _excluded)
   if(_excluded)
@@ -236,7 +239,7 @@ function(lumeris_add_display_test name)
   endif()
   lumeris_test_pch(${name})
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 1280x800x24")
+    CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 ${T_SCREEN}")
   if(LUMERIS_ONLY_LABEL)
     _lumeris_register_by_source(${name} "${T_PREFIX}" "${T_SOURCES}" "${T_PROPERTIES};TIMEOUT;600")
   elseif(T_LABELLED)

@@ -772,12 +772,16 @@ bool KVLAudioProcessorEditor::setWindowScale (bool advancedOpen, float scale)
 {
     const int base = baseWidth (advancedOpen);
     const auto [low, high] = widthRange();
-    const auto g = windowGeometryFor (scale, base, low, high);
+    // A size larger than the screen leaves part of the editor out of reach: the window gets the
+    // largest size that fits (the preference keeps what was asked for).
+    const float fit = largestScaleOnScreen (base);
+    const auto g = windowGeometryFor (fit > 0.0f && scale > fit ? fit : scale, base, low, high);
     windowScale.store (g.scale);
     requestedSize = { g.width, g.height };
     setBounds (getX(), getY(), g.width, g.height);
     if (getWidth() == g.width && getHeight() == g.height)
     {
+        keepWindowOnScreen();
         if (bannerToolbar != nullptr)
             bannerToolbar->updateZoomItems (static_cast<int> (std::round (g.scale * 100.0f)), low, high, base);
         return true;
@@ -790,6 +794,46 @@ bool KVLAudioProcessorEditor::setWindowScale (bool advancedOpen, float scale)
     if (bannerToolbar != nullptr)
         bannerToolbar->updateZoomItems (static_cast<int> (std::round (windowScale.load() * 100.0f)), low, high, currentBase);
     return false;
+}
+
+float KVLAudioProcessorEditor::largestScaleOnScreen (int base) const
+{
+    const auto* top = getTopLevelComponent();
+    if (top == nullptr || ! top->isOnDesktop() || base <= 0)
+        return 0.0f;
+    const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+    if (display == nullptr)
+        return 0.0f;
+    int extraWidth = top->getWidth() - getWidth(), extraHeight = top->getHeight() - getHeight();
+    if (const auto* peer = top->getPeer())
+    {
+        const auto frame = peer->getFrameSize();
+        extraWidth += frame.getLeftAndRight();
+        extraHeight += frame.getTopAndBottom();
+    }
+    const auto area = display->userArea;
+    const float byWidth = static_cast<float> (area.getWidth() - extraWidth) / static_cast<float> (base);
+    const float byHeight = static_cast<float> (area.getHeight() - extraHeight) / kLayoutHeight;
+    return std::max (0.0f, std::min (byWidth, byHeight));
+}
+
+void KVLAudioProcessorEditor::keepWindowOnScreen()
+{
+    auto* top = getTopLevelComponent();
+    // Only an application's own window (the Standalone's, on the taskbar) is moved: an editor
+    // that is its own top level, or the wrapper window a host embeds (the LV2 UI's), is placed
+    // by the host.
+    if (top == nullptr || top == this || top->getPeer() == nullptr
+        || (top->getPeer()->getStyleFlags() & ComponentPeer::windowAppearsOnTaskbar) == 0)
+        return;
+    const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+    if (display == nullptr)
+        return;
+    const auto frame = top->getPeer() != nullptr ? top->getPeer()->getFrameSize() : BorderSize<int>();
+    const auto outer = frame.addedTo (top->getBounds());
+    const auto kept = outer.constrainedWithin (display->userArea);
+    if (kept != outer)
+        top->setBounds (frame.subtractedFrom (kept));
 }
 
 void KVLAudioProcessorEditor::zoom (bool larger)
@@ -1391,6 +1435,18 @@ void KVLAudioProcessorEditor::timerCallback()
     // per component (nor, mostly, per tick).
     const KVLShowingScope showing (*this, windowShowing.aboveRootShowing());
     processor.uiTimerQueue.drain (this);
+
+    // The size was chosen at construction, before the window was on a display: fit it to the
+    // display once it is on one.
+    if (! fittedToScreen && getTopLevelComponent()->isOnDesktop())
+    {
+        fittedToScreen = true;
+        const float fit = largestScaleOnScreen (baseWidth (advancedPaneOpen));
+        if (fit > 0.0f && windowScale.load() > fit)
+            setWindowScale (advancedPaneOpen, windowScale.load());
+        else
+            keepWindowOnScreen();
+    }
 
     // A new snapshot, or, for an editor opened on a running instance (the processor publishes
     // only when it is prepared or swaps its DSP), the one an earlier editor already took.

@@ -149,6 +149,12 @@ public:
     bool setWindowScale (bool advancedOpen, float scale);
     int baseWidth (bool advancedOpen) const noexcept { return advancedOpen ? 876 : 546; }
     std::pair<int, int> widthRange() const noexcept;
+    // The largest scale at which the window, with what its application's window adds around
+    // the editor, fits the work area of the display it is on; 0 while it is on none.
+    float largestScaleOnScreen (int base) const;
+    // Moves the application's window that holds the editor back onto its display (never a
+    // host's window the editor is embedded in).
+    void keepWindowOnScreen();
 
     // ---- Modal state machine ----
     void setModalState (int state, bool push, const ModalSettings& settings);
@@ -290,6 +296,7 @@ public:
     std::atomic<float> windowScale { 1.0f };
     std::atomic<bool> backgroundDirty { false };
     std::pair<int, int> requestedSize { 0, 0 };
+    bool fittedToScreen = false; // the scale was checked against the display once it had one
     std::shared_ptr<KVLFocusRingParent> focusRingParent;
     DVNDataMover<RenderFrame> renderFrames;
     std::atomic<std::chrono::steady_clock::rep> lastRenderTime { 0 };

@@ -151,6 +151,9 @@ void KVLPresetSaveModal::submit()
     if (name.isEmpty())
     {
         showError (kNameRequired);
+        // The name is what is missing, so what is typed next goes there (the focus was on the
+        // clicked button or in the notes, and the field's caret looked as if it would take it).
+        nameField->editor->grabKeyboardFocus();
         return;
     }
     const String note = notesField->editor->getText();
@@ -322,6 +325,9 @@ void KVLPresetEditModal::submit()
     if (name.isEmpty())
     {
         showError (kNameRequired);
+        // The name is what is missing, so what is typed next goes there (the focus was on the
+        // clicked button or in the notes, and the field's caret looked as if it would take it).
+        nameField->editor->grabKeyboardFocus();
         return;
     }
     const String note = noteText.submitted (notesField->editor->getText());

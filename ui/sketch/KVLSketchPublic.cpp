@@ -257,7 +257,18 @@ void KVLSketchPublic::passToParent (int kind, const juce::MouseEvent& e)
 
 void KVLSketchPublic::mouseEnter (const juce::MouseEvent& e) { if (! forwardMouseEvent (0, e)) passToParent (0, e); }
 void KVLSketchPublic::mouseExit (const juce::MouseEvent& e) { if (! forwardMouseEvent (1, e)) passToParent (1, e); }
-void KVLSketchPublic::mouseDown (const juce::MouseEvent& e) { if (! forwardMouseEvent (2, e)) passToParent (2, e); }
+void KVLSketchPublic::mouseDown (const juce::MouseEvent& e)
+{
+    // A context click opens the editor's menu wherever it lands, over the display's layers too
+    // (the sidebar took it and no menu opened), as the controls pass theirs on.
+    if (e.mods.isPopupMenu())
+    {
+        passToParent (2, e);
+        return;
+    }
+    if (! forwardMouseEvent (2, e))
+        passToParent (2, e);
+}
 void KVLSketchPublic::mouseUp (const juce::MouseEvent& e) { if (! forwardMouseEvent (3, e)) passToParent (3, e); }
 void KVLSketchPublic::mouseMove (const juce::MouseEvent& e) { if (! forwardMouseEvent (4, e)) passToParent (4, e); }
 void KVLSketchPublic::mouseDrag (const juce::MouseEvent& e) { if (! forwardMouseEvent (5, e)) passToParent (5, e); }

@@ -325,6 +325,20 @@ TEST_F (EditorMenus, TargetsFromControlsHitAreasAndNone)
     EXPECT_EQ (opener->opened[0], juce::String (kManualURL));
 }
 
+// A right click anywhere in the editor opens the context menu, the sidebar's animated display
+// (a layer of the sketch, which takes the clicks it is under) included.
+TEST_F (EditorMenus, RightClickOnTheSidebarDisplayOpensTheMenu)
+{
+    auto& e = open();
+    ASSERT_TRUE (rig.waitForFrames (6)); // the sketch and its layers exist from the first frame
+    const juce::Point<float> display { 515.0f, 90.0f };
+    e.sketchHost.mouseDown (rightClick (e.sketchHost, display));
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([] { return ! menuWindows().empty(); }, 20000))
+        << "no menu opened over the sidebar display";
+    const auto texts = shownItemTexts();
+    EXPECT_NE (std::find (texts.begin(), texts.end(), juce::String ("Read Lumeris Manual")), texts.end());
+}
+
 TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
 {
     auto& e = open();

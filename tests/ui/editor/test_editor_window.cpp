@@ -331,6 +331,48 @@ TEST_F (EditorWindow, AWindowSizeTheHostRefusesIsFollowed)
     EXPECT_EQ (e.userPrefs.uiScale.get(), 100); // not stored
 }
 
+// A window larger than the screen leaves controls out of reach: the editor takes the largest
+// size that fits the display it is on, and an application's window that holds it (the
+// Standalone's) is moved back onto the screen, also when it opens partly off it.
+TEST_F (EditorWindow, TheWindowFitsTheScreenAndIsKeptOnIt)
+{
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    {
+        auto& e = open();
+        e.setAdvancedPaneOpen (true, false);
+        e.setWindowScalePercent (200.0f);
+        EXPECT_EQ (e.getWidth(), 1752); // fits: as asked
+        e.setWindowScale (true, 2.28f); // 1997 wide
+        EXPECT_LE (e.getWidth(), area.getWidth());
+        EXPECT_LE (e.getHeight(), area.getHeight());
+        EXPECT_GT (e.getWidth(), area.getWidth() - 4);
+        EXPECT_FLOAT_EQ (e.windowScale.load(), static_cast<float> (e.getWidth()) / 876.0f);
+        EXPECT_EQ (e.rootLayer.getTransform(), juce::AffineTransform::scale (e.windowScale.load()));
+    }
+    rig.close();
+
+    storePreferences (json::object(), json { { "UIScale", 200 }, { "AlwaysOpenAdvPane", 1 } });
+    auto* e = dynamic_cast<KVLAudioProcessorEditor*> (rig.processor->createEditorIfNeeded());
+    ASSERT_NE (e, nullptr);
+    rig.editor = e;
+    juce::DocumentWindow window ("Lumeris", juce::Colours::black, juce::DocumentWindow::closeButton);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (e, true);
+    window.setTopLeftPosition (area.getRight() - 400, area.getBottom() - 300); // mostly off the screen
+    window.setVisible (true);
+    window.addToDesktop();
+    ASSERT_EQ (e->getWidth(), 1752);
+    const auto onScreen = [&] { return area.contains (window.getBounds()); };
+    EXPECT_TRUE (toolkittest::pumpMessagesUntil (onScreen, 5000))
+        << "the window opened at " << window.getBounds().toString() << " stays off " << area.toString();
+
+    e->setWindowScale (true, 2.28f); // wider than the screen
+    EXPECT_TRUE (onScreen()) << window.getBounds().toString();
+    EXPECT_LT (e->getWidth(), 1997);
+    window.clearContentComponent();
+    window.removeFromDesktop();
+}
+
 TEST_F (EditorWindow, ScalesOutsideTheOfferedSizesAreBoundedForWindowAndTooltips)
 {
     // The tooltip placement divides the display area by the look and feel's percentage, so it

@@ -196,6 +196,34 @@ TEST_F (Forms, SaveValidatesTheNameAndKeepsWhatWasTyped)
     EXPECT_EQ (names, (std::vector<std::string> { " ", "TAPE", "Tape", "tape" }));
 }
 
+// After "Preset name is required" the name field has the keyboard focus, however the form was
+// submitted (Save clicked, Return in the notes field), so what is typed next is the name.
+TEST_F (Forms, AfterANameIsRequiredTypingGoesIntoTheNameField)
+{
+    for (const bool byMouse : { true, false })
+    {
+        SCOPED_TRACE (byMouse ? "Save clicked" : "Return in the notes field");
+        auto& form = showAs<KVLPresetSaveModal> (request (Type::Save));
+        if (byMouse)
+            click (window, *form.getSubmitButton());
+        else
+        {
+            press (window, KeyPress (KeyPress::tabKey));
+            press (window, KeyPress (KeyPress::returnKey));
+        }
+        ASSERT_EQ (form.getErrorMessage(), "Preset name is required");
+        EXPECT_EQ (focused(), form.nameField->editor.get());
+        const String name = byMouse ? "Wow" : "Flutter"; // a taken name would ask to replace it
+        typeText (window, name);
+        EXPECT_EQ (form.nameField->editor->getText(), name);
+        press (window, KeyPress (KeyPress::returnKey));
+        EXPECT_FALSE (shown());
+    }
+    auto names = userNames();
+    std::sort (names.begin(), names.end());
+    EXPECT_EQ (names, (std::vector<std::string> { "Flutter", "Wow" }));
+}
+
 TEST_F (Forms, SaveWithAUserPresetsNameAsksToReplaceItAndWritesNothing)
 {
     const String mine = addUser ("Mine", "old note", 0.5f);
