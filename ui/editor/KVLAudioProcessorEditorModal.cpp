@@ -1,0 +1,129 @@
+// The editor's modal states: the preset browser and the forms shown over the
+// panes, pushed and popped, and the settings each was opened with.
+#include "ui/editor/KVLAudioProcessorEditor.h"
+#include "ui/editor/KVLAudioProcessorEditorShared.h"
+#include "ui/editor/KVLPresetLink.h"
+#include "ui/presets/KVLPresetModal.h"
+#include "ui/presets/KVLPresetView.h"
+
+namespace juce
+{
+using KVLEditorShared::presetUIFactory;
+
+namespace
+{
+bool settingsEqual (const KVLModalViewer::ModalSettings& a, const KVLModalViewer::ModalSettings& b)
+{
+    return a.showDismissButton == b.showDismissButton && a.values == b.values;
+}
+} // namespace
+
+void KVLAudioProcessorEditor::setModalState (int state, bool push, const ModalSettings& settings)
+{
+    if (state == modalState.load() && settingsEqual (settings, modalSettings))
+        return;
+    switch (state)
+    {
+        case ModalNone:
+            if (presetView != nullptr)
+                presetView->setVisible (false);
+            modalViewer->setVisible (false);
+            modalViewer->showing.store (false);
+            modalViewer->close();
+            for (auto& c : controls)
+                if (c != nullptr)
+                    c->setDimmed (false);
+            mainToolbar->item (KVTaskButtonId::presets).setState (0, false);
+            break;
+        case ModalPresetBrowser:
+            modalViewer->setVisible (false);
+            modalViewer->showing.store (false);
+            modalViewer->close();
+            for (auto& c : controls)
+                if (c != nullptr)
+                    c->setDimmed (false);
+            if (presetView != nullptr)
+                presetView->setVisible (true);
+            setControlsDimmed (true);
+            break;
+        case ModalPresetForm:
+        {
+            // The browser's requests and the forms' own reach here from their input handlers: a
+            // form that cannot be made leaves the state as it was.
+            std::shared_ptr<Component> form;
+            bool made = false;
+            runGuarded ("Preset form", [&] {
+                if (presetUIFactory().makePresetForm)
+                    form = presetUIFactory().makePresetForm (*this, settings);
+                else
+                {
+                    // The forms store what they are given and the preset file holds plain values
+                    // in the parameters' own units, snapped to their steps (as the link shows them).
+                    const auto values = KVLPresetLink::collectPresetValues (processor);
+                    auto modal = KVLPresetModal::create (presetController, KVLPresetLink::formatPresetURL (values),
+                                                         settings, values);
+                    if (modal != nullptr)
+                    {
+                        modal->closeModals.connect (this, &KVLAudioProcessorEditor::popModalStates);
+                        modal->requestModal.connect (this, &KVLAudioProcessorEditor::setModalState, int (ModalPresetForm),
+                                                     true, std::placeholders::_1);
+                    }
+                    form = modal;
+                }
+                made = true;
+            });
+            if (! made)
+                return;
+            if (presetView != nullptr)
+                presetView->setVisible (false);
+            showModal (form, settings);
+            break;
+        }
+        default:
+            return;
+    }
+    if (push)
+        modalStack.push_back ({ modalState.load(), modalSettings });
+    modalState.store (state);
+    modalSettings = settings;
+}
+
+void KVLAudioProcessorEditor::popModalState()
+{
+    if (modalStack.empty())
+    {
+        setModalState (ModalNone, false, ModalSettings {});
+        return;
+    }
+    const auto entry = modalStack.back();
+    modalStack.pop_back();
+    setModalState (entry.state, false, entry.settings);
+}
+
+void KVLAudioProcessorEditor::popModalStates (unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        popModalState();
+}
+
+String KVLAudioProcessorEditor::currentPresetURL() const { return KVLPresetLink::makePresetURL (processor); }
+
+void KVLAudioProcessorEditor::showModal (std::shared_ptr<Component> content, const ModalSettings& settings)
+{
+    const int width = baseWidth (advancedPaneOpen);
+    modalViewer->showModal (content, settings);
+    modalViewer->setBounds (0, 0, width, kLayoutHeight);
+    modalViewer->getDismissButton().setBounds (width - 32, 4, 28, 28);
+    modalViewer->setVisible (true);
+    modalViewer->showing.store (true);
+    if (modalViewer->isShowing())
+    {
+        if (content != nullptr)
+            content->grabKeyboardFocus();
+        else
+            modalViewer->grabKeyboardFocus();
+    }
+    setControlsDimmed (false);
+}
+
+} // namespace juce
