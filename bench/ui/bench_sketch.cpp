@@ -157,7 +157,7 @@ void BM_SketchLayerRedraw (benchmark::State& state)
         SketchRig rig (float (state.range (0)));
         auto& sketch = rig.sketch;
         const auto target = sketch.layers[size_t (state.range (1))];
-        state.SetLabel (target->spec.name);
+        state.SetLabel (target->elementRecord.name);
         rig.frame (true);
         double total = 0;
         for (auto _ : state)

@@ -37,12 +37,12 @@ DVN7416KVLSketch::DVN7416KVLSketch (const Settings& s, const KVLSketchHostConfig
         addLayer (indicator);
 
     const auto colourMeter = [] (DVNLevelMeter& meter) {
-        const auto& p = kParamSpecs.at (size_t (meter.spec.parameter));
+        const auto& p = kParamSpecs.at (size_t (meter.elementRecord.parameter));
         const auto rgba = [] (const KVLColourRGB& c) { return SkColor4f { c.red, c.green, c.blue, 0.5f }; };
         meter.lowColour = meter.highColour = rgba (p.lightThemeColour);
-        meter.clipColour = rgba (meter.spec.lightThemeColour);
+        meter.clipColour = rgba (meter.elementRecord.lightThemeColour);
         meter.darkLowColour = meter.darkHighColour = rgba (p.darkThemeColour);
-        meter.darkClipColour = rgba (meter.spec.darkThemeColour);
+        meter.darkClipColour = rgba (meter.elementRecord.darkThemeColour);
     };
     colourMeter (*inputMeter);
     colourMeter (*outputMeter);
@@ -191,7 +191,7 @@ void DVN7416KVLSketch::computeChannel (int channel, DVNArray<float>& out)
     vDSP_vsmsa (phaseRamp.data(), 1, &fastMul, &fastAdd, phaseRamp.data(), 1, n);
     vDVN_simd->vAdd (out.data(), phaseRamp.data(), out.data(), n);
     // To pixels: -1.3 at the bottom edge, +1.3 at the top.
-    const float H = sidebar->spec.bounds.getHeight();
+    const float H = sidebar->elementRecord.bounds.getHeight();
     const float pixelMul = -H / 2.6f, pixelAdd = 1.3f * (-H / 2.6f) + H;
     vDSP_vsmsa (out.data(), 1, &pixelMul, &pixelAdd, out.data(), 1, n);
     const float pinned = std::fmod (channel == 0 ? offset : offset + stereo, 180.0f);
@@ -227,9 +227,9 @@ void DVN7416KVLSketch::updateIndicators()
     {
         auto& indicator = *indicators.at (id);
         indicator.amount = smoothedPlain[kRandomAmount] / 200.0f;
-        if (! indicator.spec.hasLinkedParameter)
+        if (! indicator.elementRecord.hasLinkedParameter)
             throw std::runtime_error ("DVNChecked: value not valid");
-        const int p = indicator.spec.linkedParameter;
+        const int p = indicator.elementRecord.linkedParameter;
         indicator.baseValue = p >= 0 && p < kSketchParameterCount ? paramValueTo0to1 (unsigned (p), smoothedPlain[p]) : 0.0f;
         if (modeChanged)
             indicator.randomValue = indicator.baseValue;

@@ -99,17 +99,17 @@ void DVNCurvePhasor::draw (SkCanvas* canvas, const float* xs, const float* ys, f
 
 DVN7416SidebarSketch::DVN7416SidebarSketch (int meterId) : DVNSketch (meterId, false)
 {
-    pointCount = uint32_t (spec.bounds.getWidth());
+    pointCount = uint32_t (elementRecord.bounds.getWidth());
     xs = DVNArray<float> (pointCount, true);
     leftCurve = DVNArray<float> (pointCount, true);
     rightCurve = DVNArray<float> (pointCount, true);
-    phasor = std::make_shared<DVNCurvePhasor> (pointCount, spec.bounds.getWidth(), spec.bounds.getHeight());
+    phasor = std::make_shared<DVNCurvePhasor> (pointCount, elementRecord.bounds.getWidth(), elementRecord.bounds.getHeight());
     if (pointCount > 1)
     {
         const float start = 0.0f, step = float (pointCount) / float (pointCount - 1);
         vDSP_vramp (&start, &step, xs.data(), 1, pointCount);
     }
-    const auto& c = spec.lightThemeColour;
+    const auto& c = elementRecord.lightThemeColour;
     auto hsl = DVNSketchColour::toHSL (c.red, c.green, c.blue);
     hsl.l = 0.4f;
     deepColour = DVNSketchColour::fromHSL (hsl);

@@ -23,9 +23,9 @@ SkColor4f withLightness (const KVLColourRGB& c, float (*rule) (float))
 
 DVNLevelMeter::DVNLevelMeter (int meterId, int preset) : DVNSketch (meterId, false)
 {
-    if (spec.hasParameter)
+    if (elementRecord.hasParameter)
     {
-        const auto& p = kParamSpecs.at (size_t (spec.parameter));
+        const auto& p = kParamSpecs.at (size_t (elementRecord.parameter));
         rangeMin = p.minValue;
         rangeMax = p.maxValue;
     }
@@ -43,7 +43,7 @@ DVNLevelMeter::DVNLevelMeter (int meterId, int preset) : DVNSketch (meterId, fal
             break;
         case kPresetParameter:
         {
-            const auto& p = kParamSpecs.at (size_t (spec.parameter));
+            const auto& p = kParamSpecs.at (size_t (elementRecord.parameter));
             auto light = withLightness (p.lightThemeColour, [] (float l) { return std::min (0.3f, l * 0.5f); });
             auto dark = withLightness (p.darkThemeColour, [] (float l) { return std::max (0.3f, l); });
             light.fA = dark.fA = 0.5f;
@@ -55,9 +55,9 @@ DVNLevelMeter::DVNLevelMeter (int meterId, int preset) : DVNSketch (meterId, fal
         }
         case kPresetRecord:
             lowColour = { 0.411765f, 0.411765f, 0.411765f, 0.25f };
-            highColour = clipColour = rgba (spec.lightThemeColour, 0.5f);
+            highColour = clipColour = rgba (elementRecord.lightThemeColour, 0.5f);
             darkLowColour = { 1, 1, 1, 0.2f };
-            darkHighColour = darkClipColour = rgba (spec.darkThemeColour, 0.75f);
+            darkHighColour = darkClipColour = rgba (elementRecord.darkThemeColour, 0.75f);
             break;
         default:
             break;
@@ -121,8 +121,8 @@ float DVNLevelMeter::displayFor (float l) const
     float v = l;
     if (valueTransform)
         v = valueTransform (l);
-    else if (spec.hasParameter && ! rawDisplay)
-        v = paramValueTo0to1 (unsigned (spec.parameter), l);
+    else if (elementRecord.hasParameter && ! rawDisplay)
+        v = paramValueTo0to1 (unsigned (elementRecord.parameter), l);
     if (clampDisplay)
         v = std::min (std::max (v, 0.0f), 1.0f);
     return v;
@@ -160,10 +160,10 @@ SkColor4f DVNLevelMeter::currentColour() const
 
 void DVNLevelMeter::drawMeter (SkCanvas* canvas)
 {
-    if (! spec.hasParameter)
+    if (! elementRecord.hasParameter)
         return;
-    const auto& p = kParamSpecs.at (size_t (spec.parameter));
-    const auto& R = spec.bounds;
+    const auto& p = kParamSpecs.at (size_t (elementRecord.parameter));
+    const auto& R = elementRecord.bounds;
     const auto& V = p.valueArea;
     SkPaint paint;
     paint.setAntiAlias (capMode == 1 || style == 2);

@@ -33,12 +33,12 @@ void DVNModIndicator::drawIndicator (SkCanvas* canvas)
 {
     if (! active)
         return;
-    const auto& p = kParamSpecs.at (size_t (spec.parameter));
+    const auto& p = kParamSpecs.at (size_t (elementRecord.parameter));
     const auto& V = p.valueArea;
-    const auto& R = spec.bounds;
+    const auto& R = elementRecord.bounds;
     const float lo = std::clamp (baseValue - amount, 0.0f, 1.0f);
     const float hi = std::clamp (baseValue + amount, 0.0f, 1.0f);
-    const auto& rgb = dark ? spec.darkThemeColour : spec.lightThemeColour;
+    const auto& rgb = dark ? elementRecord.darkThemeColour : elementRecord.lightThemeColour;
     const SkColor4f stops[3] = { { rgb.red, rgb.green, rgb.blue, opacity * 0.04f },
                                  { rgb.red, rgb.green, rgb.blue, opacity * 0.25f },
                                  { rgb.red, rgb.green, rgb.blue, opacity * 0.04f } };

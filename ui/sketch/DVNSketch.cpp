@@ -57,7 +57,7 @@ DVNSketch::SkiaDrawLayer::SkiaDrawLayer()
 }
 
 DVNSketch::DVNSketch (int layerId, bool isThrottled)
-    : id (layerId), throttled (isThrottled), spec (kMeterSpecs.at (layerId)), inSidebar (liesInSidebar (spec.bounds))
+    : id (layerId), throttled (isThrottled), elementRecord (kMeterSpecs.at (layerId)), inSidebar (liesInSidebar (elementRecord.bounds))
 {
 }
 
@@ -69,7 +69,7 @@ void DVNSketch::defineSkiaDrawLayer (unsigned index, std::function<void (SkCanva
         drawLayers.emplace_back();
     auto& layer = drawLayers[index];
     layer.redrawState = 2;
-    layer.hiddenWithoutMetering = spec.meteringLayer;
+    layer.hiddenWithoutMetering = elementRecord.meteringLayer;
     layer.drawFunction = std::move (function);
 }
 
@@ -101,7 +101,7 @@ void DVNSketch::getArrowKeyParameters (const juce::KeyPress&, std::vector<int>&)
 
 std::pair<int, bool> DVNSketch::getLinkedParameter()
 {
-    return { spec.linkedParameter, spec.hasLinkedParameter };
+    return { elementRecord.linkedParameter, elementRecord.hasLinkedParameter };
 }
 
 std::optional<juce::MouseCursor> DVNSketch::getMouseCursor() { return std::nullopt; }
@@ -207,7 +207,7 @@ void DVNSketch::setDisabledByParameters (bool d)
 
 bool DVNSketch::contains (float x, float y)
 {
-    const float w = spec.bounds.getWidth(), h = spec.bounds.getHeight();
+    const float w = elementRecord.bounds.getWidth(), h = elementRecord.bounds.getHeight();
     if (! (w > 0.0f) || ! (h > 0.0f))
         return false;
     return x >= 0.0f && x <= w && y >= 0.0f && y <= h;

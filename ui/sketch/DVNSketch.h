@@ -119,7 +119,7 @@ public:
 
     const int id;
     const bool throttled;
-    const KVLMeterSpec& spec;
+    const KVLMeterSpec& elementRecord;
     const bool inSidebar;
     const float renderTimeCoefficient = 0.7356422f;
     bool dirty = false;

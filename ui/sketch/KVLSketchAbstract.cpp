@@ -140,17 +140,17 @@ void KVLSketchAbstract::updateParameters (bool changed, KVLSketchParameterValues
 
 bool KVLSketchAbstract::isLayerShown (const DVNSketch& layer) const
 {
-    const auto& spec = layer.spec;
+    const auto& elementRecord = layer.elementRecord;
     if (hiddenLayerIds.count (layer.id) != 0)
         return false;
-    if (! spec.advanced)
+    if (! elementRecord.advanced)
         return true;
     if (! advancedPaneOpen.load())
         return false;
-    if (spec.pane == 4)
+    if (elementRecord.pane == 4)
     {
-        const float rx = spec.bounds.getX() + advancedPaneOffset.load() - 546.0f;
-        if (rx + spec.bounds.getWidth() <= 0.0f || rx >= 330.0f)
+        const float rx = elementRecord.bounds.getX() + advancedPaneOffset.load() - 546.0f;
+        if (rx + elementRecord.bounds.getWidth() <= 0.0f || rx >= 330.0f)
             return false;
     }
     return true;
@@ -159,7 +159,7 @@ bool KVLSketchAbstract::isLayerShown (const DVNSketch& layer) const
 float KVLSketchAbstract::paneOffsetFor (const DVNSketch& layer) const
 {
     const float o = advancedPaneOffset.load();
-    return layer.spec.pane == 4 && o != 0.0f ? o : 0.0f;
+    return layer.elementRecord.pane == 4 && o != 0.0f ? o : 0.0f;
 }
 
 void KVLSketchAbstract::prepareCanvas (DVNSketch& layer)
@@ -176,7 +176,7 @@ void KVLSketchAbstract::prepareCanvas (DVNSketch& layer)
         if (gpu)
             canvas.context = grContext;
         const float s = renderContext->scaleA * renderContext->scaleB;
-        const auto& b = layer.spec.bounds;
+        const auto& b = layer.elementRecord.bounds;
         canvas.origin[0] = std::floor (b.getX() * s);
         canvas.origin[1] = std::floor (b.getY() * s);
         const float fx = b.getX() * s - canvas.origin[0], fy = b.getY() * s - canvas.origin[1];
@@ -320,7 +320,7 @@ void KVLSketchAbstract::compositeLayers (KVLRenderTarget* target, int minZ, int 
     {
         if (hiddenLayerIds.count (layer->id) != 0 || layer->zOrder < minZ || layer->zOrder > maxZ)
             continue;
-        if ((layer->spec.pane == 4) != (target != nullptr) || layer->canvas == nullptr)
+        if ((layer->elementRecord.pane == 4) != (target != nullptr) || layer->canvas == nullptr)
             continue;
         for (auto& d : layer->drawLayers)
             if (d.animatesContinuously && d.animatesContinuously())
@@ -367,7 +367,7 @@ bool KVLSketchAbstract::isSettled() const
     {
         // Layers that cannot draw (no usable canvas, hidden after a failure) or that only a
         // composite into a target draws do not hold the window's frames.
-        if (hiddenLayerIds.count (layer->id) != 0 || layer->spec.pane == 4 || layer->canvas == nullptr
+        if (hiddenLayerIds.count (layer->id) != 0 || layer->elementRecord.pane == 4 || layer->canvas == nullptr
             || ! layer->canvas->isUsable())
             continue;
         if (layer->dirty || layer->needsComposite || layer->isMoving())
@@ -428,7 +428,7 @@ void KVLSketchAbstract::sendMouseEvent (int type, int index, const juce::MouseEv
 {
     auto& layer = *layers[size_t (index)];
     const float o = paneOffsetFor (layer);
-    const juce::Point<float> shift (-(layer.spec.bounds.getX() + o), -layer.spec.bounds.getY());
+    const juce::Point<float> shift (-(layer.elementRecord.bounds.getX() + o), -layer.elementRecord.bounds.getY());
     const auto local = event.withNewPosition (event.position + shift);
     if (type == 2)
         releaseAllKeys();
@@ -452,15 +452,15 @@ bool KVLSketchAbstract::routeMouseEvent (int type, const juce::MouseEvent& event
     for (int i = int (layers.size()) - 1; i >= 0 && hit < 0; --i)
     {
         auto& layer = *layers[size_t (i)];
-        if (layer.spec.hasParameter)
+        if (layer.elementRecord.hasParameter)
             continue;
         if (! layer.drawLayers.empty()
             && std::all_of (layer.drawLayers.begin(), layer.drawLayers.end(), [] (const auto& d) { return d.hidden; }))
             continue;
-        if (layer.spec.advanced && ! isLayerShown (layer))
+        if (layer.elementRecord.advanced && ! isLayerShown (layer))
             continue;
         const float o = paneOffsetFor (layer);
-        if (layer.contains (event.position.x - (layer.spec.bounds.getX() + o), event.position.y - layer.spec.bounds.getY()))
+        if (layer.contains (event.position.x - (layer.elementRecord.bounds.getX() + o), event.position.y - layer.elementRecord.bounds.getY()))
             hit = i;
     }
 

@@ -510,10 +510,10 @@ KVLSketchFocusRing KVLSketchPublic::focusedLayerRing()
         return {};
     auto& layer = *sketch->layers[size_t (index)];
     auto ring = layer.getFocusRing();
-    ring.x += layer.spec.bounds.getX();
-    ring.y += layer.spec.bounds.getY();
+    ring.x += layer.elementRecord.bounds.getX();
+    ring.y += layer.elementRecord.bounds.getY();
     const float offset = sketch->advancedPaneOffset.load();
-    if (layer.spec.pane == 4 && offset != 0.0f)
+    if (layer.elementRecord.pane == 4 && offset != 0.0f)
         ring.x += offset;
     return ring;
 }

@@ -23,7 +23,7 @@ public:
                 ++counts[size_t (i)];
                 SkPaint p;
                 p.setColor (fill);
-                const float w = spec.bounds.getWidth(), h = spec.bounds.getHeight();
+                const float w = elementRecord.bounds.getWidth(), h = elementRecord.bounds.getHeight();
                 c->drawRect (SkRect::MakeXYWH (0, float (i) * h / 4, w, h / 4), p);
             });
         }
@@ -59,7 +59,7 @@ public:
 struct RasterTarget
 {
     explicit RasterTarget (const DVNSketch& layer)
-        : surface (SkSurface::MakeRasterN32Premul (int (layer.spec.bounds.getWidth()), int (layer.spec.bounds.getHeight())))
+        : surface (SkSurface::MakeRasterN32Premul (int (layer.elementRecord.bounds.getWidth()), int (layer.elementRecord.bounds.getHeight())))
     {
     }
     SkCanvas* canvas() { return surface->getCanvas(); }

@@ -145,7 +145,7 @@ TEST (LevelMeter, BarHeightFollowsTheDisplayValue)
     RasterTarget target (meter);
     meter.draw (target.canvas(), false);
     const auto& p = kParamSpecs[15];
-    const auto& R = meter.spec.bounds;
+    const auto& R = meter.elementRecord.bounds;
     // Style 11 controls have the bar at the value area's left edge, others centre it.
     const float x0 = p.bounds.getX() - R.getX() + p.valueArea.getX();
     const float x = p.controlStyle == 11 ? x0 + meter.barWidth * 0.5f : x0 + p.valueArea.getWidth() * 0.5f;
@@ -200,7 +200,7 @@ TEST (ModIndicator, SpanIsClippedAndInactiveOrTransparentIndicatorsDrawNothing)
     EXPECT_GT (target.pixel (int (V.getX() + V.getWidth() * 0.5f), 30) >> 24, 0u);
     EXPECT_EQ (target.pixel (int (V.getX() + V.getWidth() * 0.35f), 30) >> 24, 0u); // lo = 0.4
     const int pastEnd = int (V.getRight()) + 2;
-    if (pastEnd < int (indicator.spec.bounds.getWidth()))
+    if (pastEnd < int (indicator.elementRecord.bounds.getWidth()))
     {
         EXPECT_EQ (target.pixel (pastEnd, 30) >> 24, 0u); // hi clipped to 1
     }
