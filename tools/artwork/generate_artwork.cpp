@@ -238,20 +238,48 @@ json meterWell (const KVLParamSpec& spec)
     return styled (p, kWindow, std::string (spec.name) + " meter well", { { "fill", "well" } });
 }
 
+// A slider whose value area a level meter also shows (Saturate and the drive meter): its track is
+// as wide as the meter's bar (8) plus a line each side and runs the value area's height, the bar's
+// travel. The track's fill belongs to the pane, so the bar lies on it and under the control's outline.
+SkRect meterTrack (const SkRect& value)
+{
+    return SkRect::MakeLTRB (value.centerX() - 5, value.fTop, value.centerX() + 5, value.fBottom);
+}
+
+json meterTrackWell (const KVLParamSpec& spec)
+{
+    const auto& va = spec.valueArea;
+    const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + va.getX(), spec.bounds.getY() + va.getY(),
+                                           va.getWidth(), va.getHeight());
+    SkPath p;
+    p.addRoundRect (meterTrack (value).makeInset (0.5f, 0.5f), 5, 5);
+    return styled (p, kWindow, std::string (spec.name) + " meter track", { { "fill", "well" } });
+}
+
 // labelBottom: the lower edge of the label the control draws at its top (0 for none).
-json paramBackground (const KVLParamSpec& spec, const std::string& kind, float labelBottom)
+// dialDrop: how far a dial sits below its usual place (a label pushed down by its card's
+// outline keeps its air above the dial).
+json paramBackground (const KVLParamSpec& spec, const std::string& kind, float labelBottom, float dialDrop)
 {
     json arr = json::array();
     const SkRect box = SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight());
     const auto& va = spec.valueArea;
     const SkRect value = SkRect::MakeXYWH (va.getX(), va.getY(), va.getWidth(), va.getHeight());
     const std::string tag = std::string (spec.name) + " background";
-    if (kind == "slider")
+    if (kind == "slider" || kind == "meter-slider")
     {
         const float cx = value.centerX();
         SkPath track;
-        track.addRoundRect (SkRect::MakeLTRB (cx - 3, value.fTop + 6, cx + 3, value.fBottom - 6), 3, 3);
-        arr.push_back (styled (track, box, tag, { { "fill", "well" }, { "stroke", { "wellLine", 1 } } }));
+        if (kind == "meter-slider")
+        {
+            track.addRoundRect (meterTrack (value).makeInset (0.5f, 0.5f), 5, 5);
+            arr.push_back (styled (track, box, tag, { { "stroke", { "wellLine", 1 } } }));
+        }
+        else
+        {
+            track.addRoundRect (SkRect::MakeLTRB (cx - 3, value.fTop + 6, cx + 3, value.fBottom - 6), 3, 3);
+            arr.push_back (styled (track, box, tag, { { "fill", "well" }, { "stroke", { "wellLine", 1 } } }));
+        }
         SkPath ticks;
         for (int i = 0; i <= 10; ++i)
         {
@@ -264,14 +292,14 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind, float l
     }
     else if (kind == "dial")
     {
-        const float cx = value.centerX(), cy = value.centerY() + 2;
+        const float cx = value.centerX(), cy = value.centerY() + 2 + dialDrop;
         const float r = std::min (value.width(), value.height()) / 2.0f - 2;
         SkPath ticks;
         for (int i = 0; i <= 10; ++i)
         {
             const float a = (135.0f + 27.0f * float (i)) * 0.017453292f;
             // The label sits in a gap at the top of the scale rather than over its ticks.
-            if (cy + std::sin (a) * r < labelBottom + 1.0f)
+            if (cy + std::sin (a) * r < labelBottom + 3.0f)
                 continue;
             const float inner = r - ((i % 5 == 0) ? 6.0f : 3.5f);
             ticks.moveTo (cx + std::cos (a) * inner, cy + std::sin (a) * inner).lineTo (cx + std::cos (a) * r, cy + std::sin (a) * r);
@@ -329,8 +357,9 @@ SkRect labelRoom (const KVLParamSpec& spec, const SkRect& box)
     for (const auto& card : cards)
         if (card.contains (centre.fX, centre.fY))
         {
-            // The outline is 1 wide on the card's edge: half of it and a pixel of air inside.
-            SkRect inside = card.makeInset (1.0f, 1.0f);
+            // The outline is 1 wide on the card's edge: half of it and two pixels of air inside
+            // (one pixel read as touching the outline at 200 %).
+            SkRect inside = card.makeInset (2.5f, 2.5f);
             inside.offset (-spec.bounds.getX(), -spec.bounds.getY());
             if (! room.intersect (inside))
                 throw std::runtime_error ("the label box of parameter " + std::to_string (spec.index) + " lies outside its card");
@@ -569,8 +598,15 @@ void addLanguage (json& doc, const std::string& code, const json* table)
         cs["fit"] = true;
         cs["fitWidth"] = kParamSpecs.at (std::stoul (it.key())).valueArea.getWidth() - 6.0f;
         for (size_t c = 0; c < it->size(); ++c)
+        {
+            // A choice may have a face of its own (a switch whose control draws no box: its "On"
+            // must not look like its "Off").
+            json face = cs;
+            if (description.contains ("choiceFaces") && description["choiceFaces"].contains (it.key()))
+                face.update (description["choiceFaces"][it.key()].at (c));
             doc["param-string-translations"][it.key()][std::to_string (c)][code] =
-                textElements (cs, translate ((*it)[c], table), rectOf (cs["box"]), true, cs.value ("colour", "ink"));
+                textElements (face, translate ((*it)[c], table), rectOf (face["box"]), true, face.value ("colour", "ink"));
+        }
     }
     json hs = description["hudStyle"];
     hs["fit"] = true;
@@ -648,8 +684,13 @@ int run (int argc, char** argv)
                 cards.push_back (rectOf (s["card"]));
         }
     for (const auto& spec : kParamSpecs)
-        if (description["params"][std::to_string (spec.index)].value ("bg", "none") == "meter")
+    {
+        const auto kind = description["params"][std::to_string (spec.index)].value ("bg", "none");
+        if (kind == "meter")
             doc[spec.pane == 2 ? "bg-adv" : "bg"].push_back (meterWell (spec));
+        else if (kind == "meter-slider")
+            doc[spec.pane == 2 ? "bg-adv" : "bg"].push_back (meterTrackWell (spec));
+    }
     doc["clump-labels"] = json::object();
     doc["clump-labels-adv"] = json::object();
     doc["param-labels"] = json::object();
@@ -658,7 +699,7 @@ int run (int argc, char** argv)
     {
         const auto& p = description["params"][std::to_string (spec.index)];
         const float labelBottom = p.contains ("box") && ! drawnWithPane (p) ? rectOf (p["box"]).fBottom : 0.0f;
-        json bgs = paramBackground (spec, p.value ("bg", "none"), labelBottom);
+        json bgs = paramBackground (spec, p.value ("bg", "none"), labelBottom, p.value ("dialDrop", 0.0f));
         if (p.contains ("cells"))
             for (auto& e : cellLabels (spec, p["cells"]))
             {

@@ -266,6 +266,16 @@ void KVLSlider::layoutValueText()
                 if (w < reach)
                     centreX += (v - 0.5f) * -2.0f * (reach - w);
             }
+            else if (geometry.mode == 0)
+            {
+                // A tilted tag reaches further sideways than half its width; at the ends of its
+                // travel it would cross the card around its control (3 in from the control's
+                // edge, with its line), so it is pulled inward there, as the upright style's is.
+                const float w = std::min (geometry.trackX, float (getWidth()) - (geometry.trackX + geometry.trackLengthX));
+                const float reach = 0.5f * (width * std::abs (std::cos (kTilt)) + height * std::abs (std::sin (kTilt))) + 4.0f;
+                if (w < reach)
+                    centreX += (v - 0.5f) * -2.0f * (reach - w);
+            }
         }
         else
             centreY = (1.0f - v) * geometry.trackLengthY + geometry.trackY;

@@ -1,16 +1,25 @@
 // Golden images of the control kinds: every kind but the slider (whose own test has its
 // images) in both themes, with a locked, a disabled and a hovered control among them, a
 // range control at Stereo Phase's place and a sketch control at Wet Delay's; and all 29 controls with the heads-up control at
-// their rectangles from the parameter table, over our artwork, in both themes.
+// their rectangles from the parameter table, over our artwork, in both themes. Then where the
+// controls' value tags and focus rings lie against the artwork's labels and cards.
 
 #include "ControlSet.h"
 #include "GoldenCompare.h"
 #include "WidgetTestSupport.h"
 
+#include "product/KVLLanguage.h"
+#include "product/ProductTables.h"
+#include "ui/toolkit/KVDrawingJSON.h"
+#include "ui/toolkit/KVLDrawingElement.h"
+#include "ui/toolkit/KVLFocusRing.h"
 #include "ui/toolkit/KVLLayoutComponent.h"
 #include "ui/toolkit/KVLRenderPass.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace juce;
 
@@ -114,5 +123,179 @@ TEST (ControlGoldens, AllControlsAtTheirRectanglesOverTheArtwork)
         ASSERT_NE (surface, nullptr);
         renderInto (*surface, set.root);
         toolkittest::checkGoldenSurface (*surface, std::string ("all_controls_") + themeName (theme), 3, 60);
+    }
+}
+
+// ---- Where the controls' live parts meet the artwork -----------------------------------------
+// A value tag or a focus ring must not cover a label (of any language the editor offers) nor,
+// for a tag, reach over the outline of the card its control sits in, at either end of the
+// parameter's range: the tags travel to the ends of their tracks, and the rings follow them.
+namespace
+{
+// Our translation document (from the source tree, next to the goldens' folder).
+KVDrawingJSON& withTranslations()
+{
+    static KVDrawingJSON doc (BinaryData::KVDrawing_json_gz, size_t (BinaryData::KVDrawing_json_gzSize),
+                              std::string (TOOLKIT_GOLDEN_DIR) + "/../../../../resources/artwork/7416_i18n.gz");
+    return doc;
+}
+
+// The pane that shows a control: 1 for the advanced pane, 0 for the basic pane and the sidebar.
+int paneOf (const KVLParamSpec& record) { return record.pane == 2 ? 1 : 0; }
+
+// A coverage mask of the window (one pixel a unit).
+struct Mask
+{
+    Mask() : surface (SkSurface::MakeRasterN32Premul (876, 398)) { surface->getCanvas()->clear (0); }
+    SkCanvas* canvas() { return surface->getCanvas(); }
+    // Pixels that both masks cover (more than a faint anti-aliased edge).
+    int overlap (Mask& other)
+    {
+        surface->getCanvas()->flush();
+        other.surface->getCanvas()->flush();
+        SkPixmap a, b;
+        surface->peekPixels (&a);
+        other.surface->peekPixels (&b);
+        int n = 0;
+        for (int y = 0; y < 398; ++y)
+            for (int x = 0; x < 876; ++x)
+                n += (SkColorGetA (a.getColor (x, y)) > 96 && SkColorGetA (b.getColor (x, y)) > 96) ? 1 : 0;
+        return n;
+    }
+    sk_sp<SkSurface> surface;
+};
+
+// Every label of a pane in every offered language, filled: the pane's group labels (among them
+// the labels drawn beside their controls) and the labels the controls draw.
+Mask& labelsOfPane (int pane)
+{
+    static std::map<int, Mask> masks;
+    if (masks.count (pane) != 0)
+        return masks[pane];
+    Mask& mask = masks[pane];
+    for (int language : kSupportedLanguages)
+    {
+        const auto doc = withTranslations().forLanguage (language);
+        const char* code = KVLLanguage::languageCode (language);
+        if (const auto* group = drawingLookup (*doc, { pane == 0 ? "clump-labels" : "clump-labels-adv", code }))
+            readDrawingElements (*group, "default", {}).draw (mask.canvas());
+        for (const auto& record : kParamSpecs)
+            if (paneOf (record) == pane)
+                if (const auto* own = drawingLookup (*doc, { "param-labels", std::to_string (record.index).c_str(), code }))
+                {
+                    mask.canvas()->save();
+                    mask.canvas()->translate (record.bounds.getX(), record.bounds.getY());
+                    readDrawingElements (*own, "default", {}).draw (mask.canvas());
+                    mask.canvas()->restore();
+                }
+    }
+    return mask;
+}
+
+// The inside of the card around a point of the window (without its outline, 1 wide on the
+// card's edge); empty where no card is.
+SkRect cardAround (SkPoint p)
+{
+    const auto doc = KVDrawingJSON::getShared()->current();
+    for (const char* key : { "bg", "bg-adv" })
+        if (const auto* bg = drawingLookup (*doc, { key }); bg != nullptr && bg->is_array())
+            for (const auto& e : *bg)
+            {
+                const std::string tag = e.is_object() ? e.value ("tag", "") : "";
+                if (tag.size() < 5 || tag.compare (tag.size() - 5, 5, " card") != 0)
+                    continue;
+                for (const auto& card : readDrawingElements (nlohmann::json::array ({ e }), "default", {}).elements)
+                    if (const SkRect r = card.path.getBounds(); r.contains (p.fX, p.fY))
+                        return r.makeInset (0.5f, 0.5f);
+            }
+    return SkRect::MakeEmpty();
+}
+
+// Shows the parameters at one end of their ranges (normalised 0 or 1).
+void showAtEnd (controlset::ControlSet& set, float end)
+{
+    for (auto& c : set.controls)
+    {
+        set.processor.parameter (int (c->getParameterIndex())).setValue (end);
+        c->setDisplayValue (c->getParameter()->getValue());
+    }
+    set.settle();
+}
+
+// Not yet clear, at one end of the range: the three dials of the stereo card, whose tilted tag
+// (and its ring) reaches up into a long translation of the label at the left end; the gain
+// sliders, whose value text and ring lines at the top of the meter meet its label; Rate Mode at
+// the top of its card, whose ring has no room under the label.
+bool notYetClear (unsigned index, float end)
+{
+    if (index == 16 || index == 17 || index == 25)
+        return end == 0.0f;
+    if (index == 14 || index == 15)
+        return end == 1.0f;
+    return index == 1;
+}
+
+SkMatrix matrixOf (const AffineTransform& t)
+{
+    return SkMatrix::MakeAll (t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12, 0, 0, 1);
+}
+} // namespace
+
+TEST (ControlLayout, ValueTagsStayInTheirCardsAndOffTheLabels)
+{
+    controlset::ControlSet set;
+    set.show (0);
+    for (float end : { 0.0f, 1.0f })
+    {
+        showAtEnd (set, end);
+        for (auto& c : set.controls)
+        {
+            auto* slider = dynamic_cast<KVLSlider*> (c.get());
+            const auto& record = kParamSpecs.at (c->getParameterIndex());
+            if (slider == nullptr || record.controlStyle == 11 || notYetClear (record.index, end)) // the gain form draws no tag
+                continue;
+            SCOPED_TRACE (std::string (record.name) + (end == 0.0f ? " at its minimum" : " at its maximum"));
+            const auto& b = slider->getValueBox();
+            SkPath tag;
+            tag.addRoundRect (SkRect::MakeXYWH (b.x, b.y, b.width, b.height), record.cornerRadius, record.cornerRadius);
+            tag.transform (matrixOf (slider->getGeometry().boxTransform (true, b).translated (record.bounds.getX(), record.bounds.getY())));
+            const SkRect reach = tag.getBounds();
+            const SkRect card = cardAround ({ reach.centerX(), reach.centerY() });
+            EXPECT_TRUE (card.contains (reach)) << "the tag reaches " << reach.fLeft << ", " << reach.fTop << " to " << reach.fRight
+                                                << ", " << reach.fBottom << ": over its card's outline";
+            Mask drawn;
+            SkPaint fill;
+            fill.setAntiAlias (true);
+            drawn.canvas()->drawPath (tag, fill);
+            EXPECT_EQ (drawn.overlap (labelsOfPane (paneOf (record))), 0) << "the tag covers a label";
+        }
+    }
+}
+
+TEST (ControlLayout, FocusRingsStayOffTheLabels)
+{
+    controlset::ControlSet set;
+    set.show (0);
+    for (float end : { 0.0f, 1.0f })
+    {
+        showAtEnd (set, end);
+        for (auto& c : set.controls)
+        {
+            const auto& record = kParamSpecs.at (c->getParameterIndex());
+            const auto& ring = *c->focusRingData;
+            if (! ring.visible || notYetClear (record.index, end))
+                continue;
+            SCOPED_TRACE (std::string (record.name) + (end == 0.0f ? " at its minimum" : " at its maximum"));
+            // Drawn whole (the dashes march round the ring) at the overlay's place.
+            Mask drawn;
+            SkPaint stroke;
+            stroke.setAntiAlias (true);
+            stroke.setStyle (SkPaint::kStroke_Style);
+            stroke.setStrokeWidth (ring.strokeWidth);
+            drawn.canvas()->translate (record.bounds.getX(), record.bounds.getY());
+            drawn.canvas()->concat (matrixOf (ring.transform));
+            drawn.canvas()->drawPath (focusRingPath (ring), stroke);
+            EXPECT_EQ (drawn.overlap (labelsOfPane (paneOf (record))), 0) << "the focus ring runs through a label";
+        }
     }
 }

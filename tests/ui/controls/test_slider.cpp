@@ -80,11 +80,15 @@ TEST (Slider, BoxTravelsAlongTheTrack)
 {
     {
         SliderRig rig (kSpeed); // horizontal: track x 25, length 120; box 53 × 20
+        // Tilted, the box reaches 0.5 × (53 cos 44° + 20 sin 44°) = 26.01 sideways from its
+        // centre; its ends of travel are pulled in to keep it 4 from the control's edges
+        // (inside the card around it): 30.01 to 139.99 instead of 25 to 145.
+        const float pull = 0.5f * (53.0f * std::cos (0.76794487f) + 20.0f * std::sin (0.76794487f)) + 4.0f - 25.0f;
         for (float plain : { 0.1f, 0.55f, 20.0f })
         {
             rig.show (plain);
             const float v = rig.parameter().getValue();
-            EXPECT_NEAR (rig.boxCentre().x, 25.0f + 120.0f * v, 1e-3) << plain;
+            EXPECT_NEAR (rig.boxCentre().x, 25.0f + pull + (120.0f - 2.0f * pull) * v, 1e-3) << plain;
             EXPECT_NEAR (rig.boxCentre().y, 0.0f, 1e-4);
             EXPECT_FLOAT_EQ (rig.s().getValueBox().width, 53.0f);
             EXPECT_FLOAT_EQ (rig.s().getValueBox().height, 20.0f);
@@ -175,7 +179,7 @@ TEST (Slider, PressBesideTheBoxJumpsUnderThePointer)
 TEST (Slider, ClickZonesSetTheirValueUnlessCommandIsHeld)
 {
     SliderRig rig (kSpeed); // zones: 0.1 Hz from x 17 to 33, 10 Hz from 76.7 to 92.7
-    rig.show (20.0f);       // the box is at the far end (x 145)
+    rig.show (20.0f);       // the box is at the far end (x 140, pulled in)
     rig.press ({ 25.0f, 60.0f });
     EXPECT_FLOAT_EQ (rig.plain(), 0.1f);
     rig.release ({ 25.0f, 60.0f });
@@ -185,8 +189,9 @@ TEST (Slider, ClickZonesSetTheirValueUnlessCommandIsHeld)
     rig.release ({ 85.0f, 60.0f });
 
     rig.show (20.0f);
+    const float boxAt = std::trunc (rig.boxCentre().x); // the far end, pulled in to keep the tilted box in its card
     rig.press ({ 85.0f, 60.0f }, kCtrl); // Command: the zone is passed over, the value jumps (Fine)
-    EXPECT_FLOAT_EQ (rig.parameter().getValue(), snapNormalisedValue (kSpeed, KVLControl::Fine, 1.0f - 60.0f / 120.0f));
+    EXPECT_FLOAT_EQ (rig.parameter().getValue(), snapNormalisedValue (kSpeed, KVLControl::Fine, 1.0f - (boxAt - 85.0f) / 120.0f));
     EXPECT_NE (rig.plain(), 10.0f);
     rig.release ({ 85.0f, 60.0f });
     EXPECT_EQ (rig.events.gestureBegins, 3);

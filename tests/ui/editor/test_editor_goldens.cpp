@@ -196,3 +196,29 @@ TEST_F (EditorGoldens, TaskColumnIconIsSmallAndInTheThemeInk)
             EXPECT_LT (ink, panel) << "a dark icon on the light panel";
     }
 }
+
+// Every parameter at its maximum (light theme; the advanced pane, and the basic pane at 200 %)
+// and at its minimum (dark theme, both panes): value tags at the ends of their travel stay
+// clear of the labels and inside their cards, and the labels clear of the card edges.
+TEST_F (EditorGoldens, ControlsAtBothEndsOfTheirRanges)
+{
+    struct Case { float value; int dark; bool advanced; bool doubleSize; const char* name; int width; };
+    for (const auto& c : { Case { 1.0f, 0, true, false, "advanced_light_100_max", 876 },
+                           Case { 1.0f, 0, false, true, "basic_light_200_max", 1092 },
+                           Case { 0.0f, 1, true, false, "advanced_dark_100_min", 876 } })
+    {
+        SCOPED_TRACE (c.name);
+        rig.close();
+        for (auto* p : rig.processor->getParameters())
+            p->setValueNotifyingHost (c.value);
+        storePreferences (json { { "DarkMode", c.dark } }, json { { "AlwaysOpenAdvPane", c.advanced ? 1 : 0 } });
+        auto* e = rig.open();
+        ASSERT_NE (e, nullptr);
+        e->setAdvancedPaneOpen (c.advanced, false);
+        if (c.doubleSize)
+            e->handleToolbarCommandClick (KVTaskButtonId::zoomIn);
+        const auto frame = shoot (*e);
+        ASSERT_EQ (frame.width, c.width);
+        checkGolden (frame, c.name);
+    }
+}
