@@ -223,15 +223,12 @@ void showAtEnd (controlset::ControlSet& set, float end)
 }
 
 // Not yet clear, at one end of the range: the three dials of the stereo card, whose tilted tag
-// (and its ring) reaches up into a long translation of the label at the left end; the gain
-// sliders, whose value text and ring lines at the top of the meter meet its label; Rate Mode at
-// the top of its card, whose ring has no room under the label.
+// (and its ring) reaches up into a long translation of the label at the left end; Rate Mode
+// at the top of its card, whose ring has no room under the label.
 bool notYetClear (unsigned index, float end)
 {
     if (index == 16 || index == 17 || index == 25)
         return end == 0.0f;
-    if (index == 14 || index == 15)
-        return end == 1.0f;
     return index == 1;
 }
 
@@ -252,16 +249,24 @@ TEST (ControlLayout, ValueTagsStayInTheirCardsAndOffTheLabels)
         {
             auto* slider = dynamic_cast<KVLSlider*> (c.get());
             const auto& record = kParamSpecs.at (c->getParameterIndex());
-            if (slider == nullptr || record.controlStyle == 11 || notYetClear (record.index, end)) // the gain form draws no tag
+            if (slider == nullptr || notYetClear (record.index, end))
                 continue;
             SCOPED_TRACE (std::string (record.name) + (end == 0.0f ? " at its minimum" : " at its maximum"));
-            const auto& b = slider->getValueBox();
+            // The gain form draws no box but its value text and a line, from 8 in from the
+            // box's left edge to the end of its track, over the meter inside the card.
+            auto b = slider->getValueBox();
+            const bool gain = record.controlStyle == 11;
+            if (gain)
+            {
+                b.x += 8.0f;
+                b.width = std::max (0.0f, slider->getGeometry().trackX + slider->getGeometry().trackLengthX - 8.0f);
+            }
             SkPath tag;
             tag.addRoundRect (SkRect::MakeXYWH (b.x, b.y, b.width, b.height), record.cornerRadius, record.cornerRadius);
             tag.transform (matrixOf (slider->getGeometry().boxTransform (true, b).translated (record.bounds.getX(), record.bounds.getY())));
             const SkRect reach = tag.getBounds();
             const SkRect card = cardAround ({ reach.centerX(), reach.centerY() });
-            EXPECT_TRUE (card.contains (reach)) << "the tag reaches " << reach.fLeft << ", " << reach.fTop << " to " << reach.fRight
+            EXPECT_TRUE (gain || card.contains (reach)) << "the tag reaches " << reach.fLeft << ", " << reach.fTop << " to " << reach.fRight
                                                 << ", " << reach.fBottom << ": over its card's outline";
             Mask drawn;
             SkPaint fill;
