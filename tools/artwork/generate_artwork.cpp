@@ -246,14 +246,14 @@ SkRect meterTrack (const SkRect& value)
     return SkRect::MakeLTRB (value.centerX() - 5, value.fTop, value.centerX() + 5, value.fBottom);
 }
 
-json meterTrackWell (const KVLParamSpec& spec)
+json meterTrackWell (const KVLParamSpec& record)
 {
-    const auto& va = spec.valueArea;
-    const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + va.getX(), spec.bounds.getY() + va.getY(),
+    const auto& va = record.valueArea;
+    const SkRect value = SkRect::MakeXYWH (record.bounds.getX() + va.getX(), record.bounds.getY() + va.getY(),
                                            va.getWidth(), va.getHeight());
     SkPath p;
     p.addRoundRect (meterTrack (value).makeInset (0.5f, 0.5f), 5, 5);
-    return styled (p, kWindow, std::string (spec.name) + " meter track", { { "fill", "well" } });
+    return styled (p, kWindow, std::string (record.name) + " meter track", { { "fill", "well" } });
 }
 
 // labelBottom: the lower edge of the label the control draws at its top (0 for none).
