@@ -44,7 +44,7 @@ void KVLEmbeddedWindowHints::handleAsyncUpdate()
     // new backing image, which it also does after freeing an idle window's image; the
     // wrapper asks for that paint right after a resize. The paint is done here, then the
     // hints are written again.
-    if (top != nullptr)
+    if (top != nullptr && top.getComponent() != &editor)
         if (auto* peer = top->getPeer())
             peer->performAnyPendingRepaintsNow();
     publish();
@@ -72,7 +72,9 @@ void KVLEmbeddedWindowHints::followTopLevel()
 void KVLEmbeddedWindowHints::publish() const
 {
 #if JUCE_LINUX || JUCE_BSD
-    if (top == nullptr)
+    // Only a host's wrapper embeds the window; an editor shown as a window of its own (a test's)
+    // is left to JUCE.
+    if (top == nullptr || top.getComponent() == &editor)
         return;
     auto* peer = top->getPeer();
     if (peer == nullptr || (peer->getStyleFlags() & ComponentPeer::windowAppearsOnTaskbar) != 0)

@@ -184,8 +184,9 @@ struct WorkflowAudio : ::testing::Test
         // A frame asked for now, so that "the last frame asked for was drawn" has a start.
         e.requestFrame();
         int frames = e.renderedFrames.load(), requests = e.repaintsTriggered.load(), since = e.timerTicks.load();
+        const int frames0 = frames, requests0 = requests, ticks0 = since;
         bool drawnSinceRequest = false;
-        return toolkittest::pumpMessagesUntil ([&] {
+        const bool rested = toolkittest::pumpMessagesUntil ([&] {
             const int nowFrames = e.renderedFrames.load(), nowRequests = e.repaintsTriggered.load();
             if (nowRequests != requests)
                 drawnSinceRequest = false;
@@ -199,6 +200,12 @@ struct WorkflowAudio : ::testing::Test
             }
             return drawnSinceRequest && e.timerTicks.load() - since >= quietTicks;
         }, timeoutMs);
+        if (! rested)
+            ADD_FAILURE() << "no rest within " << timeoutMs / 1000 << " s: " << e.repaintsTriggered.load() - requests0
+                          << " frames asked for and " << e.renderedFrames.load() - frames0 << " drawn over "
+                          << e.timerTicks.load() - ticks0 << " ticks; the last frame "
+                          << (e.renderWantsFrame.load() ? "left something moving" : "settled");
+        return rested;
     }
 
     // Pumps until the editor has drawn `n` more frames of its own accord (nobody asks it for one).
