@@ -4,11 +4,16 @@
 //
 // jalv finds plug-ins only in the standard LV2 folders: the built bundle is
 // linked into a temporary HOME's .lv2 folder, and HOME is set for the child
-// processes only.
+// processes only. The jalv.gtk3 test runs its own virtual X server and
+// clicks into the plug-in's window there.
 
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +31,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -268,48 +274,84 @@ size_t onset (const std::vector<float>& x, size_t from, float threshold)
     return x.size();
 }
 
+// A private HOME whose .lv2 folder holds the built bundle, and a JACK dummy server of a unique
+// name, both gone at the end. `start` leaves `unavailable` set (skip) when this environment
+// cannot run a server at all, and `failure` when a server did not come up.
+struct JackSession
+{
+    fs::path tmp;
+    std::string server;
+    std::vector<std::string> env;
+    Child jackServer;
+    jack_client_t* firstClient = nullptr; // the server accepts clients
+    std::string unavailable, failure;
+
+    ~JackSession()
+    {
+        if (firstClient != nullptr)
+            jack_client_close (firstClient);
+        jackServer.stop();
+        std::error_code ec;
+        if (! tmp.empty())
+            fs::remove_all (tmp, ec);
+    }
+
+    bool start (const std::string& jackd, const char* firstClientName)
+    {
+        // The client library reports every refused connection while the server starts.
+        jack_set_error_function ([] (const char*) {});
+        jack_set_info_function ([] (const char*) {});
+
+        std::string tmpl = (fs::temp_directory_path() / "lumeris-jalv-XXXXXX").string();
+        if (::mkdtemp (tmpl.data()) == nullptr)
+        {
+            failure = "no temporary folder";
+            return false;
+        }
+        tmp = tmpl;
+        fs::create_directories (tmp / "home" / ".lv2");
+        fs::create_directory_symlink (fs::path (LUMERIS_LV2_BUNDLE), tmp / "home" / ".lv2" / "Lumeris.lv2");
+
+        server = "lumeris-test-" + std::to_string (::getpid()) + "-"
+                 + std::to_string (Clock::now().time_since_epoch().count() % 1000000007);
+        env = { "HOME=" + (tmp / "home").string(), "JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1" };
+
+        if (! jackServer.start ({ jackd, "--no-realtime", "-n", server, "-d", "dummy", "-r", std::to_string (kRate),
+                                  "-p", std::to_string (kPeriod) },
+                                env, tmp / "jackd.log", false))
+        {
+            failure = "jackd did not start";
+            return false;
+        }
+        waitFor ([&] { return jackServer.running() && (firstClient = openClient (firstClientName, server)) != nullptr; },
+                 std::chrono::seconds (10));
+        if (firstClient != nullptr)
+            return true;
+        const bool died = ! jackServer.running();
+        jackServer.stop();
+        (died ? unavailable : failure) = (died ? "this environment cannot run a JACK server: "
+                                               : "the JACK server did not accept clients within 10 s: ")
+                                         + readFile (tmp / "jackd.log");
+        return false;
+    }
+};
+
 TEST (JalvHost, PassesASignalThroughTheLV2OnAJackDummyServer)
 {
     const std::string jackd = findProgram ("jackd"), jalv = findProgram ("jalv"), stdbuf = findProgram ("stdbuf");
     if (jackd.empty() || jalv.empty() || stdbuf.empty())
         GTEST_SKIP() << "jackd or jalv is not installed (scripts/install-deps installs jackd2 and jalv)";
 
-    // The client library reports every refused connection while the server starts.
-    jack_set_error_function ([] (const char*) {});
-    jack_set_info_function ([] (const char*) {});
-
-    // A private HOME whose .lv2 folder holds the built bundle.
-    std::string tmpl = (fs::temp_directory_path() / "lumeris-jalv-XXXXXX").string();
-    ASSERT_NE (::mkdtemp (tmpl.data()), nullptr);
-    const fs::path tmp (tmpl);
-    struct Cleanup
+    JackSession session;
+    if (! session.start (jackd, "lumeris_play"))
     {
-        fs::path dir;
-        ~Cleanup() { std::error_code ec; fs::remove_all (dir, ec); }
-    } cleanup { tmp };
-    fs::create_directories (tmp / "home" / ".lv2");
-    fs::create_directory_symlink (fs::path (LUMERIS_LV2_BUNDLE), tmp / "home" / ".lv2" / "Lumeris.lv2");
-
-    const std::string server = "lumeris-test-" + std::to_string (::getpid()) + "-"
-                               + std::to_string (Clock::now().time_since_epoch().count() % 1000000007);
-    const std::vector<std::string> env = { "HOME=" + (tmp / "home").string(), "JACK_DEFAULT_SERVER=" + server,
-                                           "JACK_NO_AUDIO_RESERVATION=1" };
-
-    Child jackServer;
-    ASSERT_TRUE (jackServer.start ({ jackd, "--no-realtime", "-n", server, "-d", "dummy", "-r", std::to_string (kRate),
-                                     "-p", std::to_string (kPeriod) },
-                                   env, tmp / "jackd.log", false));
-    jack_client_t* playerClient = nullptr;
-    waitFor ([&] { return jackServer.running() && (playerClient = openClient ("lumeris_play", server)) != nullptr; },
-             std::chrono::seconds (10));
-    if (playerClient == nullptr)
-    {
-        const bool died = ! jackServer.running();
-        jackServer.stop();
-        if (died)
-            GTEST_SKIP() << "this environment cannot run a JACK server: " << readFile (tmp / "jackd.log");
-        FAIL() << "the JACK server did not accept clients within 10 s: " << readFile (tmp / "jackd.log");
+        if (! session.unavailable.empty())
+            GTEST_SKIP() << session.unavailable;
+        FAIL() << session.failure;
     }
+    const fs::path& tmp = session.tmp;
+    const auto& env = session.env;
+    jack_client_t* playerClient = std::exchange (session.firstClient, nullptr);
 
     Child host;
     // Line-buffered, so its printout reaches the log even when it is stopped.
@@ -337,7 +379,7 @@ TEST (JalvHost, PassesASignalThroughTheLV2OnAJackDummyServer)
     Player player;
     player.client = playerClient;
     Recorder recorder;
-    recorder.client = openClient ("lumeris_record", server);
+    recorder.client = openClient ("lumeris_record", session.server);
     ASSERT_NE (recorder.client, nullptr);
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -394,7 +436,7 @@ TEST (JalvHost, PassesASignalThroughTheLV2OnAJackDummyServer)
     jack_client_close (player.client);
     const std::string hostLog = host.log();
     host.stop();
-    jackServer.stop();
+    session.jackServer.stop();
 
     ASSERT_TRUE (finished) << "the recording did not complete; jalv: " << hostLog;
     // The right length: every frame recorded exactly once.
@@ -421,5 +463,181 @@ TEST (JalvHost, PassesASignalThroughTheLV2OnAJackDummyServer)
         // The tone ends: the tail after it dies away.
         EXPECT_LT (rmsDb (out, toneEnd + kRate / 20, length), inRms - 40.0);
     }
+}
+
+// The plug-in's editor window in jalv.gtk3, on a virtual X server of the test's own (no window
+// manager), seen through the window system as GTK sees it.
+struct JalvScreen
+{
+    Display* display = nullptr;
+    ~JalvScreen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    // The plug-in's window: the one JUCE writes size hints for (a user-given position, which
+    // GTK's windows do not claim), once mapped.
+    Window pluginWindow() const { return find (DefaultRootWindow (display)); }
+
+    Window find (Window w) const
+    {
+        XSizeHints hints {};
+        long supplied = 0;
+        XWindowAttributes a {};
+        if (XGetWMNormalHints (display, w, &hints, &supplied) != 0 && (hints.flags & USPosition) != 0
+            && XGetWindowAttributes (display, w, &a) != 0 && a.map_state == IsViewable)
+            return w;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned i = 0; i < count && found == 0; ++i)
+                found = find (children[i]);
+            if (children != nullptr)
+                XFree (children);
+        }
+        return found;
+    }
+
+    int width (Window w) const
+    {
+        XWindowAttributes a {};
+        return XGetWindowAttributes (display, w, &a) != 0 ? a.width : 0;
+    }
+
+    // The window of the host's that holds `w` (the root's child).
+    Window topLevel (Window w) const
+    {
+        for (;;)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root)
+                return w;
+            w = parent;
+        }
+    }
+
+    // The editor's GL window inside the plug-in's window, mapped: the editor is up.
+    bool drawsWithOpenGL (Window w) const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool mapped = false;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned i = 0; i < count; ++i)
+            {
+                XWindowAttributes a {};
+                mapped = mapped || (XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable);
+            }
+            if (children != nullptr)
+                XFree (children);
+        }
+        return mapped;
+    }
+
+    // Whether the window shows more than one colour around a point (the editor has drawn there).
+    bool drawnAround (Window w, int x, int y) const
+    {
+        XImage* image = XGetImage (display, w, x - 10, y - 10, 20, 20, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        const unsigned long first = XGetPixel (image, 0, 0);
+        bool varied = false;
+        for (int j = 0; j < 20 && ! varied; ++j)
+            for (int i = 0; i < 20 && ! varied; ++i)
+                varied = XGetPixel (image, i, j) != first;
+        XDestroyImage (image);
+        return varied;
+    }
+
+    // A click at a point of the window, in its own pixels.
+    void click (Window w, int x, int y) const
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+    }
+};
+
+// The editor has the sizes it picks (pane and zoom), and GTK hosts read them off its window:
+// opening the advanced pane makes jalv.gtk3 grow its window to the editor's new width without
+// complaining that the minimum width exceeds the natural one, and closing it again leaves the
+// editor at its own width (centred in the host's window, which keeps its size) rather than
+// stretched over the empty pane.
+TEST (JalvHost, GtkHostFollowsTheEditorsWidthAsTheAdvancedPaneOpensAndCloses)
+{
+    const std::string jackd = findProgram ("jackd"), jalv = findProgram ("jalv.gtk3"), stdbuf = findProgram ("stdbuf"),
+                      xvfb = findProgram ("Xvfb");
+    if (jackd.empty() || jalv.empty() || stdbuf.empty() || xvfb.empty())
+        GTEST_SKIP() << "jackd, jalv.gtk3 or Xvfb is not installed (scripts/install-deps installs them)";
+
+    JackSession session;
+    if (! session.start (jackd, "lumeris_probe"))
+    {
+        if (! session.unavailable.empty())
+            GTEST_SKIP() << session.unavailable;
+        FAIL() << session.failure;
+    }
+    // The X server writes the display it took to its output.
+    Child xServer;
+    ASSERT_TRUE (xServer.start ({ xvfb, "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" },
+                                session.env, session.tmp / "xvfb.log", false));
+    std::string displayName;
+    waitFor ([&] {
+        std::stringstream lines (xServer.log());
+        for (std::string line; std::getline (lines, line);)
+            if (! line.empty() && line.find_first_not_of ("0123456789") == std::string::npos)
+                displayName = ":" + line;
+        return ! displayName.empty() || ! xServer.running();
+    }, std::chrono::seconds (10));
+    ASSERT_FALSE (displayName.empty()) << "Xvfb did not start: " << xServer.log();
+
+    JalvScreen screen;
+    screen.display = XOpenDisplay (displayName.c_str());
+    ASSERT_NE (screen.display, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (screen.display, &event, &error, &major, &minor))
+        GTEST_SKIP() << "the X server offers no XTest";
+
+    auto env = session.env;
+    env.push_back ("DISPLAY=" + displayName);
+    Child host;
+    ASSERT_TRUE (host.start ({ stdbuf, "-oL", "-eL", jalv, "-n", "lumeris_ui", LUMERIS_LV2_URI }, env,
+                             session.tmp / "jalv.log", true));
+    Window plugin = 0;
+    ASSERT_TRUE (waitFor ([&] {
+        plugin = screen.pluginWindow();
+        return ! host.running() || (plugin != 0 && screen.drawsWithOpenGL (plugin));
+    }, std::chrono::seconds (20)) && host.running())
+        << "jalv.gtk3 did not show the editor: " << host.log();
+    ASSERT_EQ (screen.width (plugin), 546) << "the editor opens with the advanced pane closed";
+    // The advanced-pane button of the task column (40 x 40 at 495, 276 at 100 %), once drawn.
+    ASSERT_TRUE (waitFor ([&] { return screen.drawnAround (screen.topLevel (plugin), 515, 296); }, std::chrono::seconds (20)))
+        << "the editor drew no frame";
+
+    screen.click (plugin, 515, 296);
+    EXPECT_TRUE (waitFor ([&] { return screen.width (plugin) == 876; }, std::chrono::seconds (15)))
+        << "the editor did not open its advanced pane: " << screen.width (plugin) << " px wide";
+    EXPECT_TRUE (waitFor ([&] { return screen.width (screen.topLevel (plugin)) >= 876; }, std::chrono::seconds (15)))
+        << "jalv's window did not grow to show the advanced pane";
+    EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
+
+    screen.click (plugin, 515, 296);
+    EXPECT_TRUE (waitFor ([&] { return screen.width (plugin) == 546; }, std::chrono::seconds (15)))
+        << "closing the advanced pane left the editor " << screen.width (plugin) << " px wide";
+    EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
+    host.stop();
 }
 } // namespace

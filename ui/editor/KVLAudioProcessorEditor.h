@@ -19,6 +19,7 @@
 #include "ui/controls/KVLHUDControl.h"
 #include "ui/editor/KVLFreedMemory.h"
 #include "ui/editor/KVLDiagnostic.h"
+#include "ui/editor/KVLEmbeddedWindowHints.h"
 #include "ui/editor/KVLMidiLearnMenu.h"
 #include "ui/editor/KVLMidiLearnOverlay.h"
 #include "ui/editor/KVLToolbar.h"
@@ -236,6 +237,8 @@ public:
     std::shared_ptr<KVLSystemInfo> systemInfo;
     std::string diagnosticsPrefsScope;
     std::unique_ptr<ComponentListener> contentFollower;
+    // The size a host embedding the window reads off it (see KVLEmbeddedWindowHints.h).
+    KVLEmbeddedWindowHints embeddedWindowHints { *this };
 
     // The audio thread's functions run these (through the processor's editor hooks).
     static void onHostTempo (KVLAudioProcessorEditor* editor, double bpm);

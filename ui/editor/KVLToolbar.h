@@ -87,6 +87,9 @@ public:
     const String& getShownName() const noexcept { return shownName; }
     bool getShownModified() const noexcept { return shownModified; }
     bool isModifiedDelayRunning() const { return modifiedDelay.isTimerRunning(); }
+    // The delay before the modified mark: tests read its length and end it themselves, so
+    // that no wall-clock time decides what they see.
+    KVLHelpers::AsyncFunction& getModifiedDelay() noexcept { return modifiedDelay; }
 
     static constexpr int kModifiedDelayMs = 300;
 

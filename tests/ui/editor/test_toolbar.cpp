@@ -1,8 +1,9 @@
 // The main toolbar's modified mark: the preset name turns italic 300 ms after
 // the preset first becomes modified, not before, and returns to the regular
-// face at once. (Whether a further change inside the 300 ms restarts the delay
-// is not observable here: JUCE's timer thread counts a restarted timer from
-// its own last wake-up.)
+// face at once. The delay is a message-thread timer: the first test reads its
+// length and ends it itself instead of measuring wall-clock time (JUCE's timer
+// thread counts from its own last wake-up, and a loaded machine made a measured
+// delay look short).
 
 #include "EditorTestSupport.h"
 
@@ -26,13 +27,6 @@ struct ModifiedMark : ::testing::Test
         bar.modifiedChanged (false);
         bar.presetNameChanged ("Gentle Wow", false);
     }
-    // Pumps the message loop until the name is drawn italic; the time it took.
-    double millisUntilItalic (Clock::time_point from)
-    {
-        const bool shown = toolkittest::pumpMessagesUntil ([this] { return bar.getShownModified(); }, 5000);
-        EXPECT_TRUE (shown) << "the modified mark never came";
-        return millisSince (from);
-    }
     KVLMainToolbar bar { 0 };
 };
 } // namespace
@@ -41,16 +35,20 @@ TEST_F (ModifiedMark, ComesThreeHundredMillisecondsAfterTheFirstChange)
 {
     ASSERT_TRUE (bar.isLabelShown());
     ASSERT_FALSE (bar.getShownModified());
-    const auto start = Clock::now();
+    auto& delay = bar.getModifiedDelay();
     bar.modifiedChanged (true);
     EXPECT_FALSE (bar.getShownModified()); // not at once
-    EXPECT_TRUE (bar.isModifiedDelayRunning());
+    ASSERT_TRUE (delay.isTimerRunning());
+    EXPECT_EQ (delay.getTimerInterval(), 300);
     // Going back and becoming modified again inside the delay keeps the mark pending.
-    toolkittest::pumpMessagesUntil ([&] { return millisSince (start) >= 200.0; }, 1000);
     bar.modifiedChanged (false);
     bar.modifiedChanged (true);
-    const double took = millisUntilItalic (start);
-    EXPECT_GE (took, KVLMainToolbar::kModifiedDelayMs - 10.0);
+    EXPECT_FALSE (bar.getShownModified());
+    EXPECT_TRUE (delay.isTimerRunning());
+    // The delay ends (as the timer would call it): the name turns italic, and stays so.
+    delay.timerCallback();
+    EXPECT_TRUE (bar.getShownModified());
+    EXPECT_FALSE (delay.isTimerRunning());
     EXPECT_EQ (bar.getShownName(), "Gentle Wow");
 
     // Back to the preset's values: the regular face at once.

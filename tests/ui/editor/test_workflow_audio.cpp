@@ -7,9 +7,13 @@
 //    shows the meters, the sidebar's dots and the random indicator moving, fixes Stereo Phase
 //    in a mono-to-mono layout, and names rate, block size, channels and latency in its
 //    diagnostics.
-//  - An editor with nothing moving draws no frame; a host's parameter change, a tone, a
+//  - An editor with nothing moving asks for no frame; a host's parameter change, a tone, a
 //    focused control's marching ring and a theme change each bring frames back, and the
-//    editor comes to rest again after them (frames counted over timer ticks).
+//    editor comes to rest again after them (the frames its timer asks for, counted over
+//    ticks).
+// Every wait is on the editor's own events (its ticks, the frames it asks for and draws) or
+// the audio thread's blocks; the wall-clock deadlines only end a wait that would hang, so a
+// loaded machine (an instrumented build) slows these tests down without failing them.
 // WORKFLOW_SHOTS_DIR=<folder> keeps the frames the checks read as PNG files (a failed check
 // writes its frame to the test's temporary folder).
 
@@ -54,7 +58,7 @@ Frame capture (EditorRig& rig)
 {
     Frame frame;
     rig.editor->requestFrameCapture();
-    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return rig.editor->takeFrameCapture (frame); }, 10000))
+    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return rig.editor->takeFrameCapture (frame); }, 60000))
         << "the editor drew no frame";
     return frame;
 }
@@ -131,16 +135,18 @@ struct WorkflowAudio : ::testing::Test
         auto* e = rig.open();
         if (e == nullptr)
             return nullptr;
-        EXPECT_TRUE (rig.waitForFrames (12)) << "the editor draws no frames";
+        EXPECT_TRUE (rig.waitForFrames (12, 60000)) << "the editor draws no frames";
         return e;
     }
 
-    // Reads frames until check accepts one (false, with the last frame kept, at the deadline).
+    // Reads frames until check accepts one: false, with the last frame kept, when `maxFrames`
+    // frames did not show it (the meters move by a fixed step per frame, so a number of frames
+    // bounds every change), or at the deadline (a hang).
     template <typename Check>
-    bool waitForFrame (Check&& check, const std::string& name, Frame& last, int timeoutMs = 5000)
+    bool waitForFrame (Check&& check, const std::string& name, Frame& last, int maxFrames = 240, int timeoutMs = 120000)
     {
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        do
+        for (int frames = 0; frames < maxFrames; ++frames)
         {
             last = capture (rig);
             if (last.width > 0 && check (last))
@@ -148,43 +154,68 @@ struct WorkflowAudio : ::testing::Test
                 keepFrame (last, name, false);
                 return true;
             }
-        } while (juce::Time::getMillisecondCounterHiRes() < deadline);
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                ADD_FAILURE() << "only " << frames + 1 << " frames drawn in " << timeoutMs / 1000 << " s";
+                break;
+            }
+        }
         keepFrame (last, name, true);
         return false;
     }
 
-    // Frames drawn while the editor's timer ticks `ticks` times (-1 when the ticks do not
-    // come within the deadline).
-    int framesOverTicks (int ticks)
+    // Frames the editor's timer asks for while it ticks `ticks` times (-1 when the ticks do not
+    // come within the deadline). The timer's requests are the frame loop's own decisions: a
+    // frame it asked for before a loaded render thread got round to drawing it does not count.
+    int requestsOverTicks (int ticks)
     {
         auto& e = *rig.editor;
-        const int frames = e.renderedFrames.load(), start = e.timerTicks.load();
-        if (! toolkittest::pumpMessagesUntil ([&] { return e.timerTicks.load() - start >= ticks; }, ticks * 200))
+        const int requests = e.repaintsTriggered.load(), start = e.timerTicks.load();
+        if (! toolkittest::pumpMessagesUntil ([&] { return e.timerTicks.load() - start >= ticks; }, ticks * 1000))
             return -1;
-        return e.renderedFrames.load() - frames;
+        return e.repaintsTriggered.load() - requests;
     }
 
-    // Pumps until `quietTicks` ticks in a row passed without a frame (false at the deadline).
-    bool waitUntilIdle (int quietTicks = 30, int timeoutMs = 20000)
+    // Pumps until the editor rests: `quietTicks` ticks in a row without a frame asked for or
+    // drawn, the last frame asked for drawn (false at the deadline).
+    bool waitUntilIdle (int quietTicks = 30, int timeoutMs = 60000)
     {
         auto& e = *rig.editor;
-        int frames = e.renderedFrames.load(), since = e.timerTicks.load();
-        return toolkittest::pumpMessagesUntil ([&] {
-            if (e.renderedFrames.load() != frames)
+        // A frame asked for now, so that "the last frame asked for was drawn" has a start.
+        e.requestFrame();
+        int frames = e.renderedFrames.load(), requests = e.repaintsTriggered.load(), since = e.timerTicks.load();
+        const int frames0 = frames, requests0 = requests, ticks0 = since;
+        bool drawnSinceRequest = false;
+        const bool rested = toolkittest::pumpMessagesUntil ([&] {
+            const int nowFrames = e.renderedFrames.load(), nowRequests = e.repaintsTriggered.load();
+            if (nowRequests != requests)
+                drawnSinceRequest = false;
+            else if (nowFrames != frames)
+                drawnSinceRequest = true;
+            if (nowFrames != frames || nowRequests != requests)
             {
-                frames = e.renderedFrames.load();
+                frames = nowFrames;
+                requests = nowRequests;
                 since = e.timerTicks.load();
             }
-            return e.timerTicks.load() - since >= quietTicks;
+            return drawnSinceRequest && e.timerTicks.load() - since >= quietTicks;
         }, timeoutMs);
+        if (! rested)
+            ADD_FAILURE() << "no rest within " << timeoutMs / 1000 << " s: " << e.repaintsTriggered.load() - requests0
+                          << " frames asked for and " << e.renderedFrames.load() - frames0 << " drawn over "
+                          << e.timerTicks.load() - ticks0 << " ticks; the last frame "
+                          << (e.renderWantsFrame.load() ? "left something moving" : "settled");
+        return rested;
     }
 
-    // Pumps until the editor draws a frame of its own accord (nobody asks it for one).
-    bool framesResume (int timeoutMs = 5000)
+    // Pumps until the editor has drawn `n` more frames of its own accord (nobody asks it for one).
+    bool framesKeepComing (int n, int timeoutMs = 60000)
     {
-        const int frames = rig.editor->renderedFrames.load();
-        return toolkittest::pumpMessagesUntil ([&] { return rig.editor->renderedFrames.load() > frames; }, timeoutMs);
+        const int target = rig.editor->renderedFrames.load() + n;
+        return toolkittest::pumpMessagesUntil ([&] { return rig.editor->renderedFrames.load() >= target; }, timeoutMs);
     }
+
+    bool framesResume() { return framesKeepComing (1); }
 };
 } // namespace
 
@@ -199,7 +230,7 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
     ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing with nothing moving";
     const Frame idle = capture (rig);
     ASSERT_TRUE (waitUntilIdle());
-    EXPECT_EQ (framesOverTicks (60), 0) << "frames drawn over a second with nothing moving";
+    EXPECT_EQ (requestsOverTicks (60), 0) << "frames asked for over a second with nothing moving";
 
     // The host changes Amount: the control shows it, then the editor rests again.
     rig.processor->parameters[kAmount]->setValueNotifyingHost (paramValueTo0to1 (kAmount, 80.0f));
@@ -208,7 +239,7 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
     EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (idle, f, amountArea); }, "idle_amount", changed))
         << "the Amount control does not show the host's change";
     ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after a parameter change";
-    EXPECT_EQ (framesOverTicks (30), 0);
+    EXPECT_EQ (requestsOverTicks (30), 0);
 
     // A tone: the meters move and the editor draws while they do. The audio stops right after
     // a few blocks of silence: with no data coming any more, the editor still draws the meters'
@@ -221,13 +252,13 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
         Frame frame;
         EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return std::abs (input.height (f) - inputAt6) <= 3; }, "idle_tone", frame))
             << "input " << input.height (frame) << " px (expected " << inputAt6 << ")";
-        EXPECT_GE (framesOverTicks (30), 5) << "the meters and the sidebar's dots stand still while audio plays";
+        EXPECT_TRUE (framesKeepComing (5)) << "the meters and the sidebar's dots stand still while audio plays";
         tone.setAmplitude (0.0f);
         const int blocks = tone.blocks();
-        ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return tone.blocks() >= blocks + 3; }, 5000));
+        ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return tone.blocks() >= blocks + 3; }, 60000));
     }
     ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after the audio stopped";
-    EXPECT_EQ (framesOverTicks (30), 0);
+    EXPECT_EQ (requestsOverTicks (30), 0);
     const Frame rested = capture (rig);
     EXPECT_EQ (input.height (rested), 0) << "the input meter stopped in its fall";
     EXPECT_EQ (output.height (rested), 0) << "the output meter stopped in its fall";
@@ -235,7 +266,7 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
 
     // A focused control's ring marches: frames keep coming until the focus goes.
     e->controls[kAmount]->grabKeyboardFocus();
-    EXPECT_GE (framesOverTicks (30), 10) << "the focus ring does not march";
+    EXPECT_TRUE (framesKeepComing (10)) << "the focus ring does not march";
     e->controls[kAmount]->giveAwayKeyboardFocus();
     ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after the focus went";
 
@@ -243,9 +274,9 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
     const int paints = e->backgroundPaints.load();
     e->setDarkMode (1);
     ASSERT_TRUE (framesResume()) << "a theme change drew no frame";
-    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return e->backgroundPaints.load() > paints; }, 5000));
+    EXPECT_TRUE (toolkittest::pumpMessagesUntil ([&] { return e->backgroundPaints.load() > paints; }, 60000));
     ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after a theme change";
-    EXPECT_EQ (framesOverTicks (30), 0);
+    EXPECT_EQ (requestsOverTicks (30), 0);
 }
 
 TEST_F (WorkflowAudio, LevelMetersFollowTheToneAndFallInSilence)
@@ -279,8 +310,14 @@ TEST_F (WorkflowAudio, LevelMetersFollowTheToneAndFallInSilence)
         << " px (at -6 dBFS " << outputAt6 << " px)";
     EXPECT_GT (inputAt0, inputAt6 + 15);
 
-    // Silence again: the bars fall (release, not a jump) until both meters are empty.
+    // Silence again: the bars fall (release, not a jump) until both meters are empty. The fall
+    // is watched from the first frame after the audio thread played silent blocks: the tone's
+    // last blocks may still lift the bar a little on their way to the meter.
     tone.setAmplitude (0.0f);
+    const int silentFrom = tone.blocks() + 2;
+    ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return tone.blocks() >= silentFrom; }, 60000))
+        << "the audio thread stopped";
+    frame = capture (rig);
     int previousInput = input.height (frame), falling = 0;
     ASSERT_TRUE (waitForFrame ([&] (const Frame& f) {
         const int h = input.height (f);

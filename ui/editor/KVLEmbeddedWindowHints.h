@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The editor's size as a host embedding its window reads it from the window system.
+//
+// The editor has only the sizes it picks itself (pane and zoom), so the window a host embeds
+// (the LV2 UI's wrapper, the VST3 view's) says so: after every change of its size the window
+// declares that size as its base, minimum and maximum size. JUCE writes a window's size hints
+// without those whenever it resizes the window, and a GTK host then takes the size it asked
+// for through ui:resize as the minimum but the size the window was created with as the
+// natural one: opening the advanced pane made jalv.gtk3 warn that the minimum width exceeds
+// the natural one, and closing it stretched the editor over the empty pane. An application's
+// own window (the Standalone's, on the taskbar) keeps JUCE's hints.
+//
+// Follows the editor's top-level component as the editor is added to a host's window.
+// Message thread only.
+class KVLEmbeddedWindowHints : private juce::ComponentListener, private juce::AsyncUpdater
+{
+public:
+    explicit KVLEmbeddedWindowHints (juce::Component& editorToFollow);
+    ~KVLEmbeddedWindowHints() override;
+
+private:
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted (juce::Component&) override;
+    void handleAsyncUpdate() override;
+    void followTopLevel();
+    void publish() const;
+
+    juce::Component& editor;
+    juce::Component::SafePointer<juce::Component> top;
+
+    JUCE_DECLARE_NON_COPYABLE (KVLEmbeddedWindowHints)
+};
