@@ -10,6 +10,24 @@ function(lumeris_kernel_sources flags)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
+# lumeris_unity_build(<target>...): <target>'s sources are compiled in
+# batches, each batch one translation unit (CMake's unity build). Every source
+# of the JUCE-dependent libraries and tests parses JUCE's GUI headers (about
+# 10 s of CPU before any of our code); a batch parses them once. Sources in a
+# batch share one file scope: file-static and anonymous-namespace names must
+# differ between the sources of one target. The vector and DSP layers keep
+# one object per source (their flags are per source). LUMERIS_UNITY_BUILD=OFF
+# turns batching off (e.g. while editing one file again and again).
+option(LUMERIS_UNITY_BUILD "Compile the JUCE-dependent libraries and tests in batches" ON)
+set(LUMERIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+function(lumeris_unity_build)
+  if(LUMERIS_UNITY_BUILD)
+    set_target_properties(${ARGN} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${LUMERIS_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # Precompiled header of the tests on the JUCE modules (framework, host and
 # interface tests): GoogleTest, the standard library and the JUCE modules.
 # Such a test file spent about 25 s of CPU parsing these and our headers; GCC 12 loads the precompiled header in about 10 s. (Libraries and the
