@@ -28,6 +28,17 @@ set(LUMERIS_JUCE_MODULES
   juce_opengl
   juce_dsp
 )
+# The ThreadSanitizer and fuzzing builds make only their own tests (the
+# framework, the UI and their thread tests, the fuzz targets): no plug-in,
+# no host, no renderer. They leave out the modules only those need (audio
+# devices, file formats, the utilities and DSP modules) and plug-in hosting
+# (the LV2 host's libraries and the VST3 host), which were about a third of
+# JUCE's compile time there.
+set(LUMERIS_JUCE_HOSTING 1)
+if(LUMERIS_ONLY_LABEL)
+  list(REMOVE_ITEM LUMERIS_JUCE_MODULES juce_audio_formats juce_audio_devices juce_audio_utils juce_dsp)
+  set(LUMERIS_JUCE_HOSTING 0)
+endif()
 
 # Configuration shared by the library and everything that includes JUCE headers
 # through it. Debian's JUCE is de-vendored: no bundled FLAC, Ogg, curl or web view.
@@ -47,8 +58,8 @@ set(LUMERIS_JUCE_CONFIG
   # plug-in). Debian's package keeps the VST3 SDK and the lilv/serd/sord
   # sources under juce_audio_processors/format_types; with hosting on, the
   # VST3 wrapper includes the SDK headers only, so nothing is compiled twice.
-  JUCE_PLUGINHOST_VST3=1
-  JUCE_PLUGINHOST_LV2=1
+  JUCE_PLUGINHOST_VST3=${LUMERIS_JUCE_HOSTING}
+  JUCE_PLUGINHOST_LV2=${LUMERIS_JUCE_HOSTING}
   JUCE_PLUGINHOST_AU=0
   JUCE_PLUGINHOST_LADSPA=0
   JUCE_JACK=0
@@ -93,3 +104,11 @@ set_target_properties(lumeris_juce PROPERTIES
   C_VISIBILITY_PRESET hidden
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
+
+# The checking builds (sanitizers, fuzzing) run JUCE only under the tests:
+# its modules are compiled -O1 there (after the build type's -O3, so this
+# level holds), about half the compile time of -O3 once instrumented. The
+# Release build keeps the build type's level: the shipped plug-in runs it.
+if(LUMERIS_SANITIZER_FLAGS)
+  target_compile_options(lumeris_juce PRIVATE -O1)
+endif()

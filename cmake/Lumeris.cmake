@@ -10,6 +10,36 @@ function(lumeris_kernel_sources flags)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
+# lumeris_unity_build(<target>...): <target>'s sources are compiled in
+# batches, each batch one translation unit (CMake's unity build). Every source
+# of the JUCE-dependent libraries and tests parses JUCE's GUI headers (about
+# 10 s of CPU before any of our code); a batch parses them once. Sources in a
+# batch share one file scope: file-static and anonymous-namespace names must
+# differ between the sources of one target. The vector and DSP layers keep
+# one object per source (their flags are per source). LUMERIS_UNITY_BUILD=OFF
+# turns batching off (e.g. while editing one file again and again).
+option(LUMERIS_UNITY_BUILD "Compile the JUCE-dependent libraries and tests in batches" ON)
+set(LUMERIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+# A source that includes X11's headers (whose macros, e.g. KeyPress and None,
+# break JUCE's names in the sources after it) stays out of the batches:
+# set_source_files_properties(<source> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+function(lumeris_unity_build)
+  if(NOT LUMERIS_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${ARGN} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE ${LUMERIS_UNITY_BATCH_SIZE})
+  # GCC takes a batched source for a header and warns when a test class
+  # derives from a fixture in the source's anonymous namespace; in a batch
+  # that namespace is the batch's own, as it was the source's.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endforeach()
+  endif()
+endfunction()
+
 # Precompiled header of the tests on the JUCE modules (framework, host and
 # interface tests): GoogleTest, the standard library and the JUCE modules.
 # Such a test file spent about 25 s of CPU parsing these and our headers; GCC 12 loads the precompiled header in about 10 s. (Libraries and the
@@ -193,6 +223,7 @@ function(lumeris_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   if(T_JUCE)
     lumeris_test_pch(${name})
+    lumeris_unity_build(${name})
   endif()
   if(_exclude)
     return()
@@ -238,6 +269,7 @@ function(lumeris_add_display_test name)
     target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
   endif()
   lumeris_test_pch(${name})
+  lumeris_unity_build(${name})
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 ${T_SCREEN}")
   if(LUMERIS_ONLY_LABEL)

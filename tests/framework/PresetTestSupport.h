@@ -132,4 +132,10 @@ private:
     std::string oldHome, oldConfig;
     bool hadHome = false, hadConfig = false;
 };
+
+// The uuids of four of our factory presets (resources/presets).
+inline const juce::String F1 = "f0000000-0000-4000-8000-000000000001";
+inline const juce::String F2 = "f0000000-0000-4000-8000-000000000002";
+inline const juce::String F3 = "f0000000-0000-4000-8000-000000000003";
+inline const juce::String F4 = "f0000000-0000-4000-8000-000000000004";
 } // namespace lumeris::test

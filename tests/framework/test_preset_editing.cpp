@@ -27,7 +27,7 @@ using Log = std::vector<std::string>;
 
 namespace
 {
-const juce::String F2 = "f0000000-0000-4000-8000-000000000002";
+using lumeris::test::F2;
 
 KVLPresetController::Values valuesWith (float speed)
 {

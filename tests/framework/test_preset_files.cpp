@@ -19,10 +19,10 @@ using json = nlohmann::json;
 
 namespace
 {
-const juce::String F1 = "f0000000-0000-4000-8000-000000000001";
-const juce::String F2 = "f0000000-0000-4000-8000-000000000002";
-const juce::String F3 = "f0000000-0000-4000-8000-000000000003";
-const juce::String F4 = "f0000000-0000-4000-8000-000000000004";
+using lumeris::test::F1;
+using lumeris::test::F2;
+using lumeris::test::F3;
+using lumeris::test::F4;
 
 std::vector<std::string> names (const KVLPresetController& c)
 {

@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+constexpr double kNonFiniteRate = 48000.0;
+constexpr int kNonFiniteBlock = 512;
 constexpr int kBlocks = 120; // 1.28 s
 
 // Bad input, channel 0 always, channel 1 (when present) for the bursts: a
@@ -75,7 +75,7 @@ std::unique_ptr<KVLAudioProcessor> makeProcessor (const Case& c)
     set (20, c.hq ? 1.0f : 0.0f);     // HQ Mode
     set (6, 60.0f);                   // Amount: the delay line moves
     set (18, 30.0f);                  // Flutter
-    p->prepareToPlay (kRate, kBlock);
+    p->prepareToPlay (kNonFiniteRate, kNonFiniteBlock);
     p->dspHost->waitForJobs();
     return p;
 }
@@ -94,15 +94,15 @@ std::vector<std::vector<float>> render (const Case& c, Input input)
     if (p == nullptr)
         return {};
     std::vector<std::vector<float>> out (static_cast<size_t> (c.channels));
-    juce::AudioBuffer<float> buffer (c.channels, kBlock);
+    juce::AudioBuffer<float> buffer (c.channels, kNonFiniteBlock);
     juce::MidiBuffer midi;
     for (int b = 0; b < kBlocks; ++b)
     {
         for (int ch = 0; ch < c.channels; ++ch)
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < kNonFiniteBlock; ++i)
             {
-                const int t = b * kBlock + i;
-                float x = static_cast<float> (0.4 * std::sin (2.0 * M_PI * (440.0 + 220.0 * ch) * t / kRate));
+                const int t = b * kNonFiniteBlock + i;
+                float x = static_cast<float> (0.4 * std::sin (2.0 * M_PI * (440.0 + 220.0 * ch) * t / kNonFiniteRate));
                 for (const auto& r : kBadRuns)
                     if (input != Input::clean && t >= r.start && t < r.start + r.length && (ch == 0 || r.bothChannels))
                         x = input == Input::bad ? badValue (r, t) : 0.0f;
@@ -114,7 +114,7 @@ std::vector<std::vector<float>> render (const Case& c, Input input)
             p->processBlock (buffer, midi);
         for (int ch = 0; ch < c.channels; ++ch)
             out[static_cast<size_t> (ch)].insert (out[static_cast<size_t> (ch)].end(), buffer.getReadPointer (ch),
-                                                  buffer.getReadPointer (ch) + kBlock);
+                                                  buffer.getReadPointer (ch) + kNonFiniteBlock);
     }
     return out;
 }
@@ -138,7 +138,7 @@ TEST (ProcessorNonFiniteInput, BadSamplesActAsSilenceAndTheOutputRecovers)
     cases.push_back ({ true, true, 2, true }); // bypassed: the dry path
     cases.push_back ({ false, false, 1, true });
 
-    const size_t total = static_cast<size_t> (kBlocks * kBlock);
+    const size_t total = static_cast<size_t> (kBlocks * kNonFiniteBlock);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name());

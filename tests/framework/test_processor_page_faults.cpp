@@ -19,9 +19,9 @@
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr int kBlocksIn40s = static_cast<int> (40.0 * kRate / kBlock) + 1;
+constexpr double kFaultRate = 48000.0;
+constexpr int kFaultBlock = 512;
+constexpr int kBlocksIn40s = static_cast<int> (40.0 * kFaultRate / kFaultBlock) + 1;
 
 long threadMinorFaults()
 {
@@ -35,7 +35,7 @@ struct Player
     explicit Player (KVLAudioProcessor& p) : processor (p) {}
 
     KVLAudioProcessor& processor;
-    juce::AudioBuffer<float> buffer { 2, kBlock };
+    juce::AudioBuffer<float> buffer { 2, kFaultBlock };
     juce::MidiBuffer midi;
     double phase = 0.0;
 
@@ -45,7 +45,7 @@ struct Player
         long faults = 0;
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < kBlock; ++i, phase += 220.0 / kRate)
+            for (int i = 0; i < kFaultBlock; ++i, phase += 220.0 / kFaultRate)
             {
                 const float v = 0.25f * static_cast<float> (std::sin (6.283185307179586 * phase));
                 buffer.setSample (0, i, v);
@@ -91,7 +91,7 @@ TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterPreparing)
         const long faults = faultsOfTwoRunsAtMost ([hq] {
             KVLAudioProcessor processor;
             setHQ (processor, hq);
-            processor.prepareToPlay (kRate, kBlock);
+            processor.prepareToPlay (kFaultRate, kFaultBlock);
             processor.dspHost->waitForJobs();
             EXPECT_EQ (processor.dspHost->isHQ(), hq);
             Player player { processor };
@@ -109,7 +109,7 @@ TEST (ProcessorPageFaults, NoneInTheFirst40SecondsAfterAnHQSwap)
         const long faults = faultsOfTwoRunsAtMost ([toHQ] {
             KVLAudioProcessor processor;
             setHQ (processor, ! toHQ);
-            processor.prepareToPlay (kRate, kBlock);
+            processor.prepareToPlay (kFaultRate, kFaultBlock);
             processor.dspHost->waitForJobs();
             Player player { processor };
             player.play (100);
@@ -152,7 +152,7 @@ TEST (ProcessorPageFaults, NoneWhenAnLV2TakesHQModeWithItsFirstBlock)
     {
         const long faults = faultsOfTwoRunsAtMost ([hq, &makeLV2] {
             auto processor = makeLV2();
-            processor->prepareToPlay (kRate, kBlock);
+            processor->prepareToPlay (kFaultRate, kFaultBlock);
             EXPECT_TRUE (processor->dspHost->hasUpcomingDSP()) << "the instance built ahead waits for the first block";
             setHQ (*processor, hq);
             Player player { *processor };

@@ -17,8 +17,8 @@ using lumeris::test::TempHome;
 
 namespace
 {
-const juce::String F1 = "f0000000-0000-4000-8000-000000000001";
-const juce::String F2 = "f0000000-0000-4000-8000-000000000002";
+using lumeris::test::F1;
+using lumeris::test::F2;
 
 float plain (KVLAudioProcessor& p, int i) { return p.parameters[static_cast<size_t> (i)]->getPlainValue(); }
 } // namespace

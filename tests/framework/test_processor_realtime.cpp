@@ -59,7 +59,7 @@ void fillSine (juce::AudioBuffer<float>& buffer, double& phase)
     }
 }
 
-struct TestPlayHead : juce::AudioPlayHead
+struct FixedPlayHead : juce::AudioPlayHead
 {
     juce::AudioPlayHead::PositionInfo info;
     juce::Optional<PositionInfo> getPosition() const override { return info; }
@@ -205,7 +205,7 @@ TEST (ProcessorRealtime, DenseMidiLearnTransportAndAutomation)
 {
     using juce::KVLMidi;
     KVLAudioProcessor processor;
-    TestPlayHead playHead;
+    FixedPlayHead playHead;
     processor.setPlayHead (&playHead);
     constexpr int kBlock = 512;
     constexpr int kBlocks = 360;

@@ -17,8 +17,8 @@ using lumeris::test::hostConfig;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr unsigned kBlock = 480; // 10 ms
+constexpr double kDspRate = 48000.0;
+constexpr unsigned kDspBlock = 480; // 10 ms
 constexpr unsigned kFadeSamples = 2400; // 50 ms at 48 kHz
 
 struct Host
@@ -28,9 +28,9 @@ struct Host
     DVNAudioBuffer<float> in, out;
     int inputs, outputs;
 
-    Host (int ins, int outs, bool hq, unsigned block = kBlock) : inputs (ins), outputs (outs)
+    Host (int ins, int outs, bool hq, unsigned block = kDspBlock) : inputs (ins), outputs (outs)
     {
-        dsp = std::make_unique<DVNPublicDSP> (hostConfig (ins, outs, static_cast<int> (block), kRate), hq,
+        dsp = std::make_unique<DVNPublicDSP> (hostConfig (ins, outs, static_cast<int> (block), kDspRate), hq,
                                               factory.make());
         in = DVNAudioBuffer<float> (static_cast<unsigned> (ins), block);
         out = DVNAudioBuffer<float> (static_cast<unsigned> (outs), block);
@@ -42,7 +42,7 @@ struct Host
     // Processes one block whose input is gen(sample index since start) on every
     // channel; returns channel 0 of the output.
     template <typename Gen>
-    std::vector<float> block (Gen gen, unsigned n = kBlock)
+    std::vector<float> block (Gen gen, unsigned n = kDspBlock)
     {
         for (int c = 0; c < inputs; ++c)
             for (unsigned i = 0; i < n; ++i)
@@ -121,13 +121,13 @@ TEST (PublicDSPConstruction, WithHQTheHostRateInstanceIsGoneAtOnce)
     EXPECT_FALSE (h.dsp->isSwapPending());
     EXPECT_FALSE (h.dsp->hasUpcomingDSP());
     EXPECT_FALSE (h.dsp->hasInactiveDSP());
-    EXPECT_EQ (h.dsp->getActiveDSP()->getSampleRate(), 2 * kRate);
+    EXPECT_EQ (h.dsp->getActiveDSP()->getSampleRate(), 2 * kDspRate);
 }
 
 TEST (PublicDSPConstruction, FirstHandOverOffReleasesThePrebuiltInstance)
 {
     CountingFactory f;
-    DVNPublicDSP dsp (hostConfig (2, 2, kBlock, kRate), false, f.make());
+    DVNPublicDSP dsp (hostConfig (2, 2, kDspBlock, kDspRate), false, f.make());
     EXPECT_EQ (*f.builds, 2);
     EXPECT_TRUE (dsp.isUpcomingReady());
     EXPECT_TRUE (dsp.hasUpcomingDSP());
@@ -148,7 +148,7 @@ TEST (PublicDSPConstruction, RatesBelow8kHzAreRefused)
 TEST (PublicDSPRebuild, ChangeBeforeAnyBlockSwapsOnTheCallerAtFullLevel)
 {
     CountingFactory f;
-    DVNPublicDSP dsp (hostConfig (2, 2, kBlock, kRate), false, f.make());
+    DVNPublicDSP dsp (hostConfig (2, 2, kDspBlock, kDspRate), false, f.make());
     dsp.setParameter (20, false, 0.0f);
     dsp.waitForJobs(); // idle now, nothing built ahead
     dsp.setParameter (20, false, 1.0f);
@@ -163,15 +163,15 @@ TEST (PublicDSPRebuild, ChangeBeforeAnyBlockSwapsOnTheCallerAtFullLevel)
 TEST (PublicDSPRebuild, PrebuiltInstanceIsSwappedInAfterAFadeWithoutABuild)
 {
     CountingFactory f;
-    DVNPublicDSP dsp (hostConfig (2, 2, kBlock, kRate), false, f.make());
-    DVNAudioBuffer<float> in (2, kBlock), out (2, kBlock);
+    DVNPublicDSP dsp (hostConfig (2, 2, kDspBlock, kDspRate), false, f.make());
+    DVNAudioBuffer<float> in (2, kDspBlock), out (2, kDspBlock);
     dsp.setParameter (0, false, 1.0f);
-    dsp.process (in, out, kBlock, false);
+    dsp.process (in, out, kDspBlock, false);
     dsp.setParameter (20, false, 1.0f);
     EXPECT_TRUE (dsp.isSwapPending());
-    EXPECT_EQ (dsp.reportedLatency(), dsp.hostLatencyOf (*f.make() (hostConfig (2, 2, kBlock, kRate), 2)));
+    EXPECT_EQ (dsp.reportedLatency(), dsp.hostLatencyOf (*f.make() (hostConfig (2, 2, kDspBlock, kDspRate), 2)));
     for (int b = 0; b < 10 && ! dsp.isHQ(); ++b)
-        dsp.process (in, out, kBlock, false);
+        dsp.process (in, out, kDspBlock, false);
     EXPECT_TRUE (dsp.isHQ());
     EXPECT_EQ (*f.builds, 3); // the two of construction and the probe above
 }
@@ -208,20 +208,20 @@ TEST (PublicDSPRebuild, SwapFadesOutAndInWithoutAGapAndIgnoresChangesWhilePendin
     EXPECT_EQ (*h.factory.buildsOnCaller, 2); // only construction's
 
     // The fade to silence takes 50 ms: the output is not silent before.
-    for (unsigned i = 0; i + 1 < kFadeSamples - kBlock; ++i)
+    for (unsigned i = 0; i + 1 < kFadeSamples - kDspBlock; ++i)
         ASSERT_GT (trace[i], 0.0f) << i;
     // The swap comes at the first block start after silence.
-    EXPECT_EQ (swapBlock, (kFadeSamples + kBlock - 1) / kBlock);
+    EXPECT_EQ (swapBlock, (kFadeSamples + kDspBlock - 1) / kDspBlock);
     // Silence lasts at most one block plus the new latency: no gap beyond it.
     unsigned silent = 0;
     for (float x : trace)
         silent += std::fabs (x) < 1.0e-6f ? 1 : 0;
-    EXPECT_LE (silent, kBlock + h.dsp->reportedLatency() + 2);
+    EXPECT_LE (silent, kDspBlock + h.dsp->reportedLatency() + 2);
     EXPECT_NEAR (trace.back(), 1.0f, 1.0e-3f);
     // The fade back in takes 50 ms as well (on the input, and on the output).
-    const unsigned swapStart = swapBlock * kBlock;
+    const unsigned swapStart = swapBlock * kDspBlock;
     EXPECT_LT (trace[swapStart + kFadeSamples / 2], 0.6f);
-    EXPECT_LT (trace[swapStart + kFadeSamples - kBlock], 0.95f);
+    EXPECT_LT (trace[swapStart + kFadeSamples - kDspBlock], 0.95f);
     EXPECT_NEAR (trace[swapStart + kFadeSamples + h.dsp->reportedLatency() + 64], 1.0f, 1.0e-3f);
 
     // Clean-up done: the next hand-over finds HQ Mode off and rebuilds back.
@@ -310,8 +310,8 @@ TEST (PublicDSPMaster, OffGivesTheInputDelayedByTheLatencyWithin50ms)
     EXPECT_NEAR (h.dsp->getPreGainDb(), 0.0f, 1e-4f);
     EXPECT_NEAR (h.dsp->getPostGainDb(), 0.0f, 1e-4f);
     const auto out = h.block ([] (unsigned i) { return static_cast<float> (i % 97); });
-    const unsigned start = h.position - kBlock;
-    for (unsigned i = 0; i < kBlock; ++i)
+    const unsigned start = h.position - kDspBlock;
+    for (unsigned i = 0; i < kDspBlock; ++i)
         ASSERT_EQ (out[i], i < 4 ? 1.0f : static_cast<float> ((start + i - 4) % 97)) << i;
 }
 
@@ -347,9 +347,9 @@ TEST (PublicDSPChannels, MonoInputFillsBothOutputsOnTheDryPath)
     h.dsp->setParameter (0, false, 0.0f);
     h.run (12);
     h.block ([] (unsigned i) { return static_cast<float> (i); });
-    for (unsigned i = 0; i < kBlock; ++i)
+    for (unsigned i = 0; i < kDspBlock; ++i)
         ASSERT_EQ (h.out.getChannel (0)[i], h.out.getChannel (1)[i]);
-    EXPECT_EQ (h.out.getChannel (1)[kBlock - 1], static_cast<float> (h.position - 1 - 4));
+    EXPECT_EQ (h.out.getChannel (1)[kDspBlock - 1], static_cast<float> (h.position - 1 - 4));
 }
 
 TEST (PublicDSPChannels, StereoPhaseIsZeroForMonoToMono)
@@ -374,9 +374,9 @@ TEST (PublicDSPBlocks, ABlockLongerThanConfiguredIsCut)
 
 TEST (PublicDSPRealEffect, LatencyOfTheProductsEffect)
 {
-    DVNPublicDSP plain (hostConfig (2, 2, 512, kRate), false);
+    DVNPublicDSP plain (hostConfig (2, 2, 512, kDspRate), false);
     EXPECT_EQ (plain.reportedLatency(), 4u);
-    DVNPublicDSP hq (hostConfig (2, 2, 512, kRate), true);
+    DVNPublicDSP hq (hostConfig (2, 2, 512, kDspRate), true);
     EXPECT_EQ (hq.reportedLatency(), static_cast<unsigned> (2.0 + hq.getConverterLatency()));
     EXPECT_FALSE (hq.hasInactiveDSP());
 }

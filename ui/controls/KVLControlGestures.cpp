@@ -3,6 +3,7 @@
 // drag, modifier clicks, the release, the wheel, taps, and snapping to a step grid.
 
 #include "ui/controls/KVLControl.h"
+#include "ui/controls/KVLInputFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +12,10 @@ namespace juce
 {
 namespace
 {
-constexpr int kButtonFlags = ModifierKeys::leftButtonModifier | ModifierKeys::rightButtonModifier
-                             | ModifierKeys::middleButtonModifier;
 constexpr int kShift = ModifierKeys::shiftModifier;
 constexpr int kOption = ModifierKeys::altModifier;
 
-int keyboardModifiers (int flags) { return flags & ~kButtonFlags; }
+int keyboardModifiers (int flags) { return flags & ~kMouseButtonModifierFlags; }
 } // namespace
 
 float snapNormalisedValue (int index, int stepMode, float x)

@@ -1,4 +1,5 @@
 #include "ui/controls/KVLIndexedControl.h"
+#include "ui/controls/KVLInputFlags.h"
 
 #include "ui/toolkit/KVLLookAndFeel.h"
 
@@ -8,8 +9,6 @@ namespace juce
 {
 namespace
 {
-constexpr int kButtonFlags = ModifierKeys::leftButtonModifier | ModifierKeys::rightButtonModifier
-                             | ModifierKeys::middleButtonModifier;
 constexpr int kPaletteTextColourId = 0x3000005;
 
 // Every menu of every indexed control gets the next number. Menus numbered below
@@ -31,11 +30,6 @@ KVLControl::EntryOptions indexedEntryOptions (const KVLParamSpec& s)
 }
 
 bool isArrowKind (int kind) { return kind == kControlIndexedArrows || kind == kControlIndexedArrowsAlt; }
-
-bool isArrowKey (int code)
-{
-    return code == KeyPress::upKey || code == KeyPress::downKey || code == KeyPress::leftKey || code == KeyPress::rightKey;
-}
 } // namespace
 
 KVLDrawingElementList KVLIndexedControl::recolouredPicture (KVLDrawingElementList picture, uint32_t colour)
@@ -170,7 +164,7 @@ void KVLIndexedControl::mouseDown (const MouseEvent& e)
     if (handleMouseDown (e) || handleModifierClick (e.mods.getRawFlags()))
         return;
 
-    const int modifiers = e.mods.getRawFlags() & ~kButtonFlags;
+    const int modifiers = e.mods.getRawFlags() & ~kMouseButtonModifierFlags;
     const auto& v = spec.valueArea;
     const auto halves = [&]
     {
@@ -272,7 +266,7 @@ bool KVLIndexedControl::handleKeyUp (const KeyRecord& key)
             indexedPainter->animations[Painter::kStepPulse].trigger();
         return true;
     }
-    return isArrowKey (key.key.getKeyCode());
+    return isArrowKeyCode (key.key.getKeyCode());
 }
 
 void KVLIndexedControl::arrowKeyPressed (const KeyRecord& key)

@@ -1,4 +1,5 @@
 #include "ui/controls/KVLNumberControl.h"
+#include "ui/controls/KVLInputFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +8,6 @@ namespace juce
 {
 namespace
 {
-constexpr int kButtonFlags = ModifierKeys::leftButtonModifier | ModifierKeys::rightButtonModifier
-                             | ModifierKeys::middleButtonModifier;
-
 KVLControl::EntryOptions numberEntryOptions (const KVLParamSpec& s)
 {
     KVLControl::EntryOptions o;
@@ -78,7 +76,7 @@ void KVLNumberControl::mouseDrag (const MouseEvent& e)
         return;
     if (! dragStartPosition.isValid() || ! dragStartValue.isValid())
         return; // the press was taken by a modifier click
-    const int modifiers = e.mods.getRawFlags() & ~kButtonFlags;
+    const int modifiers = e.mods.getRawFlags() & ~kMouseButtonModifierFlags;
     if (modifiers == ModifierKeys::commandModifier)
     {
         steppingDrag ({ e.x, e.y });

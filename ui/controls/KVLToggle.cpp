@@ -1,4 +1,5 @@
 #include "ui/controls/KVLToggle.h"
+#include "ui/controls/KVLInputFlags.h"
 
 #include <cmath>
 
@@ -17,11 +18,6 @@ KVLControl::EntryOptions toggleEntryOptions (const KVLParamSpec& s)
     o.tappable = KVLControl::isTappableRecord (s);
     o.tapOnClick = o.tappable && s.controlKind != kControlSlider;
     return o;
-}
-
-bool isArrowKey (int code)
-{
-    return code == KeyPress::upKey || code == KeyPress::downKey || code == KeyPress::leftKey || code == KeyPress::rightKey;
 }
 
 bool holds (const Rectangle<float>& r, Point<float> p)
@@ -146,7 +142,7 @@ bool KVLToggle::handleKeyUp (const KeyRecord& key)
         endOpenKeyboardGesture();
         return true;
     }
-    if (isArrowKey (code))
+    if (isArrowKeyCode (code))
     {
         if (parameter->getGestureCount (KeyboardGesture) >= 1)
             endOpenKeyboardGesture();

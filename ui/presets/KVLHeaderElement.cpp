@@ -1,4 +1,5 @@
 #include "ui/presets/KVLHeaderElement.h"
+#include "ui/presets/KVLPresetShared.h"
 
 #include "ui/toolkit/KVLLookAndFeel.h"
 
@@ -10,7 +11,6 @@ namespace juce
 namespace
 {
 constexpr int kTitleHeight = 20;
-constexpr uint32_t kOutline = 0xff111111u;
 const char* const kFoldClosedGlyph = "\xEE\x84\x94"; // U+E114
 const char* const kFoldOpenGlyph = "\xEE\x84\x93";   // U+E113
 
@@ -145,9 +145,9 @@ KVLHeaderElement::KVLHeaderElement (std::shared_ptr<KVLPresetController> c, int 
     dragOverlay = std::make_unique<DraggableElement> (rows);
 
     const uint32_t ink = getScaffold()->findColour (KVLLookAndFeel::inkColourId);
-    shapeText (painter->title, section.name.toStdString(), KVLTextStyle (0, ink, 0, kOutline, 0, 14.0f), { 0.0f, 0.0f });
+    shapeText (painter->title, section.name.toStdString(), KVLTextStyle (0, ink, 0, kPresetTextOutline, 0, 14.0f), { 0.0f, 0.0f });
 
-    const KVLTextStyle glyphStyle (3, ink, 1, kOutline, 0, 13.0f);
+    const KVLTextStyle glyphStyle (3, ink, 1, kPresetTextOutline, 0, 13.0f);
     foldButton.setStateText (0, kFoldClosedGlyph, glyphStyle, false);
     foldButton.setStateText (1, kFoldOpenGlyph, glyphStyle, false);
     foldButton.setWantsKeyboardFocus (false);

@@ -1,4 +1,5 @@
 #include "ui/presets/KVLPresetElement.h"
+#include "ui/presets/KVLPresetShared.h"
 
 #include "ui/toolkit/KVLLookAndFeel.h"
 
@@ -13,7 +14,6 @@ namespace
 constexpr float kTextLeft = 28.0f;
 constexpr float kTextTop = 1.25f;
 constexpr float kTextSize = 14.0f;
-constexpr uint32_t kOutline = 0xff111111u;
 // Thin space, en dash, thin space.
 const char* const kNoteSeparator = "\xE2\x80\x89\xE2\x80\x93\xE2\x80\x89";
 const char* const kStarGlyph = "\xEE\xA4\x87"; // U+E907
@@ -71,11 +71,11 @@ int KVLPresetElement::layoutForWidth (int width)
     {
         auto text = std::make_shared<KVLParagraph>();
         text->reset (false);
-        text->addText (preset.name.toStdString(), KVLTextStyle (0, ink, 0, kOutline, 0, kTextSize));
+        text->addText (preset.name.toStdString(), KVLTextStyle (0, ink, 0, kPresetTextOutline, 0, kTextSize));
         if (preset.note.isNotEmpty())
         {
-            text->addText (kNoteSeparator, KVLTextStyle (1, withAlpha (ink, 0x40), 0, kOutline, 0, kTextSize));
-            text->addText (preset.note.toStdString(), KVLTextStyle (1, withAlpha (ink, 0x80), 0, kOutline, 0, kTextSize));
+            text->addText (kNoteSeparator, KVLTextStyle (1, withAlpha (ink, 0x40), 0, kPresetTextOutline, 0, kTextSize));
+            text->addText (preset.note.toStdString(), KVLTextStyle (1, withAlpha (ink, 0x80), 0, kPresetTextOutline, 0, kTextSize));
         }
         text->layout (static_cast<float> (width - scrollBarWidth) - kTextLeft);
         cachedHeight = text->hasValidLayout() ? static_cast<int> (text->getHeight()) : 0;

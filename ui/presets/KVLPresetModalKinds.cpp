@@ -1,4 +1,5 @@
 #include "ui/presets/KVLPresetModalKinds.h"
+#include "ui/presets/KVLPresetShared.h"
 
 #include "framework/KVLUnitText.h"
 #include "product/ProductIdentity.h"
@@ -31,12 +32,6 @@ std::optional<unsigned> requestedPreset (const KVLPresetController& controller, 
     if (! uuid.isValid())
         return {};
     return controller.findPresetIndex (textOf (uuid));
-}
-
-bool isUserPreset (const KVLPresetController& controller, unsigned index)
-{
-    const auto& presets = controller.getPresets();
-    return index < presets.size() && presets[index].source == User;
 }
 
 // The preset URL row of the Save and Update forms: read-only, selecting all of its text when it

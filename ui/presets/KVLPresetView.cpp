@@ -1,4 +1,5 @@
 #include "ui/presets/KVLPresetView.h"
+#include "ui/presets/KVLPresetShared.h"
 
 #include "framework/KVLUnitText.h"
 #include "ui/toolkit/KVLLookAndFeel.h"
@@ -14,18 +15,10 @@ namespace juce
 namespace
 {
 constexpr int kTitleBarHeight = 24;
-constexpr uint32_t kOutline = 0xff111111u;
 constexpr int kMenuMakeDefault = 1, kMenuEdit = 2, kMenuUpdate = 3, kMenuDelete = 4;
 
 // Skia's blur radius to sigma conversion.
 constexpr float radiusToSigma (float radius) { return radius > 0.0f ? 0.57735f * radius + 0.5f : 0.0f; }
-
-
-bool isUserPreset (const KVLPresetController& controller, unsigned index)
-{
-    const auto& presets = controller.getPresets();
-    return index < presets.size() && presets[index].source == User;
-}
 } // namespace
 
 void setDefaultPresetByUuid (KVLPresetController& controller, DVNChecked<std::string> uuid)
@@ -53,7 +46,7 @@ void KVLPresetToolbar::Painter::paint (SkCanvas* canvas)
     fill.setColor (scaffold->findColour (KVLLookAndFeel::menuPanelColourId) | 0xFF000000u);
     canvas->drawRect (bar, fill);
 
-    drawTextLine (canvas, "Presets", KVLTextStyle (2, scaffold->findColour (KVLLookAndFeel::inkColourId), 1, kOutline, 0, 15.0f),
+    drawTextLine (canvas, "Presets", KVLTextStyle (2, scaffold->findColour (KVLLookAndFeel::inkColourId), 1, kPresetTextOutline, 0, 15.0f),
                   1, bar);
 }
 
@@ -108,7 +101,7 @@ void KVLPresetView::MessageLine::layoutForWidth (int width)
     }
     auto text = std::make_shared<KVLParagraph>();
     text->reset (false);
-    text->addText (message.toStdString(), KVLTextStyle (0, 0xFFFFFFFFu, 0, kOutline, 0, 13.0f));
+    text->addText (message.toStdString(), KVLTextStyle (0, 0xFFFFFFFFu, 0, kPresetTextOutline, 0, 13.0f));
     text->layout (static_cast<float> (width - 16));
     const int height = static_cast<int> (text->getHeight()) + 8;
     std::atomic_store (&painter->paragraph, std::move (text));
@@ -166,7 +159,7 @@ void KVLPresetView::createIconButtons()
         auto& icon = iconButtons[i];
         if (icon.button == nullptr)
             icon.button = std::make_shared<KVLTextButton> (static_cast<int32_t> (i), 1u);
-        icon.button->setText (icon.glyph, KVLTextStyle (3, ink, 1, kOutline, 0, icon.size), false);
+        icon.button->setText (icon.glyph, KVLTextStyle (3, ink, 1, kPresetTextOutline, 0, icon.size), false);
         icon.button->setShape (KVLTextButton::roundedRectangle);
         icon.button->setCycling (false);
         icon.button->markDirty();

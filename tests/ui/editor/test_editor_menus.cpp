@@ -35,7 +35,7 @@ namespace
 {
 constexpr unsigned kSpeed = 2, kBpm = 4, kTempoSync = 5, kAmount = 6, kNoiseGain = 19, kHQMode = 20;
 
-struct Entry
+struct MenuEntry
 {
     juce::String text;
     int id = 0;
@@ -43,9 +43,9 @@ struct Entry
     const juce::PopupMenu* subMenu = nullptr;
 };
 
-std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
+std::vector<MenuEntry> menuEntriesOf (const juce::PopupMenu& menu)
 {
-    std::vector<Entry> entries;
+    std::vector<MenuEntry> entries;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& i = it.getItem();
@@ -56,7 +56,7 @@ std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
     return entries;
 }
 
-const Entry* findEntry (const std::vector<Entry>& entries, const juce::String& text)
+const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, const juce::String& text)
 {
     for (const auto& e : entries)
         if (e.text == text)
@@ -238,7 +238,7 @@ TEST_F (EditorMenus, RightClickOnAControlShowsItsSectionAndItsItemsAct)
         ASSERT_TRUE (waitForMenusClosed());
         EXPECT_EQ (e.readParameterLockStates()[kSpeed], locked);
         const auto [menu, info] = e.buildContextMenu (centreOf (kSpeed), &e.rootLayer);
-        const auto entries = entriesOf (menu);
+        const auto entries = menuEntriesOf (menu);
         const auto* lock = findEntry (entries, "Lock When Switching Presets");
         ASSERT_NE (lock, nullptr);
         EXPECT_EQ (lock->ticked, locked);
@@ -263,7 +263,7 @@ TEST_F (EditorMenus, TargetsFromControlsHitAreasAndNone)
     {
         auto [menu, info] = e.buildContextMenu (at, clicked);
         kept = menu;
-        return std::pair { entriesOf (kept), info };
+        return std::pair { menuEntriesOf (kept), info };
     };
 
     // Master On/Off: never locked.
@@ -307,7 +307,7 @@ TEST_F (EditorMenus, TargetsFromControlsHitAreasAndNone)
         }
         EXPECT_EQ (entries.back().text, "Read Lumeris Manual");
         // The diagnostics popup: one item, and the load statistics run while it is open.
-        const auto diagnostics = entriesOf (*findEntry (entries, "Diagnostics")->subMenu);
+        const auto diagnostics = menuEntriesOf (*findEntry (entries, "Diagnostics")->subMenu);
         ASSERT_EQ (diagnostics.size(), 1u);
         EXPECT_EQ (diagnostics[0].id, juce::KVLDiagnostic::kPopupItemId);
         EXPECT_TRUE (e.processor.audioCpuUsage->enabled.load());
@@ -367,7 +367,7 @@ TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
     {
         const auto [menu, info] = e.buildContextMenu ({ 2, 2 }, nullptr);
         choose (0);
-        return findEntry (entriesOf (menu), "Paste From Clipboard")->enabled;
+        return findEntry (menuEntriesOf (menu), "Paste From Clipboard")->enabled;
     };
     clipboard->content = "nothing of ours";
     EXPECT_FALSE (pasteEnabled());
@@ -421,7 +421,7 @@ TEST_F (EditorMenus, PresetItemsAndResetAll)
 
     const auto [menu, info] = e.buildContextMenu ({ 2, 2 }, nullptr);
     choose (0);
-    const auto entries = entriesOf (menu);
+    const auto entries = menuEntriesOf (menu);
     const auto name = controller.getLastPresetName();
     const auto* reset = findEntry (entries, "Reset to " + juce::inCurlyQuotes (name) + " Preset");
     const auto* update = findEntry (entries, "Update " + juce::inCurlyQuotes (name) + " Preset");
@@ -465,7 +465,7 @@ TEST_F (EditorMenus, PresetItemsAndResetAll)
 TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
 {
     auto& e = open();
-    const auto settings = entriesOf (e.buildSettingsMenu());
+    const auto settings = menuEntriesOf (e.buildSettingsMenu());
     std::vector<juce::String> titles;
     for (const auto& s : settings)
         titles.push_back (s.text);
@@ -509,7 +509,7 @@ TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
     // Dark mode on Linux: the single item sets 1, then 0.
     const auto darkId = [&]
     {
-        const auto s = entriesOf (e.buildSettingsMenu());
+        const auto s = menuEntriesOf (e.buildSettingsMenu());
         return findEntry (s, "Enable Dark Mode")->id;
     };
     choose (darkId());
@@ -523,8 +523,8 @@ TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
     EXPECT_EQ (e.userPrefs.gpuAcceleration.get(), juce::KVLUserPrefs::Reduced);
     EXPECT_EQ (e.gpuAcceleration, 1);
     const auto settingsMenu = e.buildSettingsMenu();
-    const auto settingsAfter = entriesOf (settingsMenu);
-    const auto gpu = entriesOf (*findEntry (settingsAfter, "GPU Acceleration")->subMenu);
+    const auto settingsAfter = menuEntriesOf (settingsMenu);
+    const auto gpu = menuEntriesOf (*findEntry (settingsAfter, "GPU Acceleration")->subMenu);
     EXPECT_NE (findEntry (gpu, "Reduced (Reopen to Update)"), nullptr);
 
     // The banner's Preferences item shows the same menu; choosing closes it and clears the item.
@@ -567,7 +567,7 @@ TEST_F (EditorMenus, LanguageMenuSwitchesTheArtworkAndTexts)
     ASSERT_TRUE (waitForMenusClosed());
     EXPECT_EQ (e.userPrefs.language.get(), juce::KVLLanguage::Arabic);
     EXPECT_EQ (e.resolveLanguage(), juce::KVLLanguage::Arabic);
-    const auto ticked = entriesOf (e.buildLanguageMenu());
+    const auto ticked = menuEntriesOf (e.buildLanguageMenu());
     EXPECT_TRUE (findEntry (ticked, juce::KVLSettingsMenus::languageName (7))->ticked);
     EXPECT_FALSE (findEntry (ticked, "English")->ticked);
     const auto arabic = shoot();
@@ -639,10 +639,10 @@ TEST_F (EditorMenus, MidiLearnFromTheMenuToALearnedControllerMovingItsParameter)
 
     // The menu lists it.
     const auto learnMenu = e.buildMidiLearnMenu();
-    const auto entries = entriesOf (learnMenu);
+    const auto entries = menuEntriesOf (learnMenu);
     const auto* mapped = findEntry (entries, "Mapped (1) ");
     ASSERT_NE (mapped, nullptr);
-    EXPECT_NE (findEntry (entriesOf (*mapped->subMenu), "CC #7: Amount"), nullptr);
+    EXPECT_NE (findEntry (menuEntriesOf (*mapped->subMenu), "CC #7: Amount"), nullptr);
     EXPECT_NE (findEntry (entries, "Clear All"), nullptr);
 }
 

@@ -36,7 +36,7 @@ namespace
 {
 constexpr double kRate = ToneFeeder::kRate;
 constexpr int kBlock = ToneFeeder::kBlock;
-constexpr int kAmount = 6, kInputGain = 14, kOutputGain = 15, kStereoPhase = 16, kRandomMode = 21;
+constexpr int kAmountIndex = 6, kInputGain = 14, kOutputGain = 15, kStereoPhase = 16, kRandomMode = 21;
 
 void keepFrame (const Frame& frame, const std::string& name, bool failed)
 {
@@ -224,7 +224,7 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
     rig.processor->prepareToPlay (kRate, kBlock);
     auto* e = openWithAdvancedPane();
     ASSERT_NE (e, nullptr);
-    const auto& amountArea = kParamSpecs.at (kAmount).bounds;
+    const auto& amountArea = kParamSpecs.at (kAmountIndex).bounds;
 
     // Nothing moves: after the opening's frames the editor rests.
     ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing with nothing moving";
@@ -233,7 +233,7 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
     EXPECT_EQ (requestsOverTicks (60), 0) << "frames asked for over a second with nothing moving";
 
     // The host changes Amount: the control shows it, then the editor rests again.
-    rig.processor->parameters[kAmount]->setValueNotifyingHost (paramValueTo0to1 (kAmount, 80.0f));
+    rig.processor->parameters[kAmountIndex]->setValueNotifyingHost (paramValueTo0to1 (kAmountIndex, 80.0f));
     ASSERT_TRUE (framesResume()) << "a host's parameter change drew no frame";
     Frame changed;
     EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (idle, f, amountArea); }, "idle_amount", changed))
@@ -265,9 +265,9 @@ TEST_F (WorkflowAudio, AnIdleEditorDrawsNoFramesUntilSomethingMoves)
     keepFrame (rested, "idle_rested", input.height (rested) != 0 || output.height (rested) != 0);
 
     // A focused control's ring marches: frames keep coming until the focus goes.
-    e->controls[kAmount]->grabKeyboardFocus();
+    e->controls[kAmountIndex]->grabKeyboardFocus();
     EXPECT_TRUE (framesKeepComing (10)) << "the focus ring does not march";
-    e->controls[kAmount]->giveAwayKeyboardFocus();
+    e->controls[kAmountIndex]->giveAwayKeyboardFocus();
     ASSERT_TRUE (waitUntilIdle()) << "the editor keeps drawing after the focus went";
 
     // A theme change paints the background again and draws it.

@@ -12,7 +12,7 @@ using toolkittest::Pixels;
 
 namespace
 {
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment);
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment);
 
 struct GestureLog : juce::AudioProcessorParameter::Listener
 {
@@ -21,7 +21,7 @@ struct GestureLog : juce::AudioProcessorParameter::Listener
     std::vector<std::pair<int, bool>> events;
 };
 
-juce::MouseEvent mouseAt (juce::Component& c, float x, float y)
+juce::MouseEvent pointerAt (juce::Component& c, float x, float y)
 {
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f,
                              0.0f, &c, &c, juce::Time(), { x, y }, juce::Time(), 1, false);
@@ -105,7 +105,7 @@ TEST_F (SketchHost, SameHubAndConfigurationKeepTheSketchAnotherHubRebuildsIt)
     invalid.inputChannels = 0;
     display().onRenderThread ([&] (KVLRenderContext&) { host.updateSketch (otherHub, invalid); });
     EXPECT_EQ (host.withSketch ([] (DVN7416KVLSketch* s) { return s; }), nullptr);
-    EXPECT_FALSE (host.forwardMouseEvent (4, mouseAt (host, 500, 70)));
+    EXPECT_FALSE (host.forwardMouseEvent (4, pointerAt (host, 500, 70)));
 }
 
 TEST_F (SketchHost, SettingsReachTheSketchOnTheNextFrame)
@@ -158,11 +158,11 @@ TEST_F (SketchHost, MouseUpOutsideEveryLayerStillClosesTheGesture)
         s->addLayer (std::make_shared<CountingLayer> (4));
         return 0;
     });
-    EXPECT_TRUE (host.forwardMouseEvent (2, mouseAt (host, 500, 70)));
+    EXPECT_TRUE (host.forwardMouseEvent (2, pointerAt (host, 500, 70)));
     ASSERT_EQ (log.events.size(), 1u);
     EXPECT_TRUE (log.events[0].second);
     EXPECT_NEAR (processor.parameter (6).getValue(), 0.5f, 0.01f);
-    EXPECT_FALSE (host.forwardMouseEvent (3, mouseAt (host, 10, 10))); // released far away
+    EXPECT_FALSE (host.forwardMouseEvent (3, pointerAt (host, 10, 10))); // released far away
     ASSERT_EQ (log.events.size(), 2u);
     EXPECT_FALSE (log.events[1].second);
     EXPECT_TRUE (host.pendingGestures.empty());
@@ -173,8 +173,8 @@ TEST_F (SketchHost, MouseUpOutsideEveryLayerStillClosesTheGesture)
 TEST_F (SketchHost, OnlyTheSidebarTakesMouseEvents)
 {
     frame();
-    EXPECT_TRUE (host.forwardMouseEvent (4, mouseAt (host, 500, 70)));
-    EXPECT_FALSE (host.forwardMouseEvent (4, mouseAt (host, 430, 100))); // over the drive meter
+    EXPECT_TRUE (host.forwardMouseEvent (4, pointerAt (host, 500, 70)));
+    EXPECT_FALSE (host.forwardMouseEvent (4, pointerAt (host, 430, 100))); // over the drive meter
 }
 
 TEST_F (SketchHost, MetersKeepMovingAfterTheGLContextIsRecreated)
