@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace juce
 {
@@ -229,6 +230,16 @@ KVLSlider::KVLSlider (KVLAudioParameter* p, unsigned int index, int mode, int bo
 
 KVLSlider::~KVLSlider() = default;
 
+void KVLSlider::resized()
+{
+    // Where the box stands at the ends of its travel depends on the control's width (the
+    // pull-in above). A value shown before the editor laid the control out (its ease may end
+    // while the control is still unsized) would otherwise keep a box placed for no width,
+    // outside the control and never drawn.
+    placeAfterResize = true;
+    update (true);
+}
+
 void KVLSlider::layoutValueText()
 {
     const bool rebuilt = needsRepaint.exchange (false) || getTypedText().isNotEmpty();
@@ -245,7 +256,7 @@ void KVLSlider::layoutValueText()
     }
 
     auto& e = painter->animations[Painter::kValueChange];
-    if (e.active.load() || (rebuilt && geometry.style == 10))
+    if (e.active.load() || (rebuilt && geometry.style == 10) || std::exchange (placeAfterResize, false))
     {
         float width = geometry.defaultBoxWidth, height = geometry.defaultBoxHeight;
         if (geometry.style == 10 && (hoverFlag || typedFlag))

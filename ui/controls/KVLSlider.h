@@ -57,6 +57,7 @@ public:
     static EntryOptions entryOptionsFor (const KVLParamSpec& spec);
 
     void layoutValueText() override;
+    void resized() override;
     bool isInValueArea (Point<float> p) override;
     bool hitTest (int x, int y) override;
     void mouseDown (const MouseEvent& e) override;
@@ -86,6 +87,8 @@ private:
     std::shared_ptr<ControlPainter> sliderPainter;
     bool typedFlag = false;
     bool hoverFlag = false;
+    // Set by a resize: the next layout places the value box even with no value change running.
+    bool placeAfterResize = false;
     KVLRect4f valueBox;
     Rectangle<float> textBounds;
 };

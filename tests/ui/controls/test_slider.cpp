@@ -124,6 +124,20 @@ TEST (Slider, BoxTravelsAlongTheTrack)
     }
 }
 
+TEST (Slider, BoxIsPlacedAgainWhenTheControlGetsItsSize)
+{
+    // The editor can show a value, its ease ending, before it lays the control out. Placed for
+    // no width, a tilted box at the end of its travel was pulled out of the control and stayed
+    // there, never drawn, until the value changed again.
+    SliderRig rig (kSpeed);
+    const auto bounds = rig.s().getBounds();
+    rig.s().setSize (0, 0);
+    rig.show (20.0f);
+    rig.s().setBounds (bounds);
+    const float pull = 0.5f * (53.0f * std::cos (0.76794487f) + 20.0f * std::sin (0.76794487f)) + 4.0f - 25.0f;
+    EXPECT_NEAR (rig.boxCentre().x, 145.0f - pull, 1e-3);
+}
+
 TEST (Slider, BoxGlidesToANewValue)
 {
     SliderRig rig (kAmount);
