@@ -66,21 +66,21 @@ json pathJson (const SkPath& source, json& element)
 }
 
 // A style in both themes from colour names: fill, stroke [name, width], dash.
-json styled (const SkPath& path, const SkRect& box, const std::string& tag, const json& spec)
+json styled (const SkPath& path, const SkRect& box, const std::string& tag, const json& look)
 {
     json e = json::object();
     for (const char* theme : { "default", "dark" })
     {
         json s = json::object();
-        if (spec.contains ("fill"))
-            s["fill"] = { "f", colour (spec["fill"], theme) };
-        if (spec.contains ("stroke"))
-            s["stroke"] = { colour (spec["stroke"][0], theme), spec["stroke"][1] };
-        if (spec.contains ("dash"))
-            s["dash"] = spec["dash"];
-        if (spec.contains ("shadow"))
+        if (look.contains ("fill"))
+            s["fill"] = { "f", colour (look["fill"], theme) };
+        if (look.contains ("stroke"))
+            s["stroke"] = { colour (look["stroke"][0], theme), look["stroke"][1] };
+        if (look.contains ("dash"))
+            s["dash"] = look["dash"];
+        if (look.contains ("shadow"))
         {
-            const auto& sh = spec["shadow"];
+            const auto& sh = look["shadow"];
             s["shadow"] = { sh[0], description["shadowOpacity"][theme], sh[1], colour ("shadow", theme) };
         }
         e[theme] = s;
@@ -228,14 +228,14 @@ constexpr float kMeterRadius = 4.0f;
 
 // The well under a level meter, in window coordinates: part of its pane's background, so the
 // meter's bar (drawn over the pane, under the controls) shows on it.
-json meterWell (const KVLParamSpec& spec)
+json meterWell (const KVLParamSpec& record)
 {
-    const auto& va = spec.valueArea;
-    const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + va.getX(), spec.bounds.getY() + va.getY(),
+    const auto& va = record.valueArea;
+    const SkRect value = SkRect::MakeXYWH (record.bounds.getX() + va.getX(), record.bounds.getY() + va.getY(),
                                            va.getWidth(), va.getHeight());
     SkPath p;
     p.addRoundRect (value.makeInset (0.5f, 0.5f), kMeterRadius, kMeterRadius);
-    return styled (p, kWindow, std::string (spec.name) + " meter well", { { "fill", "well" } });
+    return styled (p, kWindow, std::string (record.name) + " meter well", { { "fill", "well" } });
 }
 
 // A slider whose value area a level meter also shows (Saturate and the drive meter): its track is
@@ -259,13 +259,13 @@ json meterTrackWell (const KVLParamSpec& record)
 // labelBottom: the lower edge of the label the control draws at its top (0 for none).
 // dialDrop: how far a dial sits below its usual place (a label pushed down by its card's
 // outline keeps its air above the dial).
-json paramBackground (const KVLParamSpec& spec, const std::string& kind, float labelBottom, float dialDrop)
+json paramBackground (const KVLParamSpec& record, const std::string& kind, float labelBottom, float dialDrop)
 {
     json arr = json::array();
-    const SkRect box = SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight());
-    const auto& va = spec.valueArea;
+    const SkRect box = SkRect::MakeWH (record.bounds.getWidth(), record.bounds.getHeight());
+    const auto& va = record.valueArea;
     const SkRect value = SkRect::MakeXYWH (va.getX(), va.getY(), va.getWidth(), va.getHeight());
-    const std::string tag = std::string (spec.name) + " background";
+    const std::string tag = std::string (record.name) + " background";
     if (kind == "slider" || kind == "meter-slider")
     {
         const float cx = value.centerX();
@@ -328,7 +328,7 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind, float l
     {
         // A dark chip under a value text that is light in every theme (the gain trims'),
         // filling the control's background area so the longest value keeps a margin.
-        const auto& ba = spec.backgroundArea;
+        const auto& ba = record.backgroundArea;
         SkPath p;
         p.addRoundRect (SkRect::MakeXYWH (ba.getX(), ba.getY(), ba.getWidth(), ba.getHeight()), 3, 3);
         arr.push_back (styled (p, box, tag, { { "fill", "chip" }, { "stroke", { "chipLine", 1 } } }));
@@ -340,7 +340,7 @@ json paramBackground (const KVLParamSpec& spec, const std::string& kind, float l
         arr.push_back (styled (p, box, tag, { { "stroke", { "wellLine", 1.5 } } }));
     }
     for (auto& e : arr)
-        e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
+        e["bounds"] = { record.bounds.getX(), record.bounds.getY(), record.bounds.getWidth(), record.bounds.getHeight() };
     return arr;
 }
 
@@ -349,20 +349,20 @@ std::vector<SkRect> cards;
 
 // Where a control's label may be drawn, in the control's coordinates: its box, within the
 // control (which clips it) and within the inside of the card under the box's centre.
-SkRect labelRoom (const KVLParamSpec& spec, const SkRect& box)
+SkRect labelRoom (const KVLParamSpec& record, const SkRect& box)
 {
     SkRect room = box;
-    room.intersect (SkRect::MakeWH (spec.bounds.getWidth(), spec.bounds.getHeight()));
-    const SkPoint centre = { spec.bounds.getX() + box.centerX(), spec.bounds.getY() + box.centerY() };
+    room.intersect (SkRect::MakeWH (record.bounds.getWidth(), record.bounds.getHeight()));
+    const SkPoint centre = { record.bounds.getX() + box.centerX(), record.bounds.getY() + box.centerY() };
     for (const auto& card : cards)
         if (card.contains (centre.fX, centre.fY))
         {
             // The outline is 1 wide on the card's edge: half of it and two pixels of air inside
             // (one pixel read as touching the outline at 200 %).
             SkRect inside = card.makeInset (2.5f, 2.5f);
-            inside.offset (-spec.bounds.getX(), -spec.bounds.getY());
+            inside.offset (-record.bounds.getX(), -record.bounds.getY());
             if (! room.intersect (inside))
-                throw std::runtime_error ("the label box of parameter " + std::to_string (spec.index) + " lies outside its card");
+                throw std::runtime_error ("the label box of parameter " + std::to_string (record.index) + " lies outside its card");
             break;
         }
     return room;
@@ -411,7 +411,7 @@ void keepInside (json& element, const SkRect& area)
         p = { std::round ((p[0].get<float>() + dx) * 100.0f) / 100.0f, std::round ((p[1].get<float>() + dy) * 100.0f) / 100.0f };
 }
 
-json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
+json labelElements (const KVLParamSpec& record, const json& p, const json* table)
 {
     // Several texts (e.g. "DRY" and "WET" on either side of a dial): "parts" with their own boxes.
     if (p.contains ("parts"))
@@ -422,7 +422,7 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
             json merged = p;
             merged.erase ("parts");
             merged.update (part);
-            for (auto& e : labelElements (spec, merged, table))
+            for (auto& e : labelElements (record, merged, table))
                 all.push_back (e);
         }
         return all;
@@ -434,8 +434,8 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
     // ("drawnWith": "pane").
     const std::string key = p.contains ("text") ? "text" : "label";
     const SkRect box = rectOf (p["box"]);
-    if (box.fLeft < 0 || box.fTop < 0 || box.fRight > spec.bounds.getWidth() || box.fBottom > spec.bounds.getHeight())
-        throw std::runtime_error ("the label box of parameter " + std::to_string (spec.index)
+    if (box.fLeft < 0 || box.fTop < 0 || box.fRight > record.bounds.getWidth() || box.fBottom > record.bounds.getHeight())
+        throw std::runtime_error ("the label box of parameter " + std::to_string (record.index)
                                   + " lies outside its control: draw it with the pane");
     json style = p;
     if (! style.contains ("kind"))
@@ -446,7 +446,7 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
     // The text is set in the part of its box that lies inside its card (a label that reaches
     // the card's outline looks cut by it), and set smaller when its letters are taller than
     // that room (the tall glyphs of other scripts) or wider.
-    const SkRect room = labelRoom (spec, box);
+    const SkRect room = labelRoom (record, box);
     const std::string text = translate (p[key], table);
     const std::string colourName = p.value ("colour", "muted");
     json arr = textElements (style, text, room, false, colourName);
@@ -460,7 +460,7 @@ json labelElements (const KVLParamSpec& spec, const json& p, const json* table)
     }
     for (auto& e : arr)
     {
-        e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
+        e["bounds"] = { record.bounds.getX(), record.bounds.getY(), record.bounds.getWidth(), record.bounds.getHeight() };
         keepInside (e, room);
     }
     return arr;
@@ -471,10 +471,10 @@ bool drawnWithPane (const json& p) { return p.value ("drawnWith", "control") == 
 // A parameter label that lies beside its control (outside the control's area) is part of its
 // pane's static artwork: the box is given relative to the control and placed in the window.
 // Its tag names the parameter, so the label can be found again.
-json paneLabelElements (const KVLParamSpec& spec, const json& p, const json* table)
+json paneLabelElements (const KVLParamSpec& record, const json& p, const json* table)
 {
     SkRect box = rectOf (p["box"]);
-    box.offset (spec.bounds.getX(), spec.bounds.getY());
+    box.offset (record.bounds.getX(), record.bounds.getY());
     json style = p;
     if (! style.contains ("kind"))
         style["kind"] = 2;
@@ -483,21 +483,21 @@ json paneLabelElements (const KVLParamSpec& spec, const json& p, const json* tab
     style["fit"] = true;
     json arr = textElements (style, translate (p["label"], table), box, false, p.value ("colour", "muted"));
     for (auto& e : arr)
-        e["tag"] = "parameter " + std::to_string (spec.index);
+        e["tag"] = "parameter " + std::to_string (record.index);
     return arr;
 }
 
 // The labels of a button grid's cells, one per choice at its hit rectangle, from the
 // parameter table's choice texts: "1/4 D" becomes "1/4" over a small "D"; a whole note
 // ("1", "1 T") is written "1/1" like the other fractions.
-json cellLabels (const KVLParamSpec& spec, const json& cells)
+json cellLabels (const KVLParamSpec& record, const json& cells)
 {
     json arr = json::array();
     const float size = cells.value ("size", 8.0f);
     const float markSize = cells.value ("markSize", 6.5f);
-    for (size_t i = 0; i < spec.choiceLabels.size() && i < spec.choiceHitAreas.size(); ++i)
+    for (size_t i = 0; i < record.choiceLabels.size() && i < record.choiceHitAreas.size(); ++i)
     {
-        std::string fraction = spec.choiceLabels[i], mark;
+        std::string fraction = record.choiceLabels[i], mark;
         if (const auto space = fraction.find (' '); space != std::string::npos)
         {
             mark = fraction.substr (space + 1);
@@ -505,8 +505,8 @@ json cellLabels (const KVLParamSpec& spec, const json& cells)
         }
         if (fraction.find ('/') == std::string::npos)
             fraction = fraction + "/1";
-        const auto& hit = spec.choiceHitAreas[i];
-        const SkRect cell = SkRect::MakeXYWH (hit.getX() - spec.bounds.getX(), hit.getY() - spec.bounds.getY(),
+        const auto& hit = record.choiceHitAreas[i];
+        const SkRect cell = SkRect::MakeXYWH (hit.getX() - record.bounds.getX(), hit.getY() - record.bounds.getY(),
                                               hit.getWidth(), hit.getHeight());
         json fractionStyle = { { "size", size }, { "kind", 2 }, { "tracking", 0.2 } };
         const SkRect fractionBox = mark.empty() ? cell : SkRect::MakeXYWH (cell.fLeft, cell.fTop + 4, cell.width(), 14);
@@ -575,20 +575,20 @@ void addLanguage (json& doc, const std::string& code, const json* table)
         }
         doc[key][code] = arr;
     }
-    for (const auto& spec : kParamSpecs)
+    for (const auto& record : kParamSpecs)
     {
-        const auto index = std::to_string (spec.index);
+        const auto index = std::to_string (record.index);
         const auto& p = description["params"][index];
         if (drawnWithPane (p))
         {
-            auto& pane = doc[spec.pane == 2 ? "clump-labels-adv" : "clump-labels"][code];
-            for (auto& e : paneLabelElements (spec, p, table))
+            auto& pane = doc[record.pane == 2 ? "clump-labels-adv" : "clump-labels"][code];
+            for (auto& e : paneLabelElements (record, p, table))
                 pane.push_back (e);
             doc["param-labels"][index][code] = json::array();
         }
         else
         {
-            doc["param-labels"][index][code] = labelElements (spec, p, table);
+            doc["param-labels"][index][code] = labelElements (record, p, table);
         }
     }
     // Choice texts are drawn centred in the control's value area: they fit inside it.
@@ -683,30 +683,30 @@ int run (int argc, char** argv)
             if (s.contains ("card"))
                 cards.push_back (rectOf (s["card"]));
         }
-    for (const auto& spec : kParamSpecs)
+    for (const auto& record : kParamSpecs)
     {
-        const auto kind = description["params"][std::to_string (spec.index)].value ("bg", "none");
+        const auto kind = description["params"][std::to_string (record.index)].value ("bg", "none");
         if (kind == "meter")
-            doc[spec.pane == 2 ? "bg-adv" : "bg"].push_back (meterWell (spec));
+            doc[record.pane == 2 ? "bg-adv" : "bg"].push_back (meterWell (record));
         else if (kind == "meter-slider")
-            doc[spec.pane == 2 ? "bg-adv" : "bg"].push_back (meterTrackWell (spec));
+            doc[record.pane == 2 ? "bg-adv" : "bg"].push_back (meterTrackWell (record));
     }
     doc["clump-labels"] = json::object();
     doc["clump-labels-adv"] = json::object();
     doc["param-labels"] = json::object();
     doc["param-bgs"] = json::object();
-    for (const auto& spec : kParamSpecs)
+    for (const auto& record : kParamSpecs)
     {
-        const auto& p = description["params"][std::to_string (spec.index)];
+        const auto& p = description["params"][std::to_string (record.index)];
         const float labelBottom = p.contains ("box") && ! drawnWithPane (p) ? rectOf (p["box"]).fBottom : 0.0f;
-        json bgs = paramBackground (spec, p.value ("bg", "none"), labelBottom, p.value ("dialDrop", 0.0f));
+        json bgs = paramBackground (record, p.value ("bg", "none"), labelBottom, p.value ("dialDrop", 0.0f));
         if (p.contains ("cells"))
-            for (auto& e : cellLabels (spec, p["cells"]))
+            for (auto& e : cellLabels (record, p["cells"]))
             {
-                e["bounds"] = { spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight() };
+                e["bounds"] = { record.bounds.getX(), record.bounds.getY(), record.bounds.getWidth(), record.bounds.getHeight() };
                 bgs.push_back (e);
             }
-        doc["param-bgs"][std::to_string (spec.index)] = bgs;
+        doc["param-bgs"][std::to_string (record.index)] = bgs;
     }
     doc["param-string-translations"] = json::object();
     doc["hud-controls"] = json::object();
