@@ -10,7 +10,8 @@
 //
 // Ardour runs in a throw-away home with the built bundles linked into its
 // plug-in folders. Where Ardour is missing or cannot start its engine the
-// test is skipped, saying why; every Ardour command runs under a time limit.
+// test is skipped, saying why; every Ardour command runs under a time limit, and one that
+// outlives it has its threads shown before it is killed.
 
 #include "product/DVNParamValues.h"
 
@@ -28,6 +29,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -64,12 +69,39 @@ std::string tail (const std::string& text, size_t n = 3000)
 }
 
 // Runs a command with HOME set to the throw-away home, its output into a
-// log; returns the exit status (124 when the time limit ended it).
+// log; returns the exit status (124 when the time limit ended it). A command
+// still running at the limit has every thread's stack written into the log
+// (gdb, where installed) before it is killed, so a hang says where it hung.
 int run (const fs::path& home, const std::string& command, const fs::path& log)
 {
-    const std::string line = "HOME=" + shellQuote (home.string()) + " timeout -k 10 " + std::to_string (kCommandSeconds)
-                             + " " + command + " >" + shellQuote (log.string()) + " 2>&1 </dev/null";
-    const int status = std::system (line.c_str());
+    const std::string line = "exec env HOME=" + shellQuote (home.string()) + " " + command + " >" + shellQuote (log.string())
+                             + " 2>&1 </dev/null";
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 128;
+    if (pid == 0)
+    {
+        execl ("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*> (nullptr));
+        _exit (127);
+    }
+    int status = 0;
+    for (int waited = 0; waitpid (pid, &status, WNOHANG) == 0; waited += 100)
+    {
+        if (waited >= kCommandSeconds * 1000)
+        {
+            const std::string stacks = "gdb -batch -nx -p " + std::to_string (pid)
+                                       + " -ex 'thread apply all bt' >>" + shellQuote (log.string()) + " 2>&1 </dev/null";
+            {
+                std::ofstream (log, std::ios::app) << "\n--- still running after " << kCommandSeconds << " s; its threads:\n";
+            }
+            if (std::system ("command -v gdb >/dev/null 2>&1") == 0)
+                (void) std::system (stacks.c_str());
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            return 124;
+        }
+        usleep (100 * 1000);
+    }
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128;
 }
 
@@ -352,10 +384,19 @@ protected:
         // file ("Done" printed): the file is what counts, not the exit code.
         const fs::path wav = root / ("export-" + tag + ".wav");
         const fs::path exportLog = root / ("export-" + tag + ".log");
-        const int exported = run (home,
-                                  std::string (LUMERIS_ARDOUR_EXPORT) + " -b float -o " + shellQuote (wav.string()) + " "
-                                      + shellQuote (sessionDir.string()) + " " + shellQuote (sessionName),
-                                  exportLog);
+        const std::string exportCommand = std::string (LUMERIS_ARDOUR_EXPORT) + " -b float -o " + shellQuote (wav.string())
+                                          + " " + shellQuote (sessionDir.string()) + " " + shellQuote (sessionName);
+        int exported = run (home, exportCommand, exportLog);
+        if (exported == 124)
+        {
+            // Seen once in CI: the exporter printed "Writing" and then stood
+            // still until the time limit. Its threads are shown, and it gets
+            // one more try; a second hang fails.
+            std::cout << "Ardour's exporter hung; once more. Where it was:\n" << tail (readFile (exportLog), 20000) << std::endl;
+            std::error_code ignored;
+            fs::remove (wav, ignored);
+            exported = run (home, exportCommand, exportLog);
+        }
         double rate = 0.0;
         std::string error;
         auto samples = fs::exists (wav) ? readWavChannel0 (wav, rate, error) : std::vector<double> {};
