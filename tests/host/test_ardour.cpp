@@ -74,8 +74,12 @@ std::string tail (const std::string& text, size_t n = 3000)
 // (gdb, where installed) before it is killed, so a hang says where it hung.
 int run (const fs::path& home, const std::string& command, const fs::path& log)
 {
-    const std::string line = "exec env HOME=" + shellQuote (home.string()) + " " + command + " >" + shellQuote (log.string())
-                             + " 2>&1 </dev/null";
+    // Headless, whatever X servers the machine runs: with no DISPLAY, JUCE's
+    // window system opens ":0.0", which may be another test's server (its
+    // end then ends the plug-in's host, "X connection to :0.0 broken"); a
+    // display name that cannot open keeps the plug-in off every server.
+    const std::string line = "exec env HOME=" + shellQuote (home.string()) + " DISPLAY=: " + command + " >"
+                             + shellQuote (log.string()) + " 2>&1 </dev/null";
     const pid_t pid = fork();
     if (pid < 0)
         return 128;
