@@ -228,6 +228,12 @@ function(lumeris_add_test name)
   if(_exclude)
     return()
   endif()
+  # These tests have no X server of their own. With no DISPLAY, JUCE's window
+  # system opens ":0.0", which may be the server another test started (the
+  # jalv and host tests start theirs on the first free display): its end
+  # would then end this test's process. A display name that cannot open
+  # keeps them off every server.
+  list(APPEND T_PROPERTIES ENVIRONMENT DISPLAY=:)
   if(LUMERIS_SANITIZER_FLAGS)
     _lumeris_register_by_source(${name} "${T_PREFIX}" "${T_SOURCES}" "${T_PROPERTIES}")
   elseif(T_PROPERTIES)
