@@ -161,8 +161,8 @@ endfunction()
 # would cost more than the tests. <name>_rest runs whatever no source's
 # filter matched, so no test is left out. Without a prefix (empty) it is
 # <name> without _tests, and a one-source executable is one test named like
-# the executable. (CTest runs a display test's executable under its
-# emulator, the virtual X server.)
+# the executable. (CTest runs a display test's executable through its
+# emulator, the virtual X server's launcher.)
 function(_lumeris_register_by_source name prefix sources properties)
   list(LENGTH sources _count)
   if(prefix STREQUAL "")
@@ -243,13 +243,24 @@ function(lumeris_add_test name)
   endif()
 endfunction()
 
+# The virtual X server of the tests that need a display:
+# ${LUMERIS_DISPLAY_LAUNCHER} <W>x<H>x<D> <command> runs <command> on an Xvfb
+# of that screen size. Under ctest the tests that run one after another in a
+# slot share one server (it resets between them, as an X server does when its
+# last client leaves), so a test no longer pays for a server's start; a lock
+# per slot keeps two tests off one server at any --parallel. Run any other
+# way, the command gets a server of its own. See tests/support/shared-display.
+find_program(LUMERIS_XVFB Xvfb)
+set(LUMERIS_DISPLAY_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/shared-display)
+
 # lumeris_add_display_test(<name> SOURCES ... LIBS ... [DEFINITIONS ...]
 #                          [TIMEOUT <s>] [PREFIX <prefix>] [SCREEN <WxHxD>] [PROPERTIES ...]
 #                          [LABELLED <label> <gtest filter> <timeout>]):
 # one executable of interface tests with the toolkit's test main and GL
 # harness (lumeris_toolkit_test_support, tests/ui/toolkit) and the tests'
-# precompiled JUCE header, run under its own virtual X server (xvfb-run), test discovery
-# included: JUCE's GUI and the OpenGL context need a display. LABELLED: the
+# precompiled JUCE header, run on a virtual X server of SCREEN's size
+# (LUMERIS_DISPLAY_LAUNCHER, shared by the tests of a ctest slot), test
+# discovery included: JUCE's GUI and the OpenGL context need a display. LABELLED: the
 # tests the filter matches get that label and timeout besides PROPERTIES.
 # A build restricted to one label (LUMERIS_ONLY_LABEL) makes only the
 # executables carrying it, each source one CTest test (as in the sanitizer
@@ -266,7 +277,9 @@ function(lumeris_add_display_test name)
   if(_excluded)
     return()
   endif()
-  find_program(XVFB_RUN xvfb-run REQUIRED)
+  if(NOT LUMERIS_XVFB)
+    message(FATAL_ERROR "Xvfb is missing (scripts/install-deps installs it)")
+  endif()
   add_executable(${name} ${T_SOURCES})
   # The support library's main comes first, so gtest_main is never pulled in.
   target_link_libraries(${name} PRIVATE lumeris_toolkit_test_support ${T_LIBS} lumeris_warnings)
@@ -277,7 +290,7 @@ function(lumeris_add_display_test name)
   lumeris_test_pch(${name})
   lumeris_unity_build(${name})
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${XVFB_RUN};-a;-s;-screen 0 ${T_SCREEN}")
+    CROSSCOMPILING_EMULATOR "${LUMERIS_DISPLAY_LAUNCHER};${T_SCREEN}")
   if(LUMERIS_ONLY_LABEL)
     _lumeris_register_by_source(${name} "${T_PREFIX}" "${T_SOURCES}" "${T_PROPERTIES};TIMEOUT;600")
   elseif(T_LABELLED)
