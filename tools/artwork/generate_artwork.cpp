@@ -586,9 +586,14 @@ void addLanguage (json& doc, const std::string& code, const json* table)
                 pane.push_back (e);
             doc["param-labels"][index][code] = json::array();
         }
-        else
+        else if (p.contains ("label") || p.contains ("parts"))
         {
             doc["param-labels"][index][code] = labelElements (record, p, table);
+        }
+        else
+        {
+            // No label: the control's own texts name it (Rate Mode's "Hz" and "BPM").
+            doc["param-labels"][index][code] = json::array();
         }
     }
     // Choice texts are drawn centred in the control's value area: they fit inside it.

@@ -279,11 +279,14 @@ void KVLSlider::layoutValueText()
             }
             else if (geometry.mode == 0)
             {
-                // A tilted tag reaches further sideways than half its width; at the ends of its
-                // travel it would cross the card around its control (3 in from the control's
-                // edge, with its line), so it is pulled inward there, as the upright style's is.
+                // A tilted tag reaches further sideways than half its width, and its focus ring
+                // (outset around it, tilted with it) further still; at the ends of its travel
+                // they would cross the card around its control (3 in from the control's edge,
+                // with its line), so the tag is pulled inward there, as the upright style's is.
                 const float w = std::min (geometry.trackX, float (getWidth()) - (geometry.trackX + geometry.trackLengthX));
-                const float reach = 0.5f * (width * std::abs (std::cos (kTilt)) + height * std::abs (std::sin (kTilt))) + 4.0f;
+                const float o = focusRingData->outset;
+                const float reach = 0.5f * ((width + 2.0f * o) * std::abs (std::cos (kTilt)) + (height + 2.0f * o) * std::abs (std::sin (kTilt)))
+                                    + 0.5f * focusRingData->strokeWidth + 4.0f;
                 if (w < reach)
                     centreX += (v - 0.5f) * -2.0f * (reach - w);
             }

@@ -127,9 +127,9 @@ TEST (ControlGoldens, AllControlsAtTheirRectanglesOverTheArtwork)
 }
 
 // ---- Where the controls' live parts meet the artwork -----------------------------------------
-// A value tag or a focus ring must not cover a label (of any language the editor offers) nor,
-// for a tag, reach over the outline of the card its control sits in, at either end of the
-// parameter's range: the tags travel to the ends of their tracks, and the rings follow them.
+// A value tag or a focus ring must not cover a label (of any language the editor offers) nor
+// reach over the outline of the card its control sits in, at either end of the parameter's
+// range: the tags travel to the ends of their tracks, and the rings follow them.
 namespace
 {
 // Our translation document (from the source tree, next to the goldens' folder).
@@ -222,16 +222,6 @@ void showAtEnd (controlset::ControlSet& set, float end)
     set.settle();
 }
 
-// Not yet clear, at one end of the range: the three dials of the stereo card, whose tilted tag
-// (and its ring) reaches up into a long translation of the label at the left end; Rate Mode
-// at the top of its card, whose ring has no room under the label.
-bool notYetClear (unsigned index, float end)
-{
-    if (index == 16 || index == 17 || index == 25)
-        return end == 0.0f;
-    return index == 1;
-}
-
 SkMatrix matrixOf (const AffineTransform& t)
 {
     return SkMatrix::MakeAll (t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12, 0, 0, 1);
@@ -249,7 +239,7 @@ TEST (ControlLayout, ValueTagsStayInTheirCardsAndOffTheLabels)
         {
             auto* slider = dynamic_cast<KVLSlider*> (c.get());
             const auto& record = kParamSpecs.at (c->getParameterIndex());
-            if (slider == nullptr || notYetClear (record.index, end))
+            if (slider == nullptr)
                 continue;
             SCOPED_TRACE (std::string (record.name) + (end == 0.0f ? " at its minimum" : " at its maximum"));
             // The gain form draws no box but its value text and a line, from 8 in from the
@@ -277,7 +267,7 @@ TEST (ControlLayout, ValueTagsStayInTheirCardsAndOffTheLabels)
     }
 }
 
-TEST (ControlLayout, FocusRingsStayOffTheLabels)
+TEST (ControlLayout, FocusRingsStayInTheirCardsAndOffTheLabels)
 {
     controlset::ControlSet set;
     set.show (0);
@@ -288,18 +278,27 @@ TEST (ControlLayout, FocusRingsStayOffTheLabels)
         {
             const auto& record = kParamSpecs.at (c->getParameterIndex());
             const auto& ring = *c->focusRingData;
-            if (! ring.visible || notYetClear (record.index, end))
+            if (! ring.visible)
                 continue;
             SCOPED_TRACE (std::string (record.name) + (end == 0.0f ? " at its minimum" : " at its maximum"));
             // Drawn whole (the dashes march round the ring) at the overlay's place.
+            SkPath path = focusRingPath (ring);
+            path.transform (matrixOf (ring.transform.translated (record.bounds.getX(), record.bounds.getY())));
+            // Inside the card, outline and all (it is drawn in the window's units at every
+            // scale). A gain's ring is two lines over the whole meter, wider than its card.
+            if (record.controlStyle != 11)
+            {
+                const SkRect reach = path.getBounds().makeOutset (ring.strokeWidth / 2, ring.strokeWidth / 2);
+                const SkRect card = cardAround ({ reach.centerX(), reach.centerY() });
+                EXPECT_TRUE (card.isEmpty() || card.contains (reach)) << "the ring reaches " << reach.fLeft << ", " << reach.fTop << " to "
+                                                                      << reach.fRight << ", " << reach.fBottom << ": over its card's outline";
+            }
             Mask drawn;
             SkPaint stroke;
             stroke.setAntiAlias (true);
             stroke.setStyle (SkPaint::kStroke_Style);
             stroke.setStrokeWidth (ring.strokeWidth);
-            drawn.canvas()->translate (record.bounds.getX(), record.bounds.getY());
-            drawn.canvas()->concat (matrixOf (ring.transform));
-            drawn.canvas()->drawPath (focusRingPath (ring), stroke);
+            drawn.canvas()->drawPath (path, stroke);
             EXPECT_EQ (drawn.overlap (labelsOfPane (paneOf (record))), 0) << "the focus ring runs through a label";
         }
     }

@@ -80,10 +80,10 @@ TEST (Slider, BoxTravelsAlongTheTrack)
 {
     {
         SliderRig rig (kSpeed); // horizontal: track x 25, length 120; box 53 × 20
-        // Tilted, the box reaches 0.5 × (53 cos 44° + 20 sin 44°) = 26.01 sideways from its
-        // centre; its ends of travel are pulled in to keep it 4 from the control's edges
-        // (inside the card around it): 30.01 to 139.99 instead of 25 to 145.
-        const float pull = 0.5f * (53.0f * std::cos (0.76794487f) + 20.0f * std::sin (0.76794487f)) + 4.0f - 25.0f;
+        // Tilted, the box's focus ring (3 out, 2 wide) reaches 0.5 × (59 cos 44° + 26 sin 44°)
+        // + 1 = 31.25 sideways from its centre; the ends of travel are pulled in to keep it 4
+        // from the control's edges (inside the card around it): 35.25 to 134.75, not 25 to 145.
+        const float pull = 0.5f * (59.0f * std::cos (0.76794487f) + 26.0f * std::sin (0.76794487f)) + 1.0f + 4.0f - 25.0f;
         for (float plain : { 0.1f, 0.55f, 20.0f })
         {
             rig.show (plain);
@@ -134,7 +134,7 @@ TEST (Slider, BoxIsPlacedAgainWhenTheControlGetsItsSize)
     rig.s().setSize (0, 0);
     rig.show (20.0f);
     rig.s().setBounds (bounds);
-    const float pull = 0.5f * (53.0f * std::cos (0.76794487f) + 20.0f * std::sin (0.76794487f)) + 4.0f - 25.0f;
+    const float pull = 0.5f * (59.0f * std::cos (0.76794487f) + 26.0f * std::sin (0.76794487f)) + 1.0f + 4.0f - 25.0f;
     EXPECT_NEAR (rig.boxCentre().x, 145.0f - pull, 1e-3);
 }
 

@@ -67,6 +67,7 @@ TEST (Artwork, DigestCoversEverythingElse)
 
 // A parameter's label is drawn either by its control (its "param-labels" entry) or, when it lies
 // beside the control, with the pane's static artwork (an element tagged with the parameter).
+// Rate Mode has none: its choices ("Hz", "BPM") name it, and its selector leaves no room above.
 TEST (Artwork, EveryParameterHasAnEnglishLabelAndABackgroundEntry)
 {
     const auto doc = document();
@@ -75,7 +76,7 @@ TEST (Artwork, EveryParameterHasAnEnglishLabelAndABackgroundEntry)
         const auto index = std::to_string (spec.index);
         ASSERT_NE (drawingLookup (*doc, { "param-labels", index.c_str(), "en" }), nullptr) << index;
         const auto labels = artworktest::parameterLabel (*doc, spec, "en");
-        EXPECT_FALSE (labels.elements.empty()) << index;
+        EXPECT_EQ (labels.elements.empty(), spec.index == 1) << index;
         for (const auto& e : labels.elements)
             EXPECT_FALSE (e.path.isEmpty()) << index;
         EXPECT_NE (drawingLookup (*doc, { "param-bgs", index.c_str() }), nullptr) << index;

@@ -55,6 +55,11 @@ TEST (Translations, EveryLanguageHasEveryText)
             const auto index = std::to_string (spec.index);
             ASSERT_NE (drawingLookup (*doc, { "param-labels", index.c_str(), code }), nullptr) << index << " " << code;
             const auto list = artworktest::parameterLabel (*doc, spec, code);
+            if (spec.index == 1) // Rate Mode: no label in any language (its choices name it)
+            {
+                EXPECT_TRUE (list.elements.empty()) << code;
+                continue;
+            }
             ASSERT_FALSE (list.elements.empty()) << index << " " << code;
             EXPECT_FALSE (list.elements[0].path.isEmpty()) << index << " " << code;
         }
