@@ -71,12 +71,12 @@ TEST (Artwork, DigestCoversEverythingElse)
 TEST (Artwork, EveryParameterHasAnEnglishLabelAndABackgroundEntry)
 {
     const auto doc = document();
-    for (const auto& spec : kParamSpecs)
+    for (const auto& record : kParamSpecs)
     {
-        const auto index = std::to_string (spec.index);
+        const auto index = std::to_string (record.index);
         ASSERT_NE (drawingLookup (*doc, { "param-labels", index.c_str(), "en" }), nullptr) << index;
-        const auto labels = artworktest::parameterLabel (*doc, spec, "en");
-        EXPECT_EQ (labels.elements.empty(), spec.index == 1) << index;
+        const auto labels = artworktest::parameterLabel (*doc, record, "en");
+        EXPECT_EQ (labels.elements.empty(), record.index == 1) << index;
         for (const auto& e : labels.elements)
             EXPECT_FALSE (e.path.isEmpty()) << index;
         EXPECT_NE (drawingLookup (*doc, { "param-bgs", index.c_str() }), nullptr) << index;

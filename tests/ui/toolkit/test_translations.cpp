@@ -50,12 +50,12 @@ TEST (Translations, EveryLanguageHasEveryText)
             ASSERT_NE (labels, nullptr) << key << " " << code;
             EXPECT_EQ (labels->size(), (*doc)[key]["en"].size()) << code;
         }
-        for (const auto& spec : kParamSpecs)
+        for (const auto& record : kParamSpecs)
         {
-            const auto index = std::to_string (spec.index);
+            const auto index = std::to_string (record.index);
             ASSERT_NE (drawingLookup (*doc, { "param-labels", index.c_str(), code }), nullptr) << index << " " << code;
-            const auto list = artworktest::parameterLabel (*doc, spec, code);
-            if (spec.index == 1) // Rate Mode: no label in any language (its choices name it)
+            const auto list = artworktest::parameterLabel (*doc, record, code);
+            if (record.index == 1) // Rate Mode: no label in any language (its choices name it)
             {
                 EXPECT_TRUE (list.elements.empty()) << code;
                 continue;
