@@ -105,10 +105,21 @@ set_target_properties(lumeris_juce PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 
-# The checking builds (sanitizers, fuzzing) run JUCE only under the tests:
-# its modules are compiled -O1 there (after the build type's -O3, so this
-# level holds), about half the compile time of -O3 once instrumented. The
-# Release build keeps the build type's level: the shipped plug-in runs it.
-if(LUMERIS_SANITIZER_FLAGS)
-  target_compile_options(lumeris_juce PRIVATE -O1)
+# The checking builds run JUCE only under the tests.
+# - ThreadSanitizer and fuzzing: JUCE is instrumented like the rest (the
+#   thread checker must see every access of JUCE's own threads and locks, the
+#   fuzzer the coverage of JUCE's parsers), at -O1 (after the build type's
+#   -O3, so this level holds), about half the compile time of -O3 once
+#   instrumented.
+# - AddressSanitizer + UndefinedBehaviorSanitizer: JUCE is compiled exactly
+#   as in the Release build, uninstrumented, so the compiler cache hands the
+#   Release build's objects over (instrumented, the modules were a fifth of
+#   that build: 16 of its 76 CPU-minutes). The sanitizers still check all of
+#   our code, JUCE's inline and template code compiled into it, every
+#   allocation (leaks included) and the C library calls JUCE makes (memcpy,
+#   strlen, ...); an access out of bounds inside JUCE's compiled module code
+#   is what goes unseen.
+# The Release build keeps the build type's level: the shipped plug-in runs it.
+if(LUMERIS_SANITIZER_FLAGS AND NOT LUMERIS_SANITIZE STREQUAL "address")
+  target_compile_options(lumeris_juce PRIVATE ${LUMERIS_SANITIZER_FLAGS} -O1)
 endif()

@@ -10,6 +10,23 @@ function(lumeris_kernel_sources flags)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
+# lumeris_compile_folder_with(<folder> <option>...): every target compiled in
+# <folder> and the folders below it gets <option>s after its own (e.g. an
+# optimisation level, which then holds over the build type's).
+function(lumeris_compile_folder_with folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+      target_compile_options(${target} PRIVATE ${ARGN})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS folders)
+    lumeris_compile_folder_with(${sub} ${ARGN})
+  endforeach()
+endfunction()
+
 # lumeris_unity_build(<target>...): <target>'s sources are compiled in
 # batches, each batch one translation unit (CMake's unity build). Every source
 # of the JUCE-dependent libraries and tests parses JUCE's GUI headers (about

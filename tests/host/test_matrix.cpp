@@ -201,12 +201,12 @@ TEST_P (HostMatrix, EveryBlockSizeLayoutAndHQMode)
     // Every configuration builds the effect anew, which costs far more than
     // the audio: the processor in stereo runs the most block sizes, the mono
     // layouts and the hosted LV2 a few (the sanitizer builds fewer still).
-    const double rate = GetParam().rate;
 #if LUMERIS_SANITIZER_BUILD
     const std::vector<int> allBlocks { 1, kOverPrepared };
     const std::vector<int> someBlocks { kOverPrepared };
 #else
     // Every size at 48 kHz, a spread at the other rates.
+    const double rate = GetParam().rate;
     const std::vector<int> allBlocks = rate == 48000.0 ? std::vector<int> { 1, 16, 32, 64, 441, 512, 1024, 4096, kOverPrepared }
                                                        : std::vector<int> { 1, 441, 4096, kOverPrepared };
     const std::vector<int> someBlocks { 64, kOverPrepared };
