@@ -141,12 +141,18 @@ struct WorkflowAudio : ::testing::Test
 
     // Reads frames until check accepts one: false, with the last frame kept, when `maxFrames`
     // frames did not show it (the meters move by a fixed step per frame, so a number of frames
-    // bounds every change), or at the deadline (a hang).
+    // bounds every change), or at the deadline (a hang). What moves with the audio itself (the
+    // modulation's displays) needs audio time, not frames: with `audio`, the wait also lasts
+    // until it has processed `minBlocks` more blocks (a loaded machine draws frames faster than
+    // the audio thread gets round to its blocks).
     template <typename Check>
-    bool waitForFrame (Check&& check, const std::string& name, Frame& last, int maxFrames = 240, int timeoutMs = 120000)
+    bool waitForFrame (Check&& check, const std::string& name, Frame& last, int maxFrames = 240, int timeoutMs = 120000,
+                       const ToneFeeder* audio = nullptr, int minBlocks = 0)
     {
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        for (int frames = 0; frames < maxFrames; ++frames)
+        const int startBlocks = audio != nullptr ? audio->blocks() : 0;
+        const auto audioDue = [&] { return audio != nullptr && audio->blocks() - startBlocks < minBlocks; };
+        for (int frames = 0; frames < maxFrames || audioDue(); ++frames)
         {
             last = capture (rig);
             if (last.width > 0 && check (last))
@@ -372,9 +378,13 @@ TEST_F (WorkflowAudio, EditorReopenedOnARunningInstanceShowsItLive)
         Frame later;
         const auto& sidebar = kMeterSpecs.at (4).bounds;
         const auto& speedIndicator = kMeterSpecs.at (0).bounds;
-        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, sidebar); }, name + "_sidebar", later))
+        // Four seconds of audio: the random value at 1 Hz takes a new target every second.
+        const int blocks4s = static_cast<int> (4.0 * kRate / kBlock);
+        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, sidebar); }, name + "_sidebar", later,
+                                   240, 120000, &tone, blocks4s))
             << "the sidebar's dots stand still";
-        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, speedIndicator); }, name + "_indicator", later))
+        EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, speedIndicator); }, name + "_indicator", later,
+                                   240, 120000, &tone, blocks4s))
             << "the random indicator stands still";
         rig.close();
     }
