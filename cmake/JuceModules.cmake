@@ -104,6 +104,10 @@ set_target_properties(lumeris_juce PROPERTIES
   C_VISIBILITY_PRESET hidden
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
+# Frame pointers in every build: the sanitizers' stacks (and a profiler's)
+# then run on through JUCE's code into ours and the libraries it calls, also
+# where JUCE is not instrumented (the AddressSanitizer build, below).
+target_compile_options(lumeris_juce PRIVATE -fno-omit-frame-pointer)
 
 # The checking builds run JUCE only under the tests.
 # - ThreadSanitizer and fuzzing: JUCE is instrumented like the rest (the
