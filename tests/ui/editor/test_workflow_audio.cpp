@@ -194,10 +194,13 @@ struct WorkflowAudio : ::testing::Test
         bool drawnSinceRequest = false;
         const bool rested = toolkittest::pumpMessagesUntil ([&] {
             const int nowFrames = e.renderedFrames.load(), nowRequests = e.repaintsTriggered.load();
-            if (nowRequests != requests)
-                drawnSinceRequest = false;
-            else if (nowFrames != frames)
+            // A request and a frame seen at one look (a loaded machine looks seldom) are taken
+            // in their causal order, the frame drawn for the request: were it an earlier one,
+            // the request's own frame still comes and is seen here.
+            if (nowFrames != frames)
                 drawnSinceRequest = true;
+            else if (nowRequests != requests)
+                drawnSinceRequest = false;
             if (nowFrames != frames || nowRequests != requests)
             {
                 frames = nowFrames;
