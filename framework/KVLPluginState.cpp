@@ -76,6 +76,28 @@ bool isCompleteDocument (const void* data, int sizeInBytes)
         --end;
     return end > 0 && text[end - 1] == '>';
 }
+
+// JUCE's single-line writer (copyXmlToBinary) breaks on an element whose
+// text comes before a child element: it writes that child as if indented and
+// streams the absent line break, a null pointer (a crash). The settings hold
+// no text of their own, so text among child elements (a damaged or foreign
+// state) is dropped when restored: whatever is restored can be saved again.
+void dropTextBesideElements (XmlElement& element)
+{
+    bool hasElements = false;
+    for (auto* child : element.getChildIterator())
+        hasElements = hasElements || ! child->isTextElement();
+    if (! hasElements)
+        return;
+    for (int i = element.getNumChildElements(); --i >= 0;)
+    {
+        auto* child = element.getChildElement (i);
+        if (child->isTextElement())
+            element.removeChildElement (child, true);
+        else
+            dropTextBesideElements (*child);
+    }
+}
 } // namespace
 
 KVLPluginState::KVLPluginState() : asyncGuard (std::make_shared<AsyncGuard>())
@@ -264,6 +286,7 @@ bool KVLPluginState::restoreFromDocument (const XmlElement& document,
     {
         auto snapshot = std::make_shared<Snapshot>();
         snapshot->element = *child;
+        dropTextBesideElements (snapshot->element);
         if (snapshot->element.getStringAttribute (kInstantiationVersionAttribute).isEmpty())
             snapshot->element.setAttribute (kInstantiationVersionAttribute, String (kLegacyInstantiationVersion));
         snapshot->midiMap = readAndNormaliseMidiMap (snapshot->element);

@@ -175,6 +175,37 @@ TEST_F (StateFuzz, DamagedAndForeignStatesChangeNothing)
     EXPECT_EQ (state(), before);
 }
 
+// Text before a child element inside the settings (a damaged or foreign
+// state; ours holds none): JUCE's single-line writer crashed saving it. The
+// text beside elements goes; elements, their attributes and text-only
+// elements stay, and what is saved reads back as itself.
+TEST_F (StateFuzz, TextAmongElementsOfTheSettingsIsDroppedAndTheStateSaves)
+{
+    const juce::String longAttributes = "a=\"" + juce::String::repeatedString ("x", 80) + "\" b=\"2\"";
+    const juce::StringArray cases { "text<Extra " + longAttributes + "/>",
+                                    "text<Extra><Inner/></Extra>tail",
+                                    "<First/>text<Extra " + longAttributes + "><Inner/></Extra>" };
+    for (const auto& inner : cases)
+    {
+        SCOPED_TRACE (inner);
+        set (binaryXml ("<MYPLUGINSETTINGS _6=\"0.1\"><PluginState MidiMap=\"[]\"><Note>kept</Note>" + inner
+                        + "</PluginState></MYPLUGINSETTINGS>"));
+        const auto saved = state();
+        const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (document, nullptr);
+        const auto* settings = document->getChildByName ("PluginState");
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getAllSubText(), "kept");
+        const auto* extra = settings->getChildByName ("Extra");
+        ASSERT_NE (extra, nullptr);
+        EXPECT_TRUE (extra->hasAttribute ("a") || extra->getChildByName ("Inner") != nullptr);
+        EXPECT_NEAR (document->getDoubleAttribute ("_6"), 0.1, 1e-6);
+        set (saved);
+        EXPECT_EQ (state(), saved);
+        ASSERT_TRUE (processesFinite());
+    }
+}
+
 // Random MIDI map texts in an otherwise good state: the state is taken, the
 // map keeps only valid entries, and what is saved reads back as itself.
 TEST_F (StateFuzz, RandomMidiMapTextsKeepOnlyValidEntries)
