@@ -18,6 +18,7 @@
 #include "platform/skia/SkShader.h"
 #include "platform/skia/SkSurface.h"
 #include "platform/skia/SkTextBlob.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr int kW = 876, kH = 398;
 constexpr float kScale = 2;
 
 sk_sp<SkTypeface> textFont(float wght, float wdth) {
-    static auto base = SkTypeface::MakeFromFile(SKIA_FONTS_DIR "/.textv.1");
+    static auto base = SkTypeface::MakeFromFile(lumeris::test::sourcePath("resources/fonts/.textv.1").c_str());
     if (!base) return nullptr;
     const SkFontArguments::VariationPosition::Coordinate c[] = {{SkSetFourByteTag('w', 'g', 'h', 't'), wght},
                                                                 {SkSetFourByteTag('w', 'd', 't', 'h'), wdth}};

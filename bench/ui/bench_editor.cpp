@@ -25,6 +25,8 @@
 #include <memory>
 #include <set>
 
+#include "support/SourceTree.h"
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's Linux message loop
@@ -41,7 +43,7 @@ struct EditorBenchRig
     {
         juce::registerLumerisEditor();
         home.factoryFile().getParentDirectory().createDirectory();
-        juce::File (LUMERIS_SOURCE_DIR "/resources/presets/KVPresets.json").copyFileTo (home.factoryFile());
+        juce::File (lumeris::test::sourcePath ("resources/presets/KVPresets.json")).copyFileTo (home.factoryFile());
         processor = std::make_unique<juce::KVLAudioProcessor>();
         processor->prepareToPlay (48000.0, 512);
         editor = dynamic_cast<juce::KVLAudioProcessorEditor*> (processor->createEditorIfNeeded());

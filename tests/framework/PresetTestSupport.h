@@ -17,11 +17,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/SourceTree.h"
+
 namespace lumeris::test
 {
 inline juce::File fixture (const char* name)
 {
-    return juce::File (LUMERIS_FRAMEWORK_FIXTURES).getChildFile (name);
+    return juce::File (sourcePath ("tests/framework/fixtures")).getChildFile (name);
 }
 
 // A file that exists but that this thread cannot read: mode 0200 (write only), and for root,

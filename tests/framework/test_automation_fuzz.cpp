@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/SourceTree.h"
+
 namespace
 {
 constexpr int kBlock = 32;
@@ -93,7 +95,7 @@ TEST_P (AutomationFuzz, RandomAutomationMidiLearnHQAndRestores)
     // The shipped factory presets, in a home folder of the test's own.
     lumeris::test::TempHome home;
     home.factoryFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE (juce::File (LUMERIS_FACTORY_PRESETS).copyFileTo (home.factoryFile()));
+    ASSERT_TRUE (juce::File (lumeris::test::sourcePath ("resources/presets/KVPresets.json")).copyFileTo (home.factoryFile()));
 
     KVLAudioProcessor processor;
     processor.prepareToPlay (rate, kBlock);

@@ -26,6 +26,8 @@
 #include <exception>
 #include <string>
 
+#include "support/SourceTree.h"
+
 namespace
 {
 void check (bool ok, const char* what)
@@ -49,7 +51,7 @@ struct Folders
         juce::KVLPresetController::setBundleFolderOverride (root.getChildFile ("Fuzz.vst3"));
         factoryFile().getParentDirectory().createDirectory();
         userFile().getParentDirectory().createDirectory();
-        shipped = juce::KVLPresetFile::readText (juce::File (LUMERIS_FACTORY_PRESETS));
+        shipped = juce::KVLPresetFile::readText (juce::File (lumeris::test::sourcePath ("resources/presets/KVPresets.json")));
         check (! shipped.empty(), "the shipped factory presets are missing");
     }
 

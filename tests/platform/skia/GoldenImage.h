@@ -14,10 +14,11 @@
 #include <string>
 
 #include "platform/skia/SkSurface.h"
+#include "support/SourceTree.h"
 
 namespace skiatest {
 
-inline std::string goldenDir() { return SKIA_GOLDEN_DIR; }
+inline std::string goldenDir() { return lumeris::test::sourcePath("tests/platform/skia/golden"); }
 
 inline bool updating() {
     const char* v = std::getenv("SKIA_UPDATE_GOLDENS");

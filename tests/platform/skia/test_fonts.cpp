@@ -10,10 +10,11 @@
 #include "GoldenImage.h"
 #include "platform/skia/SkShaper.h"
 #include "platform/skia/SkTextBlob.h"
+#include "support/SourceTree.h"
 
 namespace {
 
-std::string fontPath(const char* name) { return std::string(SKIA_FONTS_DIR) + "/" + name; }
+std::string fontPath(const char* name) { return lumeris::test::sourcePath(std::string("resources/fonts/") + name); }
 
 sk_sp<SkTypeface> load(const char* name) {
     auto data = SkData::MakeFromFileName(fontPath(name).c_str());

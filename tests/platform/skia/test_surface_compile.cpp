@@ -32,10 +32,11 @@
 #include "platform/skia/SkShaper.h"
 #include "platform/skia/SkSurface.h"
 #include "platform/skia/SkTextBlob.h"
+#include "support/SourceTree.h"
 
 namespace {
 
-std::string fontPath(const char* name) { return std::string(SKIA_FONTS_DIR) + "/" + name; }
+std::string fontPath(const char* name) { return lumeris::test::sourcePath(std::string("resources/fonts/") + name); }
 
 // Pixel memory the caller owns, as the drawn components keep it.
 struct Pixels {

@@ -21,6 +21,8 @@
 
 #include <map>
 
+#include "support/SourceTree.h"
+
 using namespace juce;
 
 namespace
@@ -136,7 +138,7 @@ namespace
 KVDrawingJSON& withTranslations()
 {
     static KVDrawingJSON doc (BinaryData::KVDrawing_json_gz, size_t (BinaryData::KVDrawing_json_gzSize),
-                              std::string (TOOLKIT_GOLDEN_DIR) + "/../../../../resources/artwork/7416_i18n.gz");
+                              lumeris::test::sourcePath ("resources/artwork/7416_i18n.gz"));
     return doc;
 }
 

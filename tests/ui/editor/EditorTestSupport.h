@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include "support/SourceTree.h"
+
 namespace editortest
 {
 using juce::KVLAudioProcessor;
@@ -78,7 +80,7 @@ public:
     {
         juce::registerLumerisEditor();
         home.factoryFile().getParentDirectory().createDirectory();
-        juce::File (LUMERIS_SOURCE_DIR "/resources/presets/KVPresets.json").copyFileTo (home.factoryFile());
+        juce::File (lumeris::test::sourcePath ("resources/presets/KVPresets.json")).copyFileTo (home.factoryFile());
         processor = std::make_unique<KVLAudioProcessor>();
         if (prepare)
             processor->prepareToPlay (48000.0, 512);

@@ -11,6 +11,8 @@
 
 #include <cairo.h>
 
+#include "support/SourceTree.h"
+
 using namespace editortest;
 using nlohmann::json;
 
@@ -18,7 +20,7 @@ namespace
 {
 void checkGolden (const KVLAudioProcessorEditor::FrameCapture& frame, const std::string& name)
 {
-    const std::string path = std::string (EDITOR_GOLDEN_DIR) + "/" + name + ".png";
+    const std::string path = lumeris::test::sourcePath (TOOLKIT_GOLDEN_DIR) + "/" + name + ".png";
     toolkittest::Pixels pixels;
     pixels.width = frame.width;
     pixels.height = frame.height;
@@ -26,7 +28,7 @@ void checkGolden (const KVLAudioProcessorEditor::FrameCapture& frame, const std:
     const char* update = std::getenv ("EDITOR_UPDATE_GOLDENS");
     if (update != nullptr && std::string (update) == "1")
     {
-        juce::File (EDITOR_GOLDEN_DIR).createDirectory();
+        juce::File (lumeris::test::sourcePath (TOOLKIT_GOLDEN_DIR)).createDirectory();
         ASSERT_TRUE (pixels.writePNG (path));
         return;
     }
@@ -59,7 +61,7 @@ void checkGolden (const KVLAudioProcessorEditor::FrameCapture& frame, const std:
 // not from an installed copy; set before anything parses the drawing document.
 struct SourceTreeTranslations
 {
-    SourceTreeTranslations() { juce::KVDrawingJSON::setTranslationPathForTests (LUMERIS_SOURCE_DIR "/resources/artwork/7416_i18n.gz"); }
+    SourceTreeTranslations() { juce::KVDrawingJSON::setTranslationPathForTests (lumeris::test::sourcePath ("resources/artwork/7416_i18n.gz")); }
     ~SourceTreeTranslations() { juce::KVDrawingJSON::setTranslationPathForTests (""); }
 };
 

@@ -25,6 +25,8 @@
 #include <random>
 #include <thread>
 
+#include "support/SourceTree.h"
+
 using namespace editortest;
 using nlohmann::json;
 using juce::KVLSettingsMenus::itemId;
@@ -106,7 +108,7 @@ juce::MouseEvent rightClick (juce::Component& on, juce::Point<float> local)
 
 void checkGolden (const toolkittest::Pixels& pixels, const std::string& name)
 {
-    const std::string path = std::string (EDITOR_GOLDEN_DIR) + "/" + name + ".png";
+    const std::string path = lumeris::test::sourcePath (TOOLKIT_GOLDEN_DIR) + "/" + name + ".png";
     const char* update = std::getenv ("EDITOR_UPDATE_GOLDENS");
     if (update != nullptr && std::string (update) == "1")
     {

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include "support/SourceTree.h"
+
 namespace presettest
 {
 using nlohmann::json;
@@ -50,7 +52,7 @@ struct BrowserRig
     explicit BrowserRig (const json& userDocument = defaultUserDocument())
     {
         home.factoryFile().getParentDirectory().createDirectory();
-        juce::File (LUMERIS_SOURCE_DIR).getChildFile ("resources/presets/KVPresets.json").copyFileTo (home.factoryFile());
+        juce::File (lumeris::test::sourcePath ("resources/presets/KVPresets.json")).copyFileTo (home.factoryFile());
         if (! userDocument.is_null())
             home.writeUser (userDocument.dump (4));
         processor = std::make_unique<juce::KVLAudioProcessor>();

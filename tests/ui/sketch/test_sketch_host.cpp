@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+#include "support/SourceTree.h"
+
 using namespace sketchtest;
 using toolkittest::Pixels;
 
@@ -212,7 +214,7 @@ namespace
 {
 void compareWithGolden (const Pixels& actual, const std::string& name)
 {
-    const std::string path = std::string (SKETCH_GOLDEN_DIR) + "/" + name + ".png";
+    const std::string path = lumeris::test::sourcePath ("tests/ui/sketch/golden") + "/" + name + ".png";
     const char* update = std::getenv ("SKETCH_UPDATE_GOLDENS");
     if (update != nullptr && *update != 0 && std::string (update) != "0")
     {

@@ -11,13 +11,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/SourceTree.h"
+
 namespace toolkittest
 {
 inline void checkGoldenSurface (SkSurface& surface, const std::string& name, int tolerance = 3, int maxBadPixels = 0)
 {
     surface.getCanvas()->flush();
     cairo_surface_t* actual = surface.cairoSurface();
-    const std::string path = std::string (TOOLKIT_GOLDEN_DIR) + "/" + name + ".png";
+    const std::string path = lumeris::test::sourcePath (TOOLKIT_GOLDEN_DIR) + "/" + name + ".png";
     const char* update = std::getenv ("TOOLKIT_UPDATE_GOLDENS");
     if (update != nullptr && *update != 0 && std::string (update) != "0")
     {

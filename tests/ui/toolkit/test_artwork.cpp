@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/SourceTree.h"
+
 using namespace juce;
 using json = nlohmann::json;
 
@@ -89,7 +91,7 @@ TEST (Artwork, EveryLabelLiesInsideTheAreaItIsDrawnIn)
 {
     json doc = *document();
     MemoryBlock i18n;
-    ASSERT_TRUE (File (LUMERIS_SOURCE_DIR "/resources/artwork/7416_i18n.gz").loadFileAsData (i18n));
+    ASSERT_TRUE (File (lumeris::test::sourcePath ("resources/artwork/7416_i18n.gz")).loadFileAsData (i18n));
     const json translations = parseGzippedJSON (i18n.getData(), i18n.getSize());
     ASSERT_TRUE (translations.is_object());
     mergeDrawingDocuments (doc, translations);

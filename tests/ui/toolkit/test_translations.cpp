@@ -25,11 +25,13 @@
 #include <map>
 #include <vector>
 
+#include "support/SourceTree.h"
+
 using namespace juce;
 
 namespace
 {
-const std::string kTranslations = std::string (LUMERIS_SOURCE_DIR) + "/resources/artwork/7416_i18n.gz";
+const std::string kTranslations = lumeris::test::sourcePath ("resources/artwork/7416_i18n.gz");
 
 KVDrawingJSON& withTranslations()
 {
@@ -75,7 +77,7 @@ TEST (Translations, EveryLanguageHasEveryText)
 // found by where they are drawn; each element's tag is the text it shows.
 TEST (Translations, EveryTextIsDrawnInItsLanguage)
 {
-    std::ifstream in (LUMERIS_SOURCE_DIR "/tools/artwork/translations.json");
+    std::ifstream in (lumeris::test::sourcePath ("tools/artwork/translations.json"));
     const auto tables = nlohmann::json::parse (in, nullptr, true, true);
     const auto doc = withTranslations().forLanguage (KVLLanguage::French);
     const auto tagsOf = [] (const nlohmann::json* elements)
