@@ -558,6 +558,15 @@ struct JalvScreen
         return varied;
     }
 
+    // Where the window's top left corner is on the screen.
+    std::pair<int, int> placeOnScreen (Window w) const
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child);
+        return { rootX, rootY };
+    }
+
     // A click at a point of the window, in its own pixels.
     void click (Window w, int x, int y) const
     {
@@ -634,6 +643,13 @@ TEST (JalvHost, GtkHostFollowsTheEditorsWidthAsTheAdvancedPaneOpensAndCloses)
         << "jalv's window did not grow to show the advanced pane";
     EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
 
+    // GTK lays its grown window out again after growing it, moving the editor in it: the
+    // second click waits until the editor has stayed in one place for a while.
+    EXPECT_TRUE (waitFor ([&] {
+        const auto before = screen.placeOnScreen (plugin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        return screen.placeOnScreen (plugin) == before && screen.drawnAround (plugin, 515, 296);
+    }, std::chrono::seconds (15))) << "the editor did not settle in jalv's grown window";
     screen.click (plugin, 515, 296);
     EXPECT_TRUE (waitFor ([&] { return screen.width (plugin) == 546; }, std::chrono::seconds (15)))
         << "closing the advanced pane left the editor " << screen.width (plugin) << " px wide";
