@@ -386,8 +386,11 @@ TEST_F (WorkflowAudio, EditorReopenedOnARunningInstanceShowsItLive)
         EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, sidebar); }, name + "_sidebar", later,
                                    240, 120000, &tone, blocks4s))
             << "the sidebar's dots stand still";
+        // The random value has rested for four seconds of audio (seen once, on a loaded machine);
+        // a frozen indicator stays still however long it is fed: it gets up to twenty seconds.
+        const int blocks20s = 5 * blocks4s;
         EXPECT_TRUE (waitForFrame ([&] (const Frame& f) { return regionDiffers (first, f, speedIndicator); }, name + "_indicator", later,
-                                   240, 120000, &tone, blocks4s))
+                                   240, 120000, &tone, blocks20s))
             << "the random indicator stands still";
         rig.close();
     }
