@@ -28,33 +28,105 @@ function(lumeris_compile_folder_with folder)
 endfunction()
 
 # lumeris_unity_build(<target>...): <target>'s sources are compiled in
-# batches, each batch one translation unit (CMake's unity build). Every source
-# of the JUCE-dependent libraries and tests parses JUCE's GUI headers (about
+# batches, each batch one translation unit (a unity build). Every source of
+# the JUCE-dependent libraries and tests parses JUCE's GUI headers (about
 # 10 s of CPU before any of our code); a batch parses them once. Sources in a
 # batch share one file scope: file-static and anonymous-namespace names must
 # differ between the sources of one target. The vector and DSP layers keep
 # one object per source (their flags are per source). LUMERIS_UNITY_BUILD=OFF
 # turns batching off (e.g. while editing one file again and again).
+#
+# The batches are written here rather than by CMake's UNITY_BUILD: CMake's
+# include their sources by absolute path, so a clone in another folder
+# compiles every batch again although ccache holds it (the path is in the
+# batch's text and in the preprocessed line markers). Ours include them by
+# their path in the source tree ("ui/editor/KVLToolbar.cpp", found through
+# the source root on the include path, which ccache's base folder makes
+# relative), so the compiler cache serves any clone.
 option(LUMERIS_UNITY_BUILD "Compile the JUCE-dependent libraries and tests in batches" ON)
 set(LUMERIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 # A source that includes X11's headers (whose macros, e.g. KeyPress and None,
 # break JUCE's names in the sources after it) stays out of the batches:
 # set_source_files_properties(<source> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# So does a source with flags of its own (COMPILE_DEFINITIONS, COMPILE_OPTIONS,
+# COMPILE_FLAGS, INCLUDE_DIRECTORIES), which a batch could not give it alone,
+# and a generated one. A target can leave batching again before its folder's
+# CMake file ends: set_target_properties(<target> PROPERTIES LUMERIS_BATCHED OFF).
 function(lumeris_unity_build)
   if(NOT LUMERIS_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${ARGN} PROPERTIES
-    UNITY_BUILD ON
-    UNITY_BUILD_BATCH_SIZE ${LUMERIS_UNITY_BATCH_SIZE})
-  # GCC takes a batched source for a header and warns when a test class
-  # derives from a fixture in the source's anonymous namespace; in a batch
-  # that namespace is the batch's own, as it was the source's.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    foreach(target IN LISTS ARGN)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES LUMERIS_BATCHED ON)
+    # At the end of the folder's CMake file: its source properties are set by
+    # then. (A deferred call reads its arguments' variables when it runs,
+    # hence the target's name written into it.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _lumeris_write_batches [[${target}]])")
+    # GCC takes a batched source for a header and warns when a test class
+    # derives from a fixture in the source's anonymous namespace; in a batch
+    # that namespace is the batch's own, as it was the source's.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endforeach()
+    endif()
+  endforeach()
+endfunction()
+
+function(_lumeris_write_batches target)
+  get_target_property(wanted ${target} LUMERIS_BATCHED)
+  if(NOT wanted)
+    return()
   endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(kept)
+  set(batched)
+  foreach(src IN LISTS sources)
+    set(alone FALSE)
+    if(src MATCHES "\\$<" OR NOT src MATCHES "\\.cpp$")
+      set(alone TRUE)
+    else()
+      foreach(property GENERATED SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value ${src} ${property})
+        if(value)
+          set(alone TRUE)
+        endif()
+      endforeach()
+    endif()
+    if(alone)
+      list(APPEND kept ${src})
+    else()
+      get_filename_component(absolute ${src} ABSOLUTE BASE_DIR ${source_dir})
+      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${absolute})
+      file(RELATIVE_PATH in_build ${PROJECT_BINARY_DIR} ${absolute})
+      if(path MATCHES "^\\.\\." OR NOT in_build MATCHES "^\\.\\.")
+        list(APPEND kept ${src})
+      else()
+        list(APPEND batched ${path})
+      endif()
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(index 0)
+  set(at 0)
+  while(at LESS count)
+    set(text "/* A batch of ${target}'s sources (lumeris_unity_build); generated. */\n")
+    math(EXPR end "${at} + ${LUMERIS_UNITY_BATCH_SIZE}")
+    while(at LESS end AND at LESS count)
+      list(GET batched ${at} path)
+      string(APPEND text "#include \"${path}\"\n")
+      math(EXPR at "${at} + 1")
+    endwhile()
+    set(batch ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${index}.cpp)
+    # Rewritten only when its text changes, so a new configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${text}" @ONLY)
+    list(APPEND kept ${batch})
+    math(EXPR index "${index} + 1")
+  endwhile()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # Precompiled header of the tests on the JUCE modules (framework, host and
