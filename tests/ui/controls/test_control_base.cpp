@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+// The tests of this file apart from the other files of a batch.
+namespace control_base_tests
+{
+
 using namespace juce;
 using namespace controltest;
 
@@ -225,3 +229,5 @@ TEST (ControlBase, PainterOutlivesItsControl)
     expectPainterLeavesItsFreedControlAlone (*painter, 64, 244, [&] { c.reset(); });
     EXPECT_EQ (painter.use_count(), 1);
 }
+
+} // namespace control_base_tests

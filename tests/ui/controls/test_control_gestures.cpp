@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+// The tests of this file apart from the other files of a batch.
+namespace control_gestures_tests
+{
+
 using namespace juce;
 using namespace controltest;
 
@@ -342,3 +346,5 @@ TEST (ControlGestures, TooltipOnlyOverTheValueArea)
     c.mouseExit (eventAt (c, { 30, 300 }, 0, 1060));
     EXPECT_FALSE (c.painterData().hovered);
 }
+
+} // namespace control_gestures_tests

@@ -23,6 +23,10 @@
 
 #include "support/SourceTree.h"
 
+// The tests of this file apart from the other files of a batch.
+namespace control_goldens_tests
+{
+
 using namespace juce;
 
 namespace
@@ -305,3 +309,5 @@ TEST (ControlLayout, FocusRingsStayInTheirCardsAndOffTheLabels)
         }
     }
 }
+
+} // namespace control_goldens_tests

@@ -5,6 +5,10 @@
 
 #include "ControlTestSupport.h"
 
+// The tests of this file apart from the other files of a batch.
+namespace control_keys_tests
+{
+
 using namespace juce;
 using namespace controltest;
 
@@ -471,3 +475,5 @@ TEST (ControlSteps, NeighbouringValuesOfTheControl)
     mode.stepUp (0);
     EXPECT_FLOAT_EQ (processor.parameter (kRandomMode).getPlainValue(), 0.0f);
 }
+
+} // namespace control_keys_tests

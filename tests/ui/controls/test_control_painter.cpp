@@ -9,6 +9,10 @@
 
 #include <cmath>
 
+// The tests of this file apart from the other files of a batch.
+namespace control_painter_tests
+{
+
 using namespace juce;
 
 namespace
@@ -224,3 +228,5 @@ TEST (ControlPainterLifetime, PainterOutlivesItsComponent)
     painter->paint (surface->getCanvas()); // reads only its own data and the record
     EXPECT_EQ (&painter->getSpec(), &spec);
 }
+
+} // namespace control_painter_tests

@@ -9,6 +9,10 @@
 
 #include <cmath>
 
+// The tests of this file apart from the other files of a batch.
+namespace hud_control_tests
+{
+
 using namespace juce;
 using namespace kindtest;
 
@@ -212,3 +216,5 @@ TEST (HUDControl, FacesReadOnTheLightAndTheDarkPanel)
         EXPECT_GE (best, c.minimum) << c.theme << " panel, state " << c.state;
     }
 }
+
+} // namespace hud_control_tests

@@ -9,6 +9,10 @@
 
 #include "ui/controls/KVLIndexedControl.h"
 
+// The tests of this file apart from the other files of a batch.
+namespace indexed_control_tests
+{
+
 using namespace juce;
 using namespace kindtest;
 
@@ -291,3 +295,5 @@ TEST (IndexedControl, PainterOutlivesTheControl)
     controltest::expectPainterLeavesItsFreedControlAlone (*painter, 120, 68, [&] { rig.reset(); });
     EXPECT_EQ (painter.use_count(), 1);
 }
+
+} // namespace indexed_control_tests

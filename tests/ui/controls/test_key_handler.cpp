@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+// The tests of this file apart from the other files of a batch.
+namespace key_handler_tests
+{
+
 using namespace juce;
 
 namespace
@@ -223,3 +227,5 @@ TEST (KeyHandler, KeysReachTheHandlerThroughTheComponentsPeer)
     EXPECT_EQ (c.ups.size(), 1u);
     c.removeFromDesktop();
 }
+
+} // namespace key_handler_tests

@@ -13,6 +13,10 @@
 #include <cmath>
 #include <functional>
 
+// The tests of this file apart from the other files of a batch.
+namespace kind_painters_tests
+{
+
 using namespace juce;
 
 namespace
@@ -405,3 +409,5 @@ TEST (NumberPainter, VerticalBoxFillsFromTheBottom)
     EXPECT_EQ (SkColorGetA (pm.getColor (15, 20)), 0u); // upper half empty
     EXPECT_GT (std::max (SkColorGetA (pm.getColor (15, 39)), SkColorGetA (pm.getColor (15, 40))), 80u); // the marker line at y = 40
 }
+
+} // namespace kind_painters_tests

@@ -7,6 +7,10 @@
 
 #include "ui/controls/KVLNumberControl.h"
 
+// The tests of this file apart from the other files of a batch.
+namespace number_control_tests
+{
+
 using namespace juce;
 using namespace kindtest;
 
@@ -196,3 +200,5 @@ TEST (NumberControl, ValueTextReachesThePainterAndFollowsTheValue)
     NumberRig gain (kPreprocessGain);
     EXPECT_EQ (gain.control->focusRingData->outset, 2.0f);
 }
+
+} // namespace number_control_tests

@@ -7,6 +7,10 @@
 
 #include "ui/controls/KVLRangeControl.h"
 
+// The tests of this file apart from the other files of a batch.
+namespace range_control_tests
+{
+
 using namespace juce;
 using namespace kindtest;
 
@@ -196,3 +200,5 @@ TEST (RangeControl, PainterDrawsTheBarAndOutlivesTheControl)
     const float midX = (d.bar[0] + d.bar[2]) / 2.0f, midY = (d.bar[1] + d.bar[3]) / 2.0f;
     EXPECT_GT (SkColorGetA (pm.getColor (int (midX), int (midY))), 0u);
 }
+
+} // namespace range_control_tests

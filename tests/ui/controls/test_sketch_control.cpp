@@ -8,6 +8,10 @@
 
 #include "ui/controls/KVLSketchControl.h"
 
+// The tests of this file apart from the other files of a batch.
+namespace sketch_control_tests
+{
+
 using namespace juce;
 using namespace kindtest;
 
@@ -194,3 +198,5 @@ TEST (SketchControl, ArrowKeysForwardedByTheSketchStepInBalancedGestures)
     EXPECT_TRUE (rig.balanced());
     EXPECT_FALSE (keys.arrowKeyUp ({ KeyPress::upKey, 0, 0, nullptr })); // not held any more
 }
+
+} // namespace sketch_control_tests

@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+// The tests of this file apart from the other files of a batch.
+namespace slider_tests
+{
+
 using namespace juce;
 using namespace controltest;
 
@@ -371,3 +375,5 @@ TEST (Slider, PainterOutlivesTheSliderAndItsScaffold)
         painter->paint (surface->getCanvas()); // its own geometry copy, value box and data only
     EXPECT_EQ (painter.use_count(), 1);
 }
+
+} // namespace slider_tests

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+// The tests of this file apart from the other files of a batch.
+namespace step_grid_tests
+{
+
 using namespace juce;
 
 namespace
@@ -234,3 +238,5 @@ TEST (StepGrid, ChoiceStepsPassOverValuesThatAreNotAllowed)
     const auto onlyFour = [] (float v) { return v == 4.0f; };
     EXPECT_FALSE (stepChoice (mode, kStepStandard, 4.0f, true, true, onlyFour).isValid());
 }
+
+} // namespace step_grid_tests

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+// The tests of this file apart from the other files of a batch.
+namespace text_runs_tests
+{
+
 using namespace juce;
 
 namespace
@@ -62,3 +66,5 @@ TEST (ValueTextRuns, ClustersCountFromEachRunsStartAndRunsShareTheBaseline)
     EXPECT_FLOAT_EQ (run.bounds.fLeft, 7.0f);
     EXPECT_FLOAT_EQ (run.bounds.fBottom, 20.0f);
 }
+
+} // namespace text_runs_tests

@@ -7,6 +7,10 @@
 
 #include "ui/controls/KVLToggle.h"
 
+// The tests of this file apart from the other files of a batch.
+namespace toggle_tests
+{
+
 using namespace juce;
 using namespace kindtest;
 
@@ -226,3 +230,5 @@ TEST (Toggle, SwitchAndGridRingsAreDashedFinerThanTheSelector)
     EXPECT_EQ (grid.control->focusRingData->outset, 2.0f);
     EXPECT_EQ (selector.control->focusRingData->dash, KVLFocusRing::Data().dash);
 }
+
+} // namespace toggle_tests

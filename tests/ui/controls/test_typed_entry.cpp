@@ -10,6 +10,10 @@
 #include <cmath>
 #include <string>
 
+// The tests of this file apart from the other files of a batch.
+namespace typed_entry_tests
+{
+
 using namespace juce;
 
 namespace
@@ -207,3 +211,5 @@ TEST (TypedEntry, TypedCharactersAsShown)
     EXPECT_EQ (typedTextForDisplay ("1/4t"), "1/4T");
     EXPECT_EQ (typedTextForDisplay (""), "");
 }
+
+} // namespace typed_entry_tests
