@@ -160,6 +160,9 @@ TEST (SketchFrameLoopThreads, SettingsAndMetersCrossWhileFramesAreDrawn)
         host->setLayerDisabledByParameter (4, 0, false);
     });
 
+    // A frame gets half a minute: on a loaded two-core machine, with the two threads above
+    // spinning beside the render thread and the software rasteriser, one took over ten
+    // seconds once. A frame that never comes (a render thread stuck) still fails.
     const auto frame = [&] (bool loseContext) {
         return display().onRenderThread ([&] (KVLRenderContext&) {
             auto& gl = *juce::OpenGLContext::getCurrentContext();
@@ -169,16 +172,20 @@ TEST (SketchFrameLoopThreads, SettingsAndMetersCrossWhileFramesAreDrawn)
             host->compositeFrame (gl);
             if (loseContext)
                 host->releaseGLResources();
-        });
+        }, 30000);
     };
     // At least 60 frames, and on until both other threads have done some work.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     int frames = 0;
-    for (; frames < 60 || ((blocks.load() < 20 || changes.load() < 20) && std::chrono::steady_clock::now() < deadline); ++frames)
-        ASSERT_TRUE (frame (frames % 15 == 14)) << "frame " << frames << " was not drawn";
+    bool drawn = true;
+    for (; drawn && (frames < 60 || ((blocks.load() < 20 || changes.load() < 20) && std::chrono::steady_clock::now() < deadline)); ++frames)
+        drawn = frame (frames % 15 == 14);
+    // The threads end before any verdict: a test that returned with them running would end
+    // the whole process.
     stop = true;
     audio.join();
     settings.join();
+    ASSERT_TRUE (drawn) << "frame " << frames - 1 << " was not drawn";
     EXPECT_GE (blocks.load(), 20) << "the effect hardly ran while frames were drawn";
     EXPECT_GE (changes.load(), 20) << "the settings hardly changed while frames were drawn";
 
