@@ -1,7 +1,8 @@
 // The plug-in at every rate and block size a host may use, through the
 // processor itself and through the built LV2 in JUCE's hosting: 44.1 to
 // 192 kHz; blocks of 1 to 4096 samples and one longer than prepared; mono to
-// mono, mono to stereo and stereo to stereo; HQ off and on. In every
+// mono, mono to stereo and stereo to stereo (the LV2 in stereo: its ports are
+// fixed when it is built); HQ off and on. In every
 // configuration the output is finite and free of subnormals, and with Wet/Dry
 // at 0 and with the host's bypass the output is the input delayed by exactly
 // the latency the plug-in reports.
@@ -199,17 +200,13 @@ protected:
 TEST_P (HostMatrix, EveryBlockSizeLayoutAndHQMode)
 {
     // Every configuration builds the effect anew, which costs far more than
-    // the audio: the processor in stereo runs the most block sizes, the mono
-    // layouts and the hosted LV2 a few (the sanitizer builds fewer still).
+    // the audio; the sanitizer builds run a few sizes only.
 #if LUMERIS_SANITIZER_BUILD
     const std::vector<int> allBlocks { 1, kOverPrepared };
     const std::vector<int> someBlocks { kOverPrepared };
 #else
-    // Every size at 48 kHz, a spread at the other rates.
-    const double rate = GetParam().rate;
-    const std::vector<int> allBlocks = rate == 48000.0 ? std::vector<int> { 1, 16, 32, 64, 441, 512, 1024, 4096, kOverPrepared }
-                                                       : std::vector<int> { 1, 441, 4096, kOverPrepared };
-    const std::vector<int> someBlocks { 64, kOverPrepared };
+    const std::vector<int> allBlocks { 1, 16, 32, 64, 441, 512, 1024, 4096, kOverPrepared };
+    const std::vector<int>& someBlocks = allBlocks;
 #endif
     struct Layout
     {
