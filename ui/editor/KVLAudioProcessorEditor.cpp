@@ -974,7 +974,7 @@ void KVLAudioProcessorEditor::runToolbarItem (KVTaskButtonId id, unsigned state)
         case KVTaskButtonId::abArrow:
             mainToolbar->setABState (processor.parameterManager.toggleAB (controller.getLastPresetUuid(), true) != 0);
             break;
-        case KVTaskButtonId::manual: URL (String (kManualURL)).launchInDefaultBrowser(); break;
+        case KVTaskButtonId::manual: linkOpener->open (URL (String (kManualURL))); break;
         case KVTaskButtonId::zoomIn: zoom (true); break;
         case KVTaskButtonId::zoomOut: zoom (false); break;
         default: handleMenuItem (id); break; // menus and links

@@ -31,33 +31,13 @@ const std::map<std::string, int>& shortIdLookup()
     return lookup;
 }
 
-// A version as a link carries it: digits and dots, starting with a digit.
-bool isVersionText (const String& s)
-{
-    if (s.isEmpty() || ! CharacterFunctions::isDigit (s[0]))
-        return false;
-    return s.containsOnly ("0123456789.");
-}
-
-// Reads a value text: optional white space and "+", then a decimal number
-// that the text or a "/" ends. Nothing for anything else, and for values that
-// are not finite as floats.
+// Reads a value text as a decimal number: leading white space skipped, reading stops at the
+// first character that cannot continue the number, and a text that starts with no number
+// reads as 0. Nothing when the value is not finite as a float ("nan", "inf", "1e999", "1e40").
 std::optional<float> readValue (const String& text)
 {
-    const std::string s = text.toStdString();
-    size_t start = 0;
-    while (start < s.size() && (s[start] == ' ' || s[start] == '\t'))
-        ++start;
-    if (start < s.size() && s[start] == '+')
-        ++start;
-    double value = 0.0;
-    const char* first = s.data() + start;
-    const char* last = s.data() + s.size();
-    const auto [end, error] = std::from_chars (first, last, value, std::chars_format::general);
-    if (error != std::errc() || end == first)
-        return std::nullopt;
-    if (end != last && *end != '/')
-        return std::nullopt;
+    auto p = text.getCharPointer();
+    const double value = CharacterFunctions::readDoubleValue (p);
     const auto narrowed = static_cast<float> (value);
     if (! std::isfinite (value) || ! std::isfinite (narrowed))
         return std::nullopt;
@@ -67,11 +47,12 @@ std::optional<float> readValue (const String& text)
 struct ReadResult
 {
     std::array<std::optional<float>, kNumParameters> named;
-    bool anyKnown = false;
+    bool nonFinite = false;
 };
 
-// One pass over the query: tokens split at pairSeparator, each split at
-// keyValueSeparator.
+// One pass over the query: tokens split at pairSeparator, each split at keyValueSeparator
+// (the key is the first piece, the value text the second; text between double quotes is
+// never split). Unknown keys are ignored; a key given again replaces the earlier value.
 void readPairs (const String& query, const char* pairSeparator, const char* keyValueSeparator, ReadResult& result)
 {
     StringArray tokens;
@@ -87,9 +68,11 @@ void readPairs (const String& query, const char* pairSeparator, const char* keyV
             continue;
         const auto value = readValue (valueText);
         if (! value)
-            continue; // refused: as if the pair were not there
+        {
+            result.nonFinite = true;
+            continue;
+        }
         result.named[static_cast<size_t> (found->second)] = *value;
-        result.anyKnown = true;
     }
 }
 
@@ -142,26 +125,17 @@ String formatPresetURL (const Values& values)
 
 String makePresetURL (const KVLAudioProcessor& processor) { return formatPresetURL (collectPresetValues (processor)); }
 
-std::optional<Values> readPresetURL (const String& rawText)
+std::optional<Values> readPresetURL (const String& text)
 {
-    const String text = rawText.trim();
-    const String page = String (kProductPageURL) + "/";
-    if (! text.startsWith (page))
-        return std::nullopt;
-
+    // The address before the first "?" and anything after a second "?" play no part.
     StringArray parts;
     parts.addTokens (text, "?", "\"");
-    if (parts.isEmpty() || ! isVersionText (parts[0].substring (page.length())))
-        return std::nullopt;
-    const bool hasQuery = parts.size() >= 2;
-    const String query = hasQuery ? parts[1] : String();
+    const String query = parts.size() >= 2 ? parts[1] : String();
 
     ReadResult result;
     readPairs (query, "&", "=", result);
-    readPairs (query, "/", ":", result);
-    // The base alone is the link of a plug-in at its defaults; a query must
-    // name at least one parameter.
-    if (hasQuery ? ! result.anyKnown : parts[0] != text)
+    readPairs (query, "/", ":", result); // the older form
+    if (result.nonFinite)
         return std::nullopt;
 
     Values values {};
@@ -169,8 +143,6 @@ std::optional<Values> readPresetURL (const String& rawText)
         values[i] = result.named[i] ? clampToRange (static_cast<int> (i), *result.named[i]) : kParamSpecs[i].defaultValue;
     return values;
 }
-
-bool isPresetURL (const String& text) { return readPresetURL (text).has_value(); }
 
 bool applyPresetURL (KVLAudioProcessor& processor, const String& text)
 {

@@ -6,21 +6,27 @@
 // Parameters 1 to 28 that differ from their record's default are written as
 // pairs of their first short identifier and their snapped plain value (general
 // notation, 6 significant digits, "." whatever the locale); Master On/Off is
-// never written, so a plug-in at its defaults gives the base alone. Reading
-// also accepts the older "/"-separated "id:value" pairs and every short
-// identifier of a record ("ng" as well as "ang"), and sets every parameter the
-// link does not name to its default, as one undo step.
+// never written, so a plug-in at its defaults gives the base alone.
 //
-// Reading is strict where the clipboard may hold anything:
-//   - only text that starts with the product page address and "/" and a
-//     version (digits and dots) is a link; it must then be the base alone or
-//     carry at least one known identifier with a readable value (text that
-//     merely mentions the address, or the manual's address, does nothing);
-//   - a value must be a finite decimal number, ended by the text or by "/"
-//     (the start of an older-form pair); "nan", "inf" and garbage are refused
-//     and the pair is ignored like an unknown one;
+// Reading takes any text. The query is what lies between the first "?" and a
+// second one (the address before it is not looked at); it is read twice, as
+// "&"-separated "id=value" pairs and as the older "/"-separated "id:value"
+// pairs, with every short identifier of a record ("ng" as well as "ang").
+// Unknown keys are ignored; a key given twice takes the later value; a value
+// is read as a decimal number up to the first character that cannot continue
+// it (a text starting with no number reads as 0). Every parameter the link
+// does not name goes to its record's default, so a text without "?" (or
+// naming nothing known) resets everything. Applying is one undo step.
+//
+// What is tamed:
+//   - a value that is not finite as a float ("nan", "inf", "1e999", "1e40")
+//     refuses the whole text: nothing changes;
 //   - plain values are limited to the parameter's range, and the host is told
-//     only normalised values within 0...1.
+//     only normalised values within 0...1;
+//   - a disabled parameter keeps its value.
+//
+// The editor offers the paste only when the clipboard's text mentions the
+// product (KVLContextMenu::pasteEnabled); reading itself asks for no address.
 //
 // Message thread only. Clipboard and browser go through the toolkit's
 // interfaces, so tests can record them.
@@ -54,25 +60,21 @@ String formatPresetURL (const Values& values);
 // formatPresetURL (collectPresetValues (processor)).
 String makePresetURL (const KVLAudioProcessor& processor);
 
-// The plain values a link sets (every parameter: named ones limited to their
-// range, the others at their record's default), or nothing when the text is
-// no link of this product. Reads nothing but the text and the table.
+// The plain values a text sets (every parameter: named ones limited to their
+// range, the others at their record's default), or nothing when a known key
+// carries a value that is not finite. Reads nothing but the text and the table.
 std::optional<Values> readPresetURL (const String& text);
 
-// Whether readPresetURL accepts the text (the editor may enable "Paste From
-// Clipboard" by it).
-bool isPresetURL (const String& text);
-
-// Applies a link to the processor as one undo step (the values before it and
+// Applies a text to the processor as one undo step (the values before it and
 // the preset recorded then come back on undo); each parameter is set and the
-// host told its new normalised value. False, and nothing changes, when the
-// text is no link.
+// host told its new normalised value. False, and nothing changes, when
+// readPresetURL refuses the text.
 bool applyPresetURL (KVLAudioProcessor& processor, const String& text);
 
 // The actions of the menus and the toolbar.
 // Copies the current link; true only when the clipboard then holds it.
 bool copyPresetURL (const KVLAudioProcessor& processor, KVLClipboard& clipboard);
-// Applies the clipboard's text; false when it holds no link.
+// Applies the clipboard's text; false when it is refused.
 bool pastePresetURL (KVLAudioProcessor& processor, KVLClipboard& clipboard);
 // Opens the current link in the browser; true when the opener took it.
 bool openPresetURL (const KVLAudioProcessor& processor, KVLLinkOpener& opener);

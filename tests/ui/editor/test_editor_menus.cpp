@@ -341,7 +341,7 @@ TEST_F (EditorMenus, RightClickOnTheSidebarDisplayOpensTheMenu)
     EXPECT_NE (std::find (texts.begin(), texts.end(), juce::String ("Read Lumeris Manual")), texts.end());
 }
 
-TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
+TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndNonFiniteOnesDoNothing)
 {
     auto& e = open();
     // Every parameter away from its default, within its range.
@@ -380,11 +380,9 @@ TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
     for (unsigned i = 1; i < kNumParameters; ++i)
         EXPECT_FLOAT_EQ (plain (i), before[i]) << kParamSpecs.at (i).name;
 
-    // Bad links change nothing at all.
+    // Links carrying a value that is no finite number change nothing at all.
     const juce::String base = juce::String (kProductPageURL) + "/" + kProductVersion;
-    for (const juce::String& bad : { base + "?wfs=nan", base + "?wfs=inf", base + "?wfs=garbage",
-                                     "see " + juce::String (kProductPageURL) + " for more",
-                                     juce::String (kProductPageURL) + "-other/1.0", juce::String ("") })
+    for (const juce::String& bad : { base + "?wfs=nan", base + "?wfs=inf", base + "?a=20&wfs=1e999" })
     {
         clipboard->content = bad;
         choose (itemId (Ctx::kPasteLink, 0));
@@ -406,6 +404,16 @@ TEST_F (EditorMenus, PresetLinksRoundTripTheWholeStateAndBadOnesDoNothing)
     clipboard->failing = true;
     clipboard->content.clear();
     EXPECT_FALSE (e.copyPresetLink());
+}
+
+// The toolbar's Manual button opens the manual through the editor's link opener, as the menus'
+// manual items do (nothing starts a browser behind the opener's back).
+TEST_F (EditorMenus, TheToolbarsManualButtonGoesThroughTheLinkOpener)
+{
+    auto& e = open();
+    e.handleToolbarItem (KVTaskButtonId::manual, 1);
+    ASSERT_EQ (opener->opened.size(), 1u);
+    EXPECT_EQ (opener->opened[0], juce::String (kManualURL));
 }
 
 TEST_F (EditorMenus, PresetItemsAndResetAll)

@@ -1,6 +1,7 @@
-// Preset links: writing, reading (both pair forms, every short identifier), applying as one
-// undo step, and the texts a clipboard may hold that must do nothing or be tamed: values that
-// are not finite numbers, values beyond the range, text that merely mentions the address.
+// Preset links: writing, reading (both pair forms, every short identifier, any text around or
+// instead of a link), applying as one undo step, and what is tamed: values that are not finite
+// numbers refuse the whole text, values beyond the range are limited, disabled parameters keep
+// their values.
 
 #include "EditorLogicSupport.h"
 
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace juce;
 using editortest::HostRecorder;
@@ -32,6 +37,21 @@ struct PresetLink : ::testing::Test, editortest::ProcessorRig
     }
     ~PresetLink() override { processor->removeListener (&host); }
 
+    // Every parameter away from its default (Master On/Off off), within its range.
+    void moveAllAwayFromDefaults()
+    {
+        setPlain (0, 0.0f);
+        for (int i = 1; i < static_cast<int> (kNumParameters); ++i)
+        {
+            const auto& r = kParamSpecs[static_cast<size_t> (i)];
+            for (const float fraction : { 0.37f, 0.81f, 0.0f, 1.0f })
+            {
+                setPlain (i, r.minValue + fraction * (r.maxValue - r.minValue));
+                if (plain (i) != r.defaultValue)
+                    break;
+            }
+        }
+    }
     // Every parameter's snapped value.
     KVLPresetLink::Values values() { return KVLPresetLink::collectPresetValues (*processor); }
     void expectAllDefaults()
@@ -86,17 +106,10 @@ TEST_F (PresetLink, AllParametersRoundTripThroughTheClipboard)
 {
     // A value away from the default for every parameter but Master On/Off (left at its
     // default, since links never carry it).
+    moveAllAwayFromDefaults();
+    setPlain (0, kParamSpecs[0].defaultValue);
     for (int i = 1; i < static_cast<int> (kNumParameters); ++i)
-    {
-        const auto& r = kParamSpecs[static_cast<size_t> (i)];
-        for (const float fraction : { 0.37f, 0.81f, 0.0f, 1.0f })
-        {
-            setPlain (i, r.minValue + fraction * (r.maxValue - r.minValue));
-            if (plain (i) != r.defaultValue)
-                break;
-        }
-        ASSERT_NE (plain (i), r.defaultValue) << "parameter " << i;
-    }
+        ASSERT_NE (plain (i), kParamSpecs[static_cast<size_t> (i)].defaultValue) << "parameter " << i;
     const auto before = values();
 
     RecordingClipboard clipboard;
@@ -116,26 +129,80 @@ TEST_F (PresetLink, AllParametersRoundTripThroughTheClipboard)
     expectHostToldOnlyValuesWithin01();
 }
 
-TEST_F (PresetLink, ReadsBothPairFormsEveryIdentifierAndTheLastRepeat)
+// Any text is read: the query is what lies between the first "?" and a second one, read once
+// as "&"/"=" pairs and once as "/"/":" pairs; unknown keys are ignored, a repeated key takes
+// the later value, a value is read up to the first character that cannot continue a number
+// (none reads as 0), and every parameter the text does not name goes to its default.
+TEST_F (PresetLink, ReadsAnyTextAndSetsWhatItDoesNotNameToTheDefault)
 {
-    const struct { const char* query; int index; float expected; int index2; float expected2; } rows[] = {
-        { "?wfs=2&wfs=3", 2, 3.0f, -1, 0.0f },
-        { "?wfs:2/a:50", 2, 2.0f, 6, 50.0f },   // the older form
-        { "?wfs=2/a:50", 2, 2.0f, 6, 50.0f },   // the first pass reads 2, the second a:50
-        { "?ng=-12", 19, -12.0f, -1, 0.0f },    // a second identifier of Analog Noise Gain
-        { "?ang=-12&xyz=4", 19, -12.0f, -1, 0.0f },
-        { "?a=+25", 6, 25.0f, -1, 0.0f },
+    const String page = String (kProductPageURL);
+    const struct
+    {
+        String text;
+        std::vector<std::pair<int, float>> named; // plain values before the range limit
+    } rows[] = {
+        { kBase, {} }, // the link of a plug-in at its defaults
+        { kBase + "?wfs=1.2", { { 2, 1.2f } } },
+        { kBase + "?ang=-12", { { 19, -12.0f } } },
+        { kBase + "?ng=-12", { { 19, -12.0f } } }, // a second identifier of Analog Noise Gain
+        { kBase + "?wfs=2&wfs=3", { { 2, 3.0f } } },
+        { kBase + "?wfs:2/a:50", { { 2, 2.0f }, { 6, 50.0f } } }, // the older form
+        { kBase + "?wfs=2/a:50", { { 2, 2.0f }, { 6, 50.0f } } }, // the first pass reads 2, the second a:50
+        { kBase + "?wfs=2/wfs:3", { { 2, 3.0f } } },              // the second pass comes later
+        { kBase + "?xyz=1", {} },
+        { kBase + "?ang=-12&xyz=4", { { 19, -12.0f } } },
+        { kBase + "?WFS=2", {} }, // keys are case-sensitive
+        { kBase + "?power=0", { { 0, 0.0f } } }, // never written, but read
+        { kBase + "?", {} },
+        { kBase + "?&&a=25&", { { 6, 25.0f } } }, // empty tokens
+        { kBase + "?a=25=7", { { 6, 25.0f } } },  // further pieces ignored
+        { kBase + "?wfs=2?a=50", { { 2, 2.0f } } }, // after a second "?" nothing is read
+        // Values: read up to what cannot continue a number, none reads as 0.
+        { kBase + "?a=+25", { { 6, 25.0f } } },
+        { kBase + "?a= 25", { { 6, 25.0f } } },
+        { kBase + "?wfs=2\n", { { 2, 2.0f } } },
+        { kBase + "?a=1abc", { { 6, 1.0f } } },
+        { kBase + "?a=1..2", { { 6, 1.0f } } },
+        { kBase + "?a=2e1x", { { 6, 20.0f } } },
+        { kBase + "?a=0x10", { { 6, 0.0f } } },
+        { kBase + "?a=abc", { { 6, 0.0f } } },
+        { kBase + "?a=--1", { { 6, 0.0f } } },
+        { kBase + "?a=", { { 6, 0.0f } } },
+        { kBase + "?a", { { 6, 0.0f } } },
+        { kBase + "?a=\"5\"", { { 6, 0.0f } } },
+        { kBase + "?a=30&wfs=abc", { { 6, 30.0f }, { 2, 0.0f } } },
+        // Double quotes keep their text whole: "&" inside them splits nothing.
+        { kBase + "?a=\"5&wfs=2\"", { { 6, 0.0f } } },
+        // The address is not looked at.
+        { "?wfs=2", { { 2, 2.0f } } },
+        { "anything at all?wfs=2&a=50", { { 2, 2.0f }, { 6, 50.0f } } },
+        { String (kManualURL) + "?wfs=2", { { 2, 2.0f } } },
+        { kBase.toUpperCase() + "?wfs=2", { { 2, 2.0f } } },
+        { page + "/3.14.2?wfs=2", { { 2, 2.0f } } },
+        { "http://elsewhere.example.org/?" + kBase + "?wfs=2", {} }, // the query is the base
+        // Without "?" every parameter goes to its default.
+        { "", {} },
+        { "hello", {} },
+        { "  " + kBase + "\n", {} },
+        { "see " + page + " for more", {} },
+        { page + "-other/1.0", {} },
     };
     for (const auto& row : rows)
     {
-        setPlain (9, 10.0f); // not named: back to its default
-        ASSERT_TRUE (KVLPresetLink::applyPresetURL (*processor, kBase + row.query)) << row.query;
-        EXPECT_EQ (plain (row.index), row.expected) << row.query;
-        if (row.index2 >= 0)
+        moveAllAwayFromDefaults();
+        host.changes.clear();
+        ASSERT_TRUE (KVLPresetLink::applyPresetURL (*processor, row.text)) << row.text;
+        for (int i = 0; i < static_cast<int> (kNumParameters); ++i)
         {
-            EXPECT_EQ (plain (row.index2), row.expected2) << row.query;
+            const auto& r = kParamSpecs[static_cast<size_t> (i)];
+            float expected = r.defaultValue;
+            for (const auto& [index, value] : row.named)
+                if (index == i)
+                    expected = std::clamp (value, std::min (r.minValue, r.maxValue), std::max (r.minValue, r.maxValue));
+            EXPECT_EQ (plain (i), expected) << row.text << ": parameter " << i;
         }
-        EXPECT_EQ (plain (9), kParamSpecs[9].defaultValue) << row.query;
+        EXPECT_EQ (host.changes.size(), kNumParameters) << row.text;
+        expectHostToldOnlyValuesWithin01();
     }
 }
 
@@ -150,45 +217,93 @@ TEST_F (PresetLink, MasterOffIsNotWrittenSoPastingTurnsItBackOn)
     EXPECT_EQ (plain (2), 1.2f);
 }
 
+// A paste, a text without a query included, is one undo step that brings back every value
+// and the preset selection from before it.
 TEST_F (PresetLink, APasteIsOneUndoStep)
 {
-    setPlain (2, 5.0f);
-    setPlain (6, 80.0f);
-    const auto before = values();
-    ASSERT_TRUE (KVLPresetLink::applyPresetURL (*processor, kBase + "?a=20&sp=90"));
-    EXPECT_EQ (plain (6), 20.0f);
-    EXPECT_EQ (plain (2), kParamSpecs[2].defaultValue);
-    ASSERT_TRUE (processor->undoManager.canUndo());
-    ASSERT_TRUE (processor->undoManager.undo());
-    const auto undone = values();
-    for (size_t i = 0; i < kNumParameters; ++i)
-        EXPECT_EQ (undone[i], before[i]) << "parameter " << i;
-    EXPECT_FALSE (processor->undoManager.canUndo());
-}
-
-// Values a link may carry that are no finite number: the pair is ignored (the parameter goes
-// to its default like any parameter the link does not name), and a link naming nothing else
-// is no link at all.
-TEST_F (PresetLink, RefusesValuesThatAreNoFiniteNumber)
-{
-    for (const char* bad : { "nan", "NaN", "inf", "-inf", "infinity", "1e999", "-1e40", "abc", "", "1abc", "0x10",
-                             " ", "--1", "1..2", "\"5\"" })
+    auto& controller = *processor->presetController;
+    ASSERT_GE (controller.getPresets().size(), 2u);
+    for (const String& text : { kBase + "?a=20&sp=90", String ("no link here") })
     {
+        controller.selectPreset (1, false, true); // false when it is selected and unmodified already
+        ASSERT_EQ (controller.getSelectedPreset(), std::optional<unsigned> (1u)) << text;
         setPlain (2, 5.0f);
         setPlain (6, 80.0f);
-        host.changes.clear();
-        const String alone = kBase + "?wfs=" + bad;
-        EXPECT_FALSE (KVLPresetLink::applyPresetURL (*processor, alone)) << bad;
-        EXPECT_EQ (plain (2), 5.0f) << bad;
-        EXPECT_EQ (plain (6), 80.0f) << bad;
-        EXPECT_TRUE (host.changes.empty()) << bad;
+        setPlain (0, 0.0f);
+        const auto before = values();
+        const auto uuidBefore = controller.getLastPresetUuid();
+        const auto modifiedBefore = controller.isModified();
 
-        ASSERT_TRUE (KVLPresetLink::applyPresetURL (*processor, kBase + "?a=30&wfs=" + bad)) << bad;
-        EXPECT_EQ (plain (2), kParamSpecs[2].defaultValue) << bad;
-        EXPECT_EQ (plain (6), 30.0f) << bad;
-        EXPECT_TRUE (std::isfinite (processor->parameters[2]->getValue())) << bad;
-        expectHostToldOnlyValuesWithin01();
+        const auto step = processor->undoManager.getPosition();
+        ASSERT_TRUE (KVLPresetLink::applyPresetURL (*processor, text)) << text;
+        EXPECT_EQ (processor->undoManager.getPosition(), step + 1) << text;
+        EXPECT_EQ (plain (6), text.contains ("a=20") ? 20.0f : kParamSpecs[6].defaultValue) << text;
+        EXPECT_EQ (plain (2), kParamSpecs[2].defaultValue) << text;
+        EXPECT_EQ (plain (0), kParamSpecs[0].defaultValue) << text;
+
+        ASSERT_TRUE (processor->undoManager.undo()) << text;
+        EXPECT_EQ (processor->undoManager.getPosition(), step) << text;
+        const auto undone = values();
+        for (size_t i = 0; i < kNumParameters; ++i)
+            EXPECT_EQ (undone[i], before[i]) << text << ": parameter " << i;
+        EXPECT_EQ (controller.getLastPresetUuid(), uuidBefore) << text;
+        EXPECT_EQ (controller.isModified(), modifiedBefore) << text;
     }
+}
+
+// A known key whose value reads as no finite float (NaN, infinity, or beyond the float range)
+// refuses the whole text, whatever else it names: nothing changes, no undo step, the host is
+// told nothing. An unknown key's value is never read.
+TEST_F (PresetLink, RefusesTheWholeTextWhenAValueIsNoFiniteNumber)
+{
+    const auto step = processor->undoManager.getPosition();
+    for (const char* bad : { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", " inf", "1e999", "-1e40", "1e39" })
+    {
+        for (const String& text : { kBase + "?wfs=" + bad, kBase + "?a=30&wfs=" + bad, kBase + "?wfs=" + bad + "&a=30",
+                                    kBase + "?a:30/ng:" + bad, kBase + "?wfs=2&wfs=" + bad, String ("?sp=") + bad })
+        {
+            setPlain (2, 5.0f);
+            setPlain (6, 80.0f);
+            setPlain (0, 0.0f);
+            host.changes.clear();
+            EXPECT_FALSE (KVLPresetLink::readPresetURL (text).has_value()) << text;
+            EXPECT_FALSE (KVLPresetLink::applyPresetURL (*processor, text)) << text;
+            EXPECT_EQ (plain (2), 5.0f) << text;
+            EXPECT_EQ (plain (6), 80.0f) << text;
+            EXPECT_EQ (plain (0), 0.0f) << text;
+            EXPECT_TRUE (host.changes.empty()) << text;
+        }
+        EXPECT_EQ (processor->undoManager.getPosition(), step) << bad;
+    }
+    for (const char* bad : { "nan", "inf", "1e999" })
+    {
+        const String unknown = kBase + "?xyz=" + bad + "&a=30";
+        ASSERT_TRUE (KVLPresetLink::applyPresetURL (*processor, unknown)) << unknown;
+        EXPECT_EQ (plain (6), 30.0f) << unknown;
+    }
+}
+
+// A parameter the host configuration disabled keeps its value, named or not.
+TEST_F (PresetLink, DisabledParametersKeepTheirValues)
+{
+    setPlain (16, 50.0f);
+    setPlain (6, 80.0f);
+    const float held16 = plain (16), held6 = plain (6);
+    ASSERT_NE (held16, kParamSpecs[16].defaultValue);
+    p (16).enabled = false;
+    p (6).enabled = false;
+    ASSERT_TRUE (KVLPresetLink::applyPresetURL (*processor, kBase + "?a=20&wfs=3"));
+    EXPECT_EQ (plain (16), held16);
+    EXPECT_EQ (plain (6), held6);
+    EXPECT_EQ (plain (2), 3.0f);
+    // The host is told what the parameters hold.
+    for (const auto& [index, value] : host.changes)
+        if (index == 6 || index == 16)
+        {
+            EXPECT_EQ (value, p (index).getValue()) << "parameter " << index;
+        }
+    p (16).enabled = true;
+    p (6).enabled = true;
 }
 
 TEST_F (PresetLink, LimitsValuesToTheParametersRange)
@@ -210,53 +325,6 @@ TEST_F (PresetLink, LimitsValuesToTheParametersRange)
     }
 }
 
-// Only a link of this product acts: text that starts with the page address and "/", then a
-// version, and is the base alone or names a known parameter.
-TEST_F (PresetLink, TextThatIsNoLinkChangesNothing)
-{
-    const String page = String (kProductPageURL);
-    const String rejected[] = {
-        "",
-        "hello",
-        "see " + kBase + "?wfs=2 for my setting",
-        "I use " + page + " daily",
-        page,
-        page + "/",
-        page + "?wfs=2",
-        page + "x/3.15.0?wfs=2",
-        page + "/manual/3.15",
-        String (kManualURL) + "?wfs=2",
-        page + "/3.15.0?xyz=1",
-        page + "/3.15.0?",
-        page + "/3.15.0/extra",
-        page + "/3.15.0 trailing words",
-        "http://elsewhere.example.org/?" + kBase + "?wfs=2",
-        kBase.toUpperCase() + "?wfs=2",
-    };
-    setPlain (2, 5.0f);
-    setPlain (0, 0.0f);
-    for (const auto& text : rejected)
-    {
-        host.changes.clear();
-        EXPECT_FALSE (KVLPresetLink::isPresetURL (text)) << text;
-        EXPECT_FALSE (KVLPresetLink::applyPresetURL (*processor, text)) << text;
-        EXPECT_EQ (plain (2), 5.0f) << text;
-        EXPECT_EQ (plain (0), 0.0f) << text;
-        EXPECT_TRUE (host.changes.empty()) << text;
-    }
-    EXPECT_FALSE (processor->undoManager.canUndo());
-
-    // The base alone (also with white space around it, as clipboards add) is the link of a
-    // plug-in at its defaults; a link of another version is read too.
-    for (const String& text : { kBase, "  " + kBase + "\n", page + "/3.14.2?wfs=2" })
-    {
-        setPlain (6, 80.0f);
-        EXPECT_TRUE (KVLPresetLink::applyPresetURL (*processor, text)) << text;
-        EXPECT_EQ (plain (6), kParamSpecs[6].defaultValue) << text;
-    }
-    EXPECT_EQ (plain (2), 2.0f);
-}
-
 TEST_F (PresetLink, CopyReportsWhetherTheClipboardTookTheLinkAndOpenGoesThroughTheOpener)
 {
     setPlain (2, 1.2f);
@@ -268,9 +336,13 @@ TEST_F (PresetLink, CopyReportsWhetherTheClipboardTookTheLinkAndOpenGoesThroughT
     EXPECT_TRUE (KVLPresetLink::copyPresetURL (*processor, clipboard));
     EXPECT_EQ (clipboard.content, kBase + "?wfs=1.2");
 
-    clipboard.content = "not a link";
+    clipboard.content = kBase + "?wfs=nan";
     EXPECT_FALSE (KVLPresetLink::pastePresetURL (*processor, clipboard));
     EXPECT_EQ (plain (2), 1.2f);
+    clipboard.content = kBase + "?wfs=2.5";
+    EXPECT_TRUE (KVLPresetLink::pastePresetURL (*processor, clipboard));
+    EXPECT_EQ (plain (2), 2.5f);
+    setPlain (2, 1.2f);
 
     OpenRecorder opener;
     EXPECT_TRUE (KVLPresetLink::openPresetURL (*processor, opener));
