@@ -283,13 +283,19 @@ struct OutsideTheCards
 {
     int index;
     const char* band; // the band's tag in the pane's background
+    float overhang; // how far the ring's stroke may reach past its band and pane
 };
 constexpr OutsideTheCards kOutsideTheCards[] = {
-    { 0, "sidebar" }, // Master: the power button in the sidebar, under the reel
-    { 10, "header" }, // Analog On/Off: the tape switch fills the basic pane's header band
-    { 20, "bottom strip" }, // HQ Mode: in the advanced pane's strip under its cards
-    { 27, "bottom strip" }, // Preprocess Input Gain: a trim box in that strip
-    { 28, "bottom strip" }, // Postprocess Output Gain: the other trim box there
+    { 0, "sidebar", 0.0f }, // Master: the power button in the sidebar, under the reel
+    { 10, "header", 0.0f }, // Analog On/Off: the tape switch fills the basic pane's header band
+    // HQ Mode: in the advanced pane's strip under its cards. Its control fills the 22-high
+    // strip at the window's bottom edge and its ring lies 2 outside the 18-high face, so the
+    // ring's path runs along the strip's edges and the outer half of its stroke (1 unit)
+    // is clipped there: the ring keeps its place, as the indexed control's margin rule
+    // gives it.
+    { 20, "bottom strip", 1.0f },
+    { 27, "bottom strip", 0.0f }, // Preprocess Input Gain: a trim box in that strip
+    { 28, "bottom strip", 0.0f }, // Postprocess Output Gain: the other trim box there
 };
 
 const OutsideTheCards* outsideTheCards (int index)
@@ -396,15 +402,18 @@ TEST (ControlLayout, FocusRingsStayInTheirCardsAndOffTheLabels)
                                             << reach.fBottom << "; the " << (r == cardOf (record) ? "card" : "area") << " is " << r.fLeft
                                             << ", " << r.fTop << " to " << r.fRight << ", " << r.fBottom;
             };
+            const auto* outside = outsideTheCards (record.index);
+            const float overhang = outside != nullptr ? outside->overhang : 0.0f;
             // Inside its pane (the sidebar is the basic pane's).
-            const SkRect pane = backgroundElement (paneOf (record), paneOf (record) == 0 ? "window" : "advanced pane");
+            const SkRect pane = backgroundElement (paneOf (record), paneOf (record) == 0 ? "window" : "advanced pane")
+                                    .makeOutset (overhang, overhang);
             EXPECT_TRUE (pane.contains (reach)) << where (pane) << ": outside its pane";
             // Inside the card, outline and all (it is drawn in the window's units at every
             // scale), or inside its band for a control outside the cards. A gain's ring is two
             // lines over the whole meter, wider than its card.
-            if (const auto* outside = outsideTheCards (record.index))
+            if (outside != nullptr)
             {
-                const SkRect band = backgroundElement (paneOf (record), outside->band);
+                const SkRect band = backgroundElement (paneOf (record), outside->band).makeOutset (overhang, overhang);
                 EXPECT_TRUE (band.contains (reach)) << where (band) << ": outside its " << outside->band;
             }
             else if (record.controlStyle != 11)
