@@ -112,6 +112,18 @@ class AsyncQueue : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // Delivers the queue's pending update here (the trigger thread's wake-up may land late on a
+    // loaded machine) until `done` holds, within the shared waiting deadline.
+    template <typename Done>
+    static bool deliverUntil (juce::LockFreeAsyncUpdateQueue& queue, Done done)
+    {
+        return lumeris::test::waitUntil ([&]
+                                         {
+                                             queue.handleUpdateNowIfNeeded();
+                                             return done();
+                                         });
+    }
 };
 
 TEST_F (AsyncQueue, SeveralPostsTriggerOneUpdateThatRunsAllInOrder)
@@ -125,12 +137,7 @@ TEST_F (AsyncQueue, SeveralPostsTriggerOneUpdateThatRunsAllInOrder)
                        });
     audio.join();
     // Wait until the worker's trigger has landed, then deliver it here.
-    for (int tries = 0; tries < 1000 && order.empty(); ++tries)
-    {
-        queue.handleUpdateNowIfNeeded();
-        if (order.empty())
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
+    EXPECT_TRUE (deliverUntil (queue, [&] { return ! order.empty(); })) << "the posted functions never ran";
     EXPECT_EQ (order, (std::vector<int> { 0, 1, 2, 3, 4 }));
     // One update ran them all: nothing is pending any more.
     order.clear();
@@ -148,12 +155,7 @@ TEST_F (AsyncQueue, PostDuringTheDrainIsNotLost)
                     // Posted while draining (the audio thread may do this at any time).
                     q->post ([&order] (juce::LockFreeAsyncUpdateQueue*) { order.push_back (2); });
                 });
-    for (int tries = 0; tries < 1000 && order.size() < 2; ++tries)
-    {
-        queue.handleUpdateNowIfNeeded();
-        if (order.size() < 2)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
+    EXPECT_TRUE (deliverUntil (queue, [&] { return order.size() >= 2; })) << "the function posted while draining never ran";
     EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
 }
 
@@ -165,12 +167,7 @@ TEST_F (AsyncQueue, FullRingDropsButStillWakes)
     for (int i = 0; i < 120; ++i)
         accepted += queue.post ([&ran] (juce::LockFreeAsyncUpdateQueue*) { ++ran; }) ? 1 : 0;
     EXPECT_EQ (accepted, 99);
-    for (int tries = 0; tries < 1000 && ran == 0; ++tries)
-    {
-        queue.handleUpdateNowIfNeeded();
-        if (ran == 0)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
+    EXPECT_TRUE (deliverUntil (queue, [&] { return ran != 0; })) << "a full ring woke nobody";
     EXPECT_EQ (ran, 99);
 }
 

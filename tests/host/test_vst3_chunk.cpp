@@ -7,10 +7,10 @@
 
 #include "HostMatrixSupport.h"
 
-#include <chrono>
+#include "framework/KVLPresetController.h"
+
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 using namespace lumeris::test;
 
@@ -30,27 +30,84 @@ protected:
         plugin->get().prepareToPlay (48000.0, 256);
     }
 
-    // The hosted instance's state: JUCE's host document with the component's
-    // chunk in base64.
-    // The component's chunk once three reads 20 ms apart agree. The plug-in's own message
-    // thread, which the host cannot wait on, may still be selecting the restored preset: this
-    // polls for that to end, for at most about two seconds.
+    // The component's chunk once the plug-in has finished the last restore. The host restores
+    // from its own thread, not the plug-in's message thread (which the host cannot run), so the
+    // plug-in leaves the rest of the restore to that thread: it selects the recorded preset
+    // again, or its default preset when the record names none it lists, and records the
+    // selection in its state. This waits for that: until the state names a preset the plug-in
+    // lists. (A state that already names one is what the reselection leaves it: it selects that
+    // preset again and records the same name.) The MIDI map's hand-over, the other part of that
+    // step, changes nothing in the chunk.
     juce::MemoryBlock settledComponentChunk()
     {
-        auto chunk = componentChunk();
-        int agreeing = 0;
-        for (int tries = 0; agreeing < 2 && tries < 100; ++tries)
+        juce::MemoryBlock chunk;
+        if (listedPresets().isEmpty())
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            auto again = componentChunk();
-            agreeing = again == chunk ? agreeing + 1 : 0;
-            chunk = std::move (again);
+            ADD_FAILURE() << "no presets found for the bundle " << LUMERIS_VST3_BUNDLE;
+            return componentChunk();
         }
-        if (agreeing < 2)
-            ADD_FAILURE() << "the component's chunk kept changing for two seconds";
+        const bool settled = lumeris_host::pumpMessagesUntil ([&]
+                                                              {
+                                                                  chunk = componentChunk();
+                                                                  return listedPresets().contains (recordedPreset (chunk));
+                                                              },
+                                                              30000);
+        if (! settled)
+            ADD_FAILURE() << "the restored state's preset was not selected again within 30 s: it names \"" << recordedPreset (chunk)
+                          << "\", which the plug-in does not list";
         return chunk;
     }
 
+    // The uuids of the presets the plug-in lists: its factory file inside the bundle and the
+    // user file, as a processor of our own pointed at the bundle reads them with the same buses.
+    static const juce::StringArray& listedPresets()
+    {
+        static const juce::StringArray uuids = []
+        {
+            juce::KVLPresetController::setBundleFolderOverride (juce::File (LUMERIS_VST3_BUNDLE));
+            juce::StringArray result;
+            std::string error;
+            if (auto reference = makePlugin (Target::processor, nullptr, 48000.0, 256, 2, 2, error))
+            {
+                auto& controller = *dynamic_cast<juce::KVLAudioProcessor&> (reference->get()).presetController;
+                controller.loadPresets();
+                for (const auto& preset : controller.getPresets())
+                    result.add (preset.uuid);
+            }
+            juce::KVLPresetController::setBundleFolderOverride (juce::File());
+            return result;
+        }();
+        return uuids;
+    }
+
+    // The preset a chunk's plug-in document records (empty when it records none).
+    static juce::String recordedPreset (const juce::MemoryBlock& chunk)
+    {
+        const auto document = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize()));
+        if (document != nullptr)
+            if (const auto* state = document->getChildByName (juce::KVLPluginState::kStateTag))
+                return state->getStringAttribute ("LastPresetRecorded");
+        return {};
+    }
+
+    // The chunk with its plug-in document recording another preset; the wrapper's private data
+    // and trailer after the document stay as they were.
+    static juce::MemoryBlock withRecordedPreset (const juce::MemoryBlock& chunk, const juce::String& uuid)
+    {
+        auto document = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize()));
+        if (document == nullptr || document->getChildByName (juce::KVLPluginState::kStateTag) == nullptr || chunk.getSize() < 8)
+            return {};
+        document->getChildByName (juce::KVLPluginState::kStateTag)->setAttribute ("LastPresetRecorded", uuid);
+        // JUCE's binary form: a magic word, the text's length, the text.
+        const size_t documentEnd = 8 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (chunk.getData()) + 4));
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*document, result);
+        result.append (static_cast<const char*> (chunk.getData()) + documentEnd, chunk.getSize() - documentEnd);
+        return result;
+    }
+
+    // The hosted instance's state: JUCE's host document with the component's
+    // chunk in base64.
     juce::MemoryBlock componentChunk()
     {
         juce::MemoryBlock hostState;
@@ -170,6 +227,27 @@ TEST_F (VST3Chunk, ShortChunksChangeNothing)
     }
 }
 
+// A restored state recording a preset the plug-in does not list: the plug-in selects its
+// default preset again, on its own message thread a moment later, and records it. A host reading
+// back gets the state with the default preset once that has run.
+TEST_F (VST3Chunk, RestoredStateRecordingAnUnlistedPresetRecordsTheDefaultOnceSettled)
+{
+    const auto fresh = componentChunk();
+    const auto defaultPreset = recordedPreset (fresh);
+    ASSERT_TRUE (listedPresets().contains (defaultPreset)) << "a new instance records \"" << defaultPreset << "\"";
+    changeSomeParameters();
+    const auto saved = componentChunk();
+    const auto unlisted = withRecordedPreset (saved, "00000000-0000-4000-8000-000000000000");
+    ASSERT_FALSE (unlisted.isEmpty());
+    setComponentChunk (unlisted);
+    const auto settled = settledComponentChunk();
+    EXPECT_EQ (recordedPreset (settled), defaultPreset);
+    // Everything else is the restored state: the chunk is the one saved, which recorded the
+    // default preset.
+    EXPECT_NEAR (plugin->param (6).getValue(), 0.42f, 1.0e-6f);
+    EXPECT_EQ (settled, saved);
+}
+
 // Random damage, biased towards the trailer; the seed is printed (set
 // LUMERIS_FUZZ_SEED to replay, LUMERIS_CHUNK_MUTATIONS for longer runs).
 TEST_F (VST3Chunk, MutatedChunksNeverCrashAndLeaveAConsistentState)
@@ -233,8 +311,8 @@ TEST_F (VST3Chunk, MutatedChunksNeverCrashAndLeaveAConsistentState)
         if (m % 10 == 0)
         {
             // Whatever was taken reads back as itself. A restore made off the plug-in's
-            // message thread selects its preset again there, a moment later (it may add the
-            // default preset's name), so the chunk is read once it has settled.
+            // message thread selects its preset again there, a moment later (it may record the
+            // default preset), so the chunk is read once that has run.
             const auto now = settledComponentChunk();
             ASSERT_GT (now.getSize(), kMagicSize + 16);
             setComponentChunk (now);

@@ -135,7 +135,9 @@ TEST (ControlGoldens, AllControlsAtTheirRectanglesOverTheArtwork)
 // ---- Where the controls' live parts meet the artwork -----------------------------------------
 // A value tag or a focus ring must not cover a label (of any language the editor offers) nor
 // reach over the outline of the card its control sits in, at either end of the parameter's
-// range: the tags travel to the ends of their tracks, and the rings follow them.
+// range: the tags travel to the ends of their tracks, and the rings follow them. The few
+// controls outside the cards keep their rings inside the band they sit in; every ring stays
+// inside its pane (and so the window).
 namespace
 {
 // Our translation document (from the source tree, next to the goldens' folder).
@@ -198,23 +200,110 @@ Mask& labelsOfPane (int pane)
     return mask;
 }
 
-// The inside of the card around a point of the window (without its outline, 1 wide on the
-// card's edge); empty where no card is.
-SkRect cardAround (SkPoint p)
+// The bounds of the drawing elements of a pane's background whose tags `keep` accepts.
+template <typename Keep>
+std::vector<SkRect> backgroundElements (int pane, Keep keep)
 {
+    std::vector<SkRect> found;
     const auto doc = KVDrawingJSON::getShared()->current();
-    for (const char* key : { "bg", "bg-adv" })
-        if (const auto* bg = drawingLookup (*doc, { key }); bg != nullptr && bg->is_array())
-            for (const auto& e : *bg)
+    if (const auto* bg = drawingLookup (*doc, { pane == 0 ? "bg" : "bg-adv" }); bg != nullptr && bg->is_array())
+        for (const auto& e : *bg)
+            if (keep (e.is_object() ? e.value ("tag", "") : std::string()))
+                for (const auto& element : readDrawingElements (nlohmann::json::array ({ e }), "default", {}).elements)
+                    found.push_back (element.path.getBounds());
+    return found;
+}
+
+// The bounds of a pane's background element with this tag (empty when there is none).
+SkRect backgroundElement (int pane, const std::string& tag)
+{
+    const auto found = backgroundElements (pane, [&] (const std::string& t) { return t == tag; });
+    return found.empty() ? SkRect::MakeEmpty() : found.front();
+}
+
+// The inside of the card a control sits in (without the card's outline, 1 wide on its edge):
+// of its pane's cards, the one its rectangle overlaps most; empty when it overlaps none.
+SkRect cardOf (const KVLParamSpec& record)
+{
+    const SkRect control = SkRect::MakeXYWH (record.bounds.getX(), record.bounds.getY(), record.bounds.getWidth(), record.bounds.getHeight());
+    const auto cards = backgroundElements (paneOf (record), [] (const std::string& tag)
+                                           { return tag.size() >= 5 && tag.compare (tag.size() - 5, 5, " card") == 0; });
+    SkRect best = SkRect::MakeEmpty();
+    float bestArea = 0.0f;
+    for (const SkRect& card : cards)
+    {
+        SkRect overlap = card;
+        if (overlap.intersect (control) && overlap.width() * overlap.height() > bestArea)
+        {
+            bestArea = overlap.width() * overlap.height();
+            best = card.makeInset (0.5f, 0.5f);
+        }
+    }
+    return best;
+}
+
+// Where the ring's stroke along its path (in the window) reaches. A closed ring (kind 0, a
+// rounded rectangle): its path's bounds grown by half the stroke. The open kinds' lines end
+// square, so they reach no further along the line: each point of the path moved half the
+// stroke to either side across it.
+SkRect ringReach (const SkPath& path, const KVLFocusRing::Data& ring)
+{
+    const float half = ring.strokeWidth / 2;
+    if (ring.kind == 0)
+        return path.getBounds().makeOutset (half, half);
+    SkRect reach = SkRect::MakeEmpty();
+    bool first = true;
+    SkPathMeasure measure (path, false);
+    do
+    {
+        const float length = measure.getLength();
+        const int steps = std::max (1, int (std::ceil (length * 4.0f)));
+        for (int i = 0; i <= steps; ++i)
+        {
+            SkPoint p;
+            SkVector t;
+            if (! measure.getPosTan (length * float (i) / float (steps), &p, &t))
+                continue;
+            const SkVector n { -t.fY * half, t.fX * half };
+            for (const SkPoint q : { p + n, p - n })
             {
-                const std::string tag = e.is_object() ? e.value ("tag", "") : "";
-                if (tag.size() < 5 || tag.compare (tag.size() - 5, 5, " card") != 0)
-                    continue;
-                for (const auto& card : readDrawingElements (nlohmann::json::array ({ e }), "default", {}).elements)
-                    if (const SkRect r = card.path.getBounds(); r.contains (p.fX, p.fY))
-                        return r.makeInset (0.5f, 0.5f);
+                reach = first ? SkRect::MakeLTRB (q.fX, q.fY, q.fX, q.fY)
+                              : SkRect::MakeLTRB (std::min (reach.fLeft, q.fX), std::min (reach.fTop, q.fY),
+                                                  std::max (reach.fRight, q.fX), std::max (reach.fBottom, q.fY));
+                first = false;
             }
-    return SkRect::MakeEmpty();
+        }
+    } while (measure.nextContour());
+    return reach;
+}
+
+// The controls that sit in no card by design, each in a band of its pane without cards: the
+// ring must stay inside that band (and its pane, and off the labels) instead.
+struct OutsideTheCards
+{
+    int index;
+    const char* band; // the band's tag in the pane's background
+    float overhang; // how far the ring's stroke may reach past its band and pane
+};
+constexpr OutsideTheCards kOutsideTheCards[] = {
+    { 0, "sidebar", 0.0f }, // Master: the power button in the sidebar, under the reel
+    { 10, "header", 0.0f }, // Analog On/Off: the tape switch fills the basic pane's header band
+    // HQ Mode: in the advanced pane's strip under its cards. Its control fills the 22-high
+    // strip at the window's bottom edge and its ring lies 2 outside the 18-high face, so the
+    // ring's path runs along the strip's edges and the outer half of its stroke (1 unit)
+    // is clipped there: the ring keeps its place, as the indexed control's margin rule
+    // gives it.
+    { 20, "bottom strip", 1.0f },
+    { 27, "bottom strip", 0.0f }, // Preprocess Input Gain: a trim box in that strip
+    { 28, "bottom strip", 0.0f }, // Postprocess Output Gain: the other trim box there
+};
+
+const OutsideTheCards* outsideTheCards (int index)
+{
+    for (const auto& e : kOutsideTheCards)
+        if (e.index == index)
+            return &e;
+    return nullptr;
 }
 
 // Shows the parameters at one end of their ranges (normalised 0 or 1).
@@ -261,7 +350,7 @@ TEST (ControlLayout, ValueTagsStayInTheirCardsAndOffTheLabels)
             tag.addRoundRect (SkRect::MakeXYWH (b.x, b.y, b.width, b.height), record.cornerRadius, record.cornerRadius);
             tag.transform (matrixOf (slider->getGeometry().boxTransform (true, b).translated (record.bounds.getX(), record.bounds.getY())));
             const SkRect reach = tag.getBounds();
-            const SkRect card = cardAround ({ reach.centerX(), reach.centerY() });
+            const SkRect card = cardOf (record);
             EXPECT_TRUE (gain || card.contains (reach)) << "the tag reaches " << reach.fLeft << ", " << reach.fTop << " to " << reach.fRight
                                                 << ", " << reach.fBottom << ": over its card's outline";
             Mask drawn;
@@ -275,6 +364,21 @@ TEST (ControlLayout, ValueTagsStayInTheirCardsAndOffTheLabels)
 
 TEST (ControlLayout, FocusRingsStayInTheirCardsAndOffTheLabels)
 {
+    // Every control has its card, or is one of the few that sit in a band without cards.
+    std::string withoutCard, staleException;
+    for (const auto& record : kParamSpecs)
+    {
+        const bool carded = ! cardOf (record).isEmpty();
+        if (! carded && outsideTheCards (record.index) == nullptr)
+            withoutCard += std::string (withoutCard.empty() ? "" : ", ") + record.name;
+        if (carded && outsideTheCards (record.index) != nullptr)
+            staleException += std::string (staleException.empty() ? "" : ", ") + record.name;
+    }
+    EXPECT_EQ (withoutCard, "") << "controls that overlap no card";
+    EXPECT_EQ (staleException, "") << "controls listed as outside the cards that sit in one";
+    for (const auto& e : kOutsideTheCards)
+        EXPECT_FALSE (backgroundElement (paneOf (kParamSpecs.at (size_t (e.index))), e.band).isEmpty()) << "no band \"" << e.band << "\"";
+
     controlset::ControlSet set;
     set.show (0);
     for (float end : { 0.0f, 1.0f })
@@ -284,20 +388,38 @@ TEST (ControlLayout, FocusRingsStayInTheirCardsAndOffTheLabels)
         {
             const auto& record = kParamSpecs.at (c->getParameterIndex());
             const auto& ring = *c->focusRingData;
+            SCOPED_TRACE (std::string (record.name) + (end == 0.0f ? " at its minimum" : " at its maximum"));
+            EXPECT_TRUE (ring.visible) << "the control shows no focus ring";
             if (! ring.visible)
                 continue;
-            SCOPED_TRACE (std::string (record.name) + (end == 0.0f ? " at its minimum" : " at its maximum"));
             // Drawn whole (the dashes march round the ring) at the overlay's place.
             SkPath path = focusRingPath (ring);
             path.transform (matrixOf (ring.transform.translated (record.bounds.getX(), record.bounds.getY())));
-            // Inside the card, outline and all (it is drawn in the window's units at every
-            // scale). A gain's ring is two lines over the whole meter, wider than its card.
-            if (record.controlStyle != 11)
+            const SkRect reach = ringReach (path, ring);
+            const auto where = [&] (const SkRect& r)
             {
-                const SkRect reach = path.getBounds().makeOutset (ring.strokeWidth / 2, ring.strokeWidth / 2);
-                const SkRect card = cardAround ({ reach.centerX(), reach.centerY() });
-                EXPECT_TRUE (card.isEmpty() || card.contains (reach)) << "the ring reaches " << reach.fLeft << ", " << reach.fTop << " to "
-                                                                      << reach.fRight << ", " << reach.fBottom << ": over its card's outline";
+                return ::testing::Message() << "the ring reaches " << reach.fLeft << ", " << reach.fTop << " to " << reach.fRight << ", "
+                                            << reach.fBottom << "; the " << (r == cardOf (record) ? "card" : "area") << " is " << r.fLeft
+                                            << ", " << r.fTop << " to " << r.fRight << ", " << r.fBottom;
+            };
+            const auto* outside = outsideTheCards (record.index);
+            const float overhang = outside != nullptr ? outside->overhang : 0.0f;
+            // Inside its pane (the sidebar is the basic pane's).
+            const SkRect pane = backgroundElement (paneOf (record), paneOf (record) == 0 ? "window" : "advanced pane")
+                                    .makeOutset (overhang, overhang);
+            EXPECT_TRUE (pane.contains (reach)) << where (pane) << ": outside its pane";
+            // Inside the card, outline and all (it is drawn in the window's units at every
+            // scale), or inside its band for a control outside the cards. A gain's ring is two
+            // lines over the whole meter, wider than its card.
+            if (outside != nullptr)
+            {
+                const SkRect band = backgroundElement (paneOf (record), outside->band).makeOutset (overhang, overhang);
+                EXPECT_TRUE (band.contains (reach)) << where (band) << ": outside its " << outside->band;
+            }
+            else if (record.controlStyle != 11)
+            {
+                const SkRect card = cardOf (record);
+                EXPECT_TRUE (card.contains (reach)) << where (card) << ": over its card's outline";
             }
             Mask drawn;
             SkPaint stroke;

@@ -184,6 +184,79 @@ TEST (FocusRing, PhaseReturnsAfterNinetyFrames)
     EXPECT_NEAR (std::min (home, 1.0f - home), 0.0f, 1e-4f);
 }
 
+TEST (FocusRing, DashesMoveAlongTheRingFromFrameToFrame)
+{
+    // What the overlay paints, not only its phase: two frames one step apart put the dashes
+    // elsewhere along the ring, and both stay on the ring's own outline with as much ink.
+    KVLFocusRingParent overlay;
+    auto painter = overlay.getPainter();
+    auto& d = painter->data;
+    d.visible = true;
+    std::fill (std::begin (d.colour), std::end (d.colour), 1.0f);
+    d.x = 6;
+    d.y = 5;
+    d.width = 70;
+    d.height = 36;
+    d.cornerRadius = 4;
+    constexpr int w = 100, h = 66;
+    auto s = SkSurface::MakeRasterN32Premul (w, h);
+    const auto frame = [&]
+    {
+        s->getCanvas()->clear (0);
+        painter->paint (s->getCanvas());
+        s->getCanvas()->flush();
+        SkPixmap pixels;
+        EXPECT_TRUE (s->peekPixels (&pixels));
+        std::vector<int> alpha (size_t (w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                alpha[size_t (y * w + x)] = int (SkColorGetA (pixels.getColor (x, y)));
+        return alpha;
+    };
+    const auto painted = [] (const std::vector<int>& alpha)
+    {
+        SkIRect box = SkIRect::MakeEmpty();
+        long ink = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (const int a = alpha[size_t (y * w + x)]; a > 0)
+                {
+                    box.join (SkIRect::MakeXYWH (x, y, 1, 1));
+                    ink += a;
+                }
+        return std::make_pair (box, ink);
+    };
+
+    const auto first = frame();
+    const auto second = frame();
+    // The ring's footprint: the same outline drawn solid.
+    const float dash = d.dash, gap = d.gap;
+    d.dash = d.gap = 0;
+    const auto solid = frame();
+    d.dash = dash;
+    d.gap = gap;
+
+    int moved = 0, outside = 0;
+    for (size_t i = 0; i < solid.size(); ++i)
+    {
+        moved += std::abs (first[i] - second[i]) >= 8 ? 1 : 0;
+        outside += (solid[i] == 0 && (first[i] != 0 || second[i] != 0)) ? 1 : 0;
+    }
+    // Every dash end moves (about 30 periods round this ring), so many pixels change.
+    EXPECT_GE (moved, 40) << "the dashes stood still between two frames";
+    EXPECT_EQ (outside, 0) << "a dash left the ring's outline";
+    const auto [solidBox, solidInk] = painted (solid);
+    for (const auto* f : { &first, &second })
+    {
+        const auto [box, ink] = painted (*f);
+        EXPECT_EQ (box, solidBox) << "the dashes do not go all round the ring";
+        // Dashes 4 on and 3 off: four sevenths of the outline's ink, whatever the phase.
+        EXPECT_NEAR (double (ink) / double (solidInk), 4.0 / 7.0, 0.04);
+    }
+    EXPECT_NEAR (double (painted (first).second), double (painted (second).second), 0.01 * double (solidInk))
+        << "the ring's ink changed with the phase";
+}
+
 TEST (FocusRing, OverlayFollowsTheTargetAndClearsOnce)
 {
     KVLFocusRingParent overlay;
