@@ -106,8 +106,10 @@ public:
     // when the request carries no uuid.
     String presetNameFromSettings() const;
 
-    // Shows a message in the error line (the form's rows keep their places); a second message
-    // replaces the first. Forms without an error line ignore it.
+    // Shows a message in the error line; a second message replaces the first, and an empty one
+    // clears the line. Every row keeps its place while the message fits in two lines; a longer
+    // one makes the error line taller and the rows are stacked again, so the buttons come below
+    // its last line. Forms without an error line ignore it.
     void showError (const std::string& message);
     // The message shown in the error line; empty while there is none.
     const String& getErrorMessage() const noexcept { return errorMessage; }
@@ -172,5 +174,6 @@ private:
     String titleText;
     std::shared_ptr<KVLTextButtonRow> buttonRow;
     String errorMessage;
+    int errorSlot = 0; // the error line's height in the stack of rows
 };
 } // namespace juce

@@ -6,6 +6,7 @@
 // request through modalRequested (keys KVLPresetModalKey: the type, and the uuid of the
 // selected row's preset). A failure the controller reports is shown in a message
 // line under the title bar (a click dismisses it); nothing is changed by a failed action.
+// Each rebuild of the list also tells there why the user file could not be read, if so.
 
 #include "ui/presets/KVLPresetComponent.h"
 #include "ui/presets/KVLPresetModal.h"
@@ -143,6 +144,9 @@ private:
     // The controller index of the preset that had uuid at index (it may have moved since).
     std::optional<unsigned> resolvePreset (unsigned index, const std::string& uuid) const;
     void makeDefault (unsigned index);
+    // Shows why the user file could not be read at the controller's last load, or clears that
+    // message once it could.
+    void showUserFileProblem();
     // Asks for a form acting on preset index; a preset the forms cannot name is refused with a
     // message.
     void requestForm (int type, unsigned index);
@@ -155,5 +159,6 @@ private:
     std::shared_ptr<MessageLine> messageLine;
     std::shared_ptr<Painter> painter;
     bool scrollConnected = false;
+    String userFileMessage; // the user file's problem as last shown; empty: none
 };
 } // namespace juce
