@@ -1,4 +1,5 @@
 #include "ui/presets/KVLPresetModal.h"
+#include "ui/presets/KVLPresetShared.h"
 
 #include "ui/toolkit/KVLLookAndFeel.h"
 
@@ -121,7 +122,10 @@ String KVLPresetModal::presetNameFromSettings() const
     const auto uuid = getModalSettingString (settings, KVLPresetModalKey::Uuid);
     if (! uuid.isValid() || controller == nullptr)
         return "None";
-    return *controller->getPresetName (String::fromUTF8 ((*uuid).c_str()));
+    const String text = String::fromUTF8 ((*uuid).c_str());
+    if (const auto selected = selectedPresetWithoutUuid (*controller, text))
+        return controller->getPresets()[*selected].name;
+    return *controller->getPresetName (text);
 }
 
 KVLTextButton* KVLPresetModal::getSubmitButton() const noexcept

@@ -10,7 +10,8 @@
 // another form on top). The five forms are made by KVLPresetModal::create (KVLPresetModalKinds.h).
 //
 // Failures never escape as exceptions: a request without the keys a form needs, a uuid that no
-// preset has, and every error the preset controller reports (an unwritable or locked user file,
+// preset has or that is not its preset's own (empty, or shared with another listed preset),
+// and every error the preset controller reports (an unwritable or locked user file,
 // a damaged file) end as a message in the form's error line; the form then stays open with
 // everything typed into it, and nothing has been written unless the message says so.
 //
@@ -103,7 +104,8 @@ public:
     std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // The name of the preset whose uuid the request carries: "None" when no preset has it, or
-    // when the request carries no uuid.
+    // when the request carries no uuid. The product's own uuid (what the editor asks with while
+    // the selected preset has no uuid to record) names that selected preset.
     String presetNameFromSettings() const;
 
     // Shows a message in the error line; a second message replaces the first, and an empty one

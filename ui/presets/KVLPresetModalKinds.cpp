@@ -60,13 +60,10 @@ std::string refusalFor (const KVLPresetController& controller, const KVLModalVie
     const auto index = requestedPreset (controller, settings);
     if (! index)
     {
-        // The editor asks with the recorded preset's uuid, which is the product's own uuid
-        // when the selected preset has none to record.
-        const auto selected = controller.getSelectedPreset();
-        if (getModalSettingString (settings, KVLPresetModalKey::Uuid).isValid()
-            && textOf (getModalSettingString (settings, KVLPresetModalKey::Uuid)) == String (kProductUUID) && selected
-            && *selected < controller.getPresets().size() && ! controller.hasUuidOfItsOwn (*selected))
-            return noIdentityMessage (controller.getPresets()[*selected].name, r);
+        const auto uuid = getModalSettingString (settings, KVLPresetModalKey::Uuid);
+        if (uuid.isValid())
+            if (const auto selected = selectedPresetWithoutUuid (controller, textOf (uuid)))
+                return noIdentityMessage (controller.getPresets()[*selected].name, r);
         return kNoSuchPreset;
     }
     if (! isUserPreset (controller, *index))

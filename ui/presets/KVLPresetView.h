@@ -30,7 +30,8 @@ inline KVLModalViewer::ModalSettings makeModalSettings (int modalType)
 
 // Makes the first preset with that uuid the default preset (the user file's "favorite"); nothing
 // when the uuid is not given or no preset has it. The controller's KVLPresetFileError (user file
-// not writable or locked) reaches the caller, which reports it.
+// not writable or locked) and its refusal of a shared uuid (std::invalid_argument) reach the
+// caller, which reports them.
 void setDefaultPresetByUuid (KVLPresetController& controller, DVNChecked<std::string> uuid);
 
 // The title bar: opaque over its top 24 px, its shadow over the list below.

@@ -659,6 +659,8 @@ TEST_F (Forms, PresetsWithoutAUuidOfTheirOwnAreRefusedVisiblyByEveryForm)
         { withUuid (Type::Replace, "u-twin"), noIdentity ("Twin A", "replaced", " Choose another name.") },
         { withUuid (Type::Replace, "gone"), "This preset no longer exists." },
     };
+    // The form asked for with the product's uuid (nothing recorded) names the selected preset.
+    EXPECT_EQ (show (cases[0].request).getTitleText(), String::fromUTF8 ("Update \xe2\x80\x9cHand Made\xe2\x80\x9d"));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.request.values.at (Key::Type).toString() + " " + c.request.values.at (Key::Uuid).toString());
