@@ -114,6 +114,21 @@ void keepSectionsOpen (std::vector<KVLPresetSection>& sections, const std::vecto
     }
 }
 
+// Why a file's text could not be read as presets, in a few words.
+String describeReadFault (const std::exception& failure)
+{
+    String what (failure.what());
+    // The JSON library's texts start with "[json.exception.<kind>.<id>] ".
+    if (what.startsWith ("[json.exception."))
+        what = what.fromFirstOccurrenceOf ("] ", false, false);
+    if (dynamic_cast<const json::parse_error*> (&failure) != nullptr)
+    {
+        const String at = what.fromFirstOccurrenceOf ("at line ", false, false).upToFirstOccurrenceOf (":", false, false);
+        return at.isNotEmpty() ? "it is not valid JSON (line " + at + ")" : String ("it is not valid JSON");
+    }
+    return "its contents are not laid out as expected (" + what + ")";
+}
+
 // An optional text member: a string, or nothing (absent, null or another type).
 String optionalText (const json& preset, const char* member)
 {
@@ -204,9 +219,19 @@ String KVLPresetController::recordedUuid() const
 
 void KVLPresetController::loadPresets()
 {
+    // A selection without a uuid is recorded as nothing: remember it here to find it again.
+    std::optional<PresetWithoutUuid> withoutUuid;
+    if (selectedPreset && *selectedPreset < presets.size() && presets[*selectedPreset].uuid.isEmpty())
+    {
+        const KVLPreset& p = presets[*selectedPreset];
+        const auto section = static_cast<size_t> (p.section);
+        withoutUuid = PresetWithoutUuid { p.source, section < sections.size() ? sections[section].name : String(), p.name };
+    }
+
     const std::vector<KVLPresetSection> previous = sections;
     sections.clear();
     presets.clear();
+    userFileProblem = String();
     StringArray favourites;
     const std::pair<int, int> channels { mainChannelCount (true), mainChannelCount (false) };
 
@@ -214,7 +239,7 @@ void KVLPresetController::loadPresets()
         readPresetFile (source, channels, favourites);
     keepSectionsOpen (sections, previous);
     chooseDefaultPreset (favourites);
-    selectRecordedOrDefaultPreset();
+    selectRecordedOrDefaultPreset (withoutUuid);
 
     presetsReloaded.emit();
 }
@@ -223,7 +248,25 @@ void KVLPresetController::readPresetFile (const KVLPresetSource& source, const s
                                           StringArray& favourites)
 {
     const File file = fileForSource (source);
-    const std::string text = KVLPresetFile::readText (file);
+    const bool isUserFile = source.kind == User;
+    std::string text;
+    if (isUserFile)
+    {
+        // Only a missing user file counts as empty; one that cannot be read is reported.
+        try
+        {
+            text = KVLPresetFile::readTextToRewrite (file);
+        }
+        catch (const std::exception& failure)
+        {
+            userFileProblem = String (failure.what()).fromLastOccurrenceOf (": ", false, false);
+            return;
+        }
+    }
+    else
+    {
+        text = KVLPresetFile::readText (file);
+    }
     if (text.empty())
         return;
 
@@ -241,13 +284,16 @@ void KVLPresetController::readPresetFile (const KVLPresetSource& source, const s
     try
     {
         json document = KVLPresetFile::parse (text);
-        adoptLegacyLayout (document, source.kind == User);
+        adoptLegacyLayout (document, isUserFile);
 
-        if (! document.is_object() || ! document.contains (kPluginCode))
+        // Another product's entries alone are fine; anything but an object is not.
+        if (! document.is_object())
+            throw json::type_error::create (302, "the file does not hold an object", &document);
+        if (! document.contains (kPluginCode))
             return;
         const json& entry = document[kPluginCode];
         if (! entry.is_object())
-            return;
+            throw json::type_error::create (302, "the presets' entry is not an object", &entry);
         readFavourite (entry, favourites);
         if (! entry.contains ("sections"))
             return;
@@ -284,10 +330,12 @@ void KVLPresetController::readPresetFile (const KVLPresetSource& source, const s
             sectionName = String();
         }
     }
-    catch (const std::exception&)
+    catch (const std::exception& failure)
     {
         // This file contributes what was read before the fault.
         closeSection();
+        if (isUserFile)
+            userFileProblem = describeReadFault (failure);
     }
 }
 
@@ -321,7 +369,7 @@ void KVLPresetController::chooseDefaultPreset (const StringArray& favourites)
     }
 }
 
-void KVLPresetController::selectRecordedOrDefaultPreset()
+void KVLPresetController::selectRecordedOrDefaultPreset (const std::optional<PresetWithoutUuid>& previous)
 {
     selectedPreset.reset();
 
@@ -332,6 +380,23 @@ void KVLPresetController::selectRecordedOrDefaultPreset()
     {
         index = findPresetIndex (recorded);
         fromRecord = index.has_value();
+    }
+    else if (previous)
+    {
+        // Nothing recorded because the selected preset has no uuid: the same preset again if
+        // the list still has it (the modified flag is left as it is).
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            const KVLPreset& p = presets[i];
+            const auto section = static_cast<size_t> (p.section);
+            if (p.uuid.isEmpty() && p.source == previous->source && p.name == previous->name
+                && section < sections.size() && sections[section].name == previous->section)
+            {
+                index = static_cast<unsigned> (i);
+                fromRecord = true;
+                break;
+            }
+        }
     }
     if (! index)
         index = defaultPresetIndex;
@@ -351,6 +416,17 @@ std::optional<unsigned> KVLPresetController::findPresetIndex (const String& uuid
         if (presets[i].uuid == uuid)
             return static_cast<unsigned> (i);
     return {};
+}
+
+bool KVLPresetController::hasUuidOfItsOwn (unsigned index) const
+{
+    if (index >= presets.size() || presets[index].uuid.isEmpty())
+        return false;
+    const String& uuid = presets[index].uuid;
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (i != index && presets[i].uuid == uuid)
+            return false;
+    return true;
 }
 
 DVNChecked<String> KVLPresetController::getPresetName (const String& uuid) const

@@ -107,9 +107,19 @@ public:
     // Registers the user file, then the factory file, and loads them.
     void initialise();
     // Rebuilds the sections and presets from the files, chooses the default
-    // preset and restores the recorded selection; emits presetsReloaded.
+    // preset and restores the recorded selection; emits presetsReloaded. A
+    // selected preset without a uuid (nothing recorded) stays selected when
+    // the new list has it (same source, section name and name).
     void loadPresets();
+    // What kept the user file from being read at the last load (a short
+    // reason: the system's error, "it is not valid JSON (line 3, column 7)",
+    // ...); empty when it was read or is missing. The list then holds what was
+    // read before the fault, and the file is left as it is.
+    const String& getUserFileProblem() const noexcept { return userFileProblem; }
     std::optional<unsigned> findPresetIndex (const String& uuid) const;
+    // Whether the preset has a uuid that no other listed preset has: only
+    // such a preset can be found again by its uuid (a lookup takes the first).
+    bool hasUuidOfItsOwn (unsigned index) const;
     // The preset's name, or "None" (no such preset, or an empty name).
     DVNChecked<String> getPresetName (const String& uuid) const;
     // Not valid when no preset has the uuid.
@@ -168,6 +178,8 @@ public:
     // without a name or for other channel layouts); those hidden entries keep their places
     // between the listed ones. A position past the last listed preset puts it right after that.
     void moveUserPresetToListedPosition (unsigned index, int listedPosition);
+    // Refuses (throws std::invalid_argument, nothing changed) a preset
+    // without a uuid of its own (hasUuidOfItsOwn).
     void setFavoritePreset (unsigned index);
 
 private:
@@ -178,7 +190,13 @@ private:
     // its favourite collected), the default preset, then the selection.
     void readPresetFile (const KVLPresetSource& source, const std::pair<int, int>& channels, StringArray& favourites);
     void chooseDefaultPreset (const StringArray& favourites);
-    void selectRecordedOrDefaultPreset();
+    // A selected preset without a uuid, to be found again after a reload.
+    struct PresetWithoutUuid
+    {
+        int source = User;
+        String section, name;
+    };
+    void selectRecordedOrDefaultPreset (const std::optional<PresetWithoutUuid>& previous);
 
     AudioProcessor& processor;
     KVLPluginState& pluginState;
@@ -188,5 +206,6 @@ private:
     std::vector<KVLPresetSection> sections;
     std::vector<KVLPreset> presets;
     std::vector<KVLPresetSource> sources;
+    String userFileProblem;
 };
 } // namespace juce

@@ -4,6 +4,9 @@
 #include "framework/KVLPresetController.h"
 
 #include "framework/KVLPresetDocument.h"
+#include "framework/KVLUnitText.h"
+
+#include <stdexcept>
 
 namespace juce
 {
@@ -185,7 +188,16 @@ void KVLPresetController::moveUserPresetToListedPosition (unsigned index, int li
 
 void KVLPresetController::setFavoritePreset (unsigned index)
 {
-    if (index >= presets.size() || index == defaultPresetIndex)
+    if (index >= presets.size())
+        return;
+    // The favourite names its preset by uuid: an empty or shared one would name another preset
+    // (or several) when the files are read again.
+    if (! hasUuidOfItsOwn (index))
+        throw std::invalid_argument ((inCurlyQuotes (presets[index].name)
+                                      + " has no identifier of its own in the preset file, so it cannot be the default "
+                                        "preset.")
+                                         .toStdString());
+    if (index == defaultPresetIndex)
         return;
     const std::string uuid = presets[index].uuid.toStdString();
     modifyUserFile (true, [&] (json& document) { document[kPluginCode]["favorite"] = uuid; });

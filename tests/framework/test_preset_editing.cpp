@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -518,4 +519,36 @@ TEST (PresetEditingTwoProcesses, BothKeepEveryPresetTheySaved)
         for (int i = 0; i < kSavesPerProcess; ++i)
             EXPECT_EQ (std::count (names.begin(), names.end(), std::string (side) + " " + std::to_string (i)), 1)
                 << side << " " << i;
+}
+
+// The favourite names its preset by uuid: a preset without one of its own (none, or one another
+// preset has too) would make "favorite": "" or name its twin. Refused before anything changes.
+TEST_F (PresetEditing, FavouriteRefusesAPresetWithoutAUuidOfItsOwn)
+{
+    home.copyFixtureToUser ("user_without_uuids.json");
+    reload();
+    const std::string before = home.userText();
+    const unsigned defaultBefore = controller().getDefaultPresetIndex();
+    for (const unsigned index : { 0u, 1u, 2u, 4u }) // Hand Made, Twin A, Twin B, Hand Made (Live)
+    {
+        PresetSignalLog log (controller());
+        try
+        {
+            controller().setFavoritePreset (index);
+            ADD_FAILURE() << index << " was made the default";
+        }
+        catch (const std::invalid_argument& refusal)
+        {
+            const juce::String why (refusal.what());
+            EXPECT_TRUE (why.contains (controller().getPresets()[index].name)) << why;
+            EXPECT_TRUE (why.contains ("no identifier of its own")) << why;
+        }
+        EXPECT_EQ (home.userText(), before);
+        EXPECT_EQ (controller().getDefaultPresetIndex(), defaultBefore);
+        EXPECT_TRUE (log.log.empty());
+    }
+    // A preset with a uuid of its own still can be.
+    controller().setFavoritePreset (3);
+    EXPECT_EQ (home.userDocument()["LM3X"]["favorite"], "u-mine");
+    EXPECT_EQ (controller().getDefaultPresetIndex(), 3u);
 }

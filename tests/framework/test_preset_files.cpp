@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 using juce::KVLPresetController;
 using lumeris::test::PresetSignalLog;
 using lumeris::test::TempHome;
@@ -351,4 +353,122 @@ TEST_F (PresetFiles, TheBundleFolderIsFoundFromTheModulesOwnPath)
     // This test executable is in no bundle: its own folder.
     EXPECT_EQ (KVLPresetController::bundleFolder(),
                juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
+}
+
+// A selected preset without a uuid is recorded as nothing; a reload (another preset saved or
+// edited, the browser showing) must not move the selection to the default preset while its
+// values stay loaded. Its twin by name in another section must not take its place either.
+TEST_F (PresetFiles, APresetWithoutAUuidStaysSelectedAcrossReloads)
+{
+    home.copyFixtureToFactory ("factory_presets.json");
+    home.copyFixtureToUser ("user_without_uuids.json");
+    KVLAudioProcessor processor;
+    auto& c = *processor.presetController;
+    ASSERT_EQ (names (c), (std::vector<std::string> { "Hand Made", "Twin A", "Twin B", "Mine", "Hand Made", "Slow Wow",
+                                                      "Default Wobble", "Seasick" }));
+    struct Case
+    {
+        unsigned index;
+        const char* section;
+        bool changed; // the Amount changed after selecting
+    };
+    const Case cases[] = { { 0, "User", false }, { 4, "Live", false }, { 0, "User", true }, { 4, "Live", true } };
+    int edits = 0;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (std::string (k.section) + (k.changed ? " changed" : ""));
+        c.selectPreset (k.index, true, true);
+        if (k.changed)
+        {
+            processor.parameters[6]->setValueNotifyingHost (0.55f);
+            c.updateModifiedState();
+        }
+        const float applied = processor.parameters[6]->getPlainValue();
+        const bool modified = c.isModified();
+        EXPECT_EQ (modified, k.changed);
+        EXPECT_EQ (processor.pluginState.getAttribute ("LastPresetRecorded"), "");
+
+        // A reload by an edit of another preset, then one as the browser makes it.
+        for (int reload = 0; reload < 2; ++reload)
+        {
+            PresetSignalLog log (c);
+            if (reload == 0)
+                c.editUserPreset ("u-mine", "Mine " + juce::String (++edits), "");
+            else
+                c.loadPresets();
+            ASSERT_TRUE (c.getSelectedPreset().has_value());
+            EXPECT_EQ (*c.getSelectedPreset(), k.index) << reload;
+            EXPECT_EQ (c.getSections()[static_cast<size_t> (c.getPresets()[k.index].section)].name, k.section);
+            EXPECT_TRUE (log.contains ("name:Hand Made:1")) << reload;
+            EXPECT_FALSE (log.contains ("name:Default Wobble:1")) << reload;
+            EXPECT_EQ (c.isModified(), modified) << reload;
+            EXPECT_FLOAT_EQ (processor.parameters[6]->getPlainValue(), applied) << "no values applied";
+        }
+    }
+
+    // Gone from the file: the default preset, as for a recorded preset that is gone.
+    c.selectPreset (4, true, true);
+    json document = json::parse (home.userText());
+    document["LM3X"]["sections"].erase (1);
+    home.writeUser (document.dump());
+    c.loadPresets();
+    EXPECT_EQ (*c.getSelectedPreset(), *c.findPresetIndex (F2));
+    EXPECT_TRUE (c.isModified()); // the Live preset's Amount 88 is not the default preset's 40
+}
+
+// Reading never stops at a damaged user file (the factory presets are listed all the same),
+// but what went wrong is kept for the preset browser to tell, until the file can be read.
+TEST_F (PresetFiles, WhyTheUserFileCouldNotBeReadIsKeptUntilItCanBe)
+{
+    home.copyFixtureToFactory ("factory_presets.json");
+    const std::string good = userFileWith (R"([{"section": "U", "presets": [)" + presetJson ("Kept", "k") + "]}]");
+    struct Case
+    {
+        std::string text;
+        bool unreadable;
+        std::string problem; // how it starts; empty: none
+        std::vector<std::string> userPresets;
+    };
+    const Case cases[] = {
+        { "{not json", false, "it is not valid JSON (line 1, column 3)", {} },
+        { "[]", false, "its contents are not laid out as expected (the file does not hold an object)", {} },
+        { R"({"LM3X": []})", false, "its contents are not laid out as expected (the presets' entry is not", {} },
+        { R"({"LM3X": {"favorite": 3}})", false, "its contents are not laid out as expected (type must be string", {} },
+        { userFileWith (R"([{"section": "U", "presets": [)" + presetJson ("Kept", "k") + ", 7]}]"), false,
+          "its contents are not laid out as expected (a preset is not an object)", { "Kept" } },
+        { good, true, "Permission denied", {} },
+        { good, false, "", { "Kept" } },
+        { R"({"7417": {}})", false, "", {} }, // another product's presets only
+        { "", false, "", {} },
+    };
+    KVLAudioProcessor processor;
+    auto& c = *processor.presetController;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.text + (k.unreadable ? " (unreadable)" : ""));
+        home.writeUser (k.text);
+        std::optional<lumeris::test::UnreadableFile> unreadable;
+        if (k.unreadable)
+        {
+            unreadable.emplace (home.userFile());
+            if (! unreadable->holds())
+                continue; // this thread reads any file: nothing to show
+        }
+        c.loadPresets();
+        EXPECT_EQ (c.getUserFileProblem().substring (0, static_cast<int> (k.problem.size())), juce::String (k.problem));
+        EXPECT_EQ (c.getUserFileProblem().isEmpty(), k.problem.empty()) << c.getUserFileProblem();
+        std::vector<std::string> expected = k.userPresets;
+        for (const char* factory : { "Slow Wow", "Default Wobble", "Seasick" })
+            expected.push_back (factory);
+        EXPECT_EQ (names (c), expected);
+        unreadable.reset();
+        EXPECT_EQ (juce::KVLPresetFile::readText (home.userFile()), k.text) << "the file is left as it is";
+    }
+    // Once readable, nothing is kept; a missing file is no problem either.
+    home.writeUser (good);
+    c.loadPresets();
+    EXPECT_EQ (c.getUserFileProblem(), "");
+    home.userFile().deleteFile();
+    c.loadPresets();
+    EXPECT_EQ (c.getUserFileProblem(), "");
 }

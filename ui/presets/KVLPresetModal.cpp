@@ -1,4 +1,5 @@
 #include "ui/presets/KVLPresetModal.h"
+#include "ui/presets/KVLPresetShared.h"
 
 #include "ui/toolkit/KVLLookAndFeel.h"
 
@@ -18,6 +19,10 @@ constexpr int32_t kPlaceholderColourId = 0x3000004;
 
 constexpr int kTitleWidth = 280;
 constexpr int kErrorWidth = 220;
+// The error line's place in the stack of rows: its text starts kErrorTop into a slot at least
+// kErrorSlot tall (two lines), and ends at least kErrorGap above the buttons, whose row keeps
+// kButtonsTop above them.
+constexpr int kErrorTop = 6, kErrorSlot = 40, kErrorGap = 4, kButtonsTop = 8;
 
 KVLTextStyle errorStyle() { return KVLTextStyle (1, 0xFFFFFFFF, 1, 0xFF111111, 0, 14.0f); }
 } // namespace
@@ -117,7 +122,10 @@ String KVLPresetModal::presetNameFromSettings() const
     const auto uuid = getModalSettingString (settings, KVLPresetModalKey::Uuid);
     if (! uuid.isValid() || controller == nullptr)
         return "None";
-    return *controller->getPresetName (String::fromUTF8 ((*uuid).c_str()));
+    const String text = String::fromUTF8 ((*uuid).c_str());
+    if (const auto selected = selectedPresetWithoutUuid (*controller, text))
+        return controller->getPresets()[*selected].name;
+    return *controller->getPresetName (text);
 }
 
 KVLTextButton* KVLPresetModal::getSubmitButton() const noexcept
@@ -212,7 +220,8 @@ std::shared_ptr<KVLComponentWithLabel<KVLTextButton>> KVLPresetModal::addToggleF
 void KVLPresetModal::addErrorText()
 {
     errorText = std::make_shared<KVLTextBlock>();
-    errorText->setBounds (0, 10, kErrorWidth, 30);
+    errorText->setBounds (0, 10, kErrorWidth, kErrorSlot - 10);
+    errorSlot = kErrorSlot;
     items.push_back (errorText);
 }
 
@@ -229,9 +238,16 @@ void KVLPresetModal::showError (const std::string& message)
     paragraph->layout (static_cast<float> (kErrorWidth));
     const int textHeight = message.empty() ? 0 : static_cast<int> (std::ceil (paragraph->getHeight()));
     std::atomic_store (&errorText->getPainter()->paragraph, paragraph);
-    errorText->setBounds (0, 6, kErrorWidth, textHeight + 18);
+    const int slot = std::max (kErrorSlot, kErrorTop + textHeight + kErrorGap - kButtonsTop);
+    errorText->setBounds (0, kErrorTop, kErrorWidth, slot - kErrorTop);
     errorText->markDirty();
     errorMessage = String::fromUTF8 (message.c_str());
+    if (slot != errorSlot)
+    {
+        errorSlot = slot;
+        resized(); // the rows are stacked again with the error line's new height
+        markAllDirty (*this);
+    }
 }
 
 void KVLPresetModal::addButtons (const std::string& submitText)

@@ -10,7 +10,8 @@
 // another form on top). The five forms are made by KVLPresetModal::create (KVLPresetModalKinds.h).
 //
 // Failures never escape as exceptions: a request without the keys a form needs, a uuid that no
-// preset has, and every error the preset controller reports (an unwritable or locked user file,
+// preset has or that is not its preset's own (empty, or shared with another listed preset),
+// and every error the preset controller reports (an unwritable or locked user file,
 // a damaged file) end as a message in the form's error line; the form then stays open with
 // everything typed into it, and nothing has been written unless the message says so.
 //
@@ -103,11 +104,14 @@ public:
     std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // The name of the preset whose uuid the request carries: "None" when no preset has it, or
-    // when the request carries no uuid.
+    // when the request carries no uuid. The product's own uuid (what the editor asks with while
+    // the selected preset has no uuid to record) names that selected preset.
     String presetNameFromSettings() const;
 
-    // Shows a message in the error line (the form's rows keep their places); a second message
-    // replaces the first. Forms without an error line ignore it.
+    // Shows a message in the error line; a second message replaces the first, and an empty one
+    // clears the line. Every row keeps its place while the message fits in two lines; a longer
+    // one makes the error line taller and the rows are stacked again, so the buttons come below
+    // its last line. Forms without an error line ignore it.
     void showError (const std::string& message);
     // The message shown in the error line; empty while there is none.
     const String& getErrorMessage() const noexcept { return errorMessage; }
@@ -172,5 +176,6 @@ private:
     String titleText;
     std::shared_ptr<KVLTextButtonRow> buttonRow;
     String errorMessage;
+    int errorSlot = 0; // the error line's height in the stack of rows
 };
 } // namespace juce

@@ -12,6 +12,7 @@ namespace
 {
 const char* const kNameRequired = "Preset name is required";
 const char* const kFactoryNameTaken = "A factory preset has this name. Choose another name.";
+// A uuid that names no listed preset: deleted meanwhile, or a request for a preset that has none.
 const char* const kNoSuchPreset = "This preset no longer exists.";
 const char* const kIncompleteRequest = "The request is incomplete. Nothing was saved.";
 const char* const kNotChanged = "The preset could not be changed.";
@@ -33,6 +34,49 @@ std::optional<unsigned> requestedPreset (const KVLPresetController& controller, 
         return {};
     return controller.findPresetIndex (textOf (uuid));
 }
+
+// What a form says when it cannot act on the preset of its request.
+struct Refusal
+{
+    const char* verb;    // "updated", "edited", ...
+    const char* factory; // the factory presets' refusal
+    const char* advice;  // what to do instead ("" or a sentence with a leading space)
+};
+
+// A preset found by its uuid must have that uuid to itself: the controller finds the first
+// preset with a uuid (and deleting removes every entry with it), so a preset with an empty or
+// shared uuid would make the form act on another preset, or on none and close as if done.
+std::string noIdentityMessage (const String& name, const Refusal& r)
+{
+    return (inCurlyQuotes (name) + " has no identifier of its own in the preset file, so it cannot be " + r.verb
+            + " here." + r.advice)
+        .toStdString();
+}
+
+// Why the form cannot act on the preset its request names; empty when it can (a user preset
+// with a uuid of its own).
+std::string refusalFor (const KVLPresetController& controller, const KVLModalViewer::ModalSettings& settings, const Refusal& r)
+{
+    const auto index = requestedPreset (controller, settings);
+    if (! index)
+    {
+        const auto uuid = getModalSettingString (settings, KVLPresetModalKey::Uuid);
+        if (uuid.isValid())
+            if (const auto selected = selectedPresetWithoutUuid (controller, textOf (uuid)))
+                return noIdentityMessage (controller.getPresets()[*selected].name, r);
+        return kNoSuchPreset;
+    }
+    if (! isUserPreset (controller, *index))
+        return r.factory;
+    if (! controller.hasUuidOfItsOwn (*index))
+        return noIdentityMessage (controller.getPresets()[*index].name, r);
+    return {};
+}
+
+const Refusal kUpdateRefusal { "updated", "Factory presets cannot be changed.", " Save it as a new preset instead." };
+const Refusal kEditRefusal { "edited", "Factory presets cannot be edited.", " Save it as a new preset instead." };
+const Refusal kDeleteRefusal { "deleted", "Factory presets cannot be deleted.", "" };
+const Refusal kReplaceRefusal { "replaced", "Factory presets cannot be replaced.", " Choose another name." };
 
 // The preset URL row of the Save and Update forms: read-only, selecting all of its text when it
 // gains the focus (so a copy takes the whole URL at once).
@@ -163,6 +207,13 @@ void KVLPresetSaveModal::submit()
             continue;
         if (preset.source == User)
         {
+            // Replace finds it by its uuid, which must be its own.
+            const auto index = controller->findPresetIndex (preset.uuid);
+            if (! index || ! controller->hasUuidOfItsOwn (*index))
+            {
+                showError (noIdentityMessage (name, kReplaceRefusal));
+                return;
+            }
             requestModal.emit ({ true,
                                  { { KVLPresetModalKey::Type, var (static_cast<int> (KVLPresetModalType::Replace)) },
                                    { KVLPresetModalKey::Uuid, var (preset.uuid) },
@@ -227,6 +278,8 @@ KVLPresetUpdateModal::KVLPresetUpdateModal (std::shared_ptr<KVLPresetController>
     addErrorText();
     addButtons ("Save");
     finishRows();
+
+    showError (refusalFor (*controller, settings, kUpdateRefusal));
 }
 
 KVLPresetUpdateModal::~KVLPresetUpdateModal()
@@ -238,16 +291,11 @@ KVLPresetUpdateModal::~KVLPresetUpdateModal()
 
 void KVLPresetUpdateModal::submit()
 {
-    const auto index = requestedPreset (*controller, settings);
-    // A preset that is gone cannot take the values: nothing to write.
-    if (! index)
+    // The controller passes over a preset it cannot update without a word: the form checks
+    // first, so that closing always means the values were stored.
+    if (const std::string refusal = refusalFor (*controller, settings, kUpdateRefusal); ! refusal.empty())
     {
-        closeModals.emit (1);
-        return;
-    }
-    if (! isUserPreset (*controller, *index))
-    {
-        showError ("Factory presets cannot be changed.");
+        showError (refusal);
         return;
     }
     try
@@ -290,10 +338,7 @@ KVLPresetEditModal::KVLPresetEditModal (std::shared_ptr<KVLPresetController> c, 
     addButtons ("Save");
     finishRows();
 
-    if (! index)
-        showError (kNoSuchPreset);
-    else if (! isUserPreset (*controller, *index))
-        showError ("Factory presets cannot be edited.");
+    showError (refusalFor (*controller, settings, kEditRefusal));
 }
 
 KVLPresetEditModal::~KVLPresetEditModal()
@@ -305,15 +350,9 @@ KVLPresetEditModal::~KVLPresetEditModal()
 
 void KVLPresetEditModal::submit()
 {
-    const auto index = requestedPreset (*controller, settings);
-    if (! index)
+    if (const std::string refusal = refusalFor (*controller, settings, kEditRefusal); ! refusal.empty())
     {
-        showError (kNoSuchPreset);
-        return;
-    }
-    if (! isUserPreset (*controller, *index))
-    {
-        showError ("Factory presets cannot be edited.");
+        showError (refusal);
         return;
     }
     const String name = nameText.submitted (nameField->editor->getText());
@@ -366,25 +405,22 @@ KVLPresetDeleteModal::KVLPresetDeleteModal (std::shared_ptr<KVLPresetController>
     addErrorText();
     addButtons ("Delete");
     finishRows();
+
+    showError (refusalFor (*controller, settings, kDeleteRefusal));
 }
 
 void KVLPresetDeleteModal::submit()
 {
-    const auto index = requestedPreset (*controller, settings);
-    // Already gone: nothing to delete.
-    if (! index)
+    // Closing must mean the preset was deleted: a uuid that names no preset (or one shared by
+    // several, all of which a deletion would remove) is refused.
+    if (const std::string refusal = refusalFor (*controller, settings, kDeleteRefusal); ! refusal.empty())
     {
-        closeModals.emit (1);
-        return;
-    }
-    if (! isUserPreset (*controller, *index))
-    {
-        showError ("Factory presets cannot be deleted.");
+        showError (refusal);
         return;
     }
     try
     {
-        controller->deleteUserPreset (*index);
+        controller->deleteUserPreset (*requestedPreset (*controller, settings));
     }
     catch (const std::exception& failure)
     {
@@ -404,6 +440,9 @@ KVLPresetReplaceModal::KVLPresetReplaceModal (std::shared_ptr<KVLPresetControlle
     addErrorText();
     addButtons ("Replace");
     finishRows();
+
+    if (getModalSettingString (settings, KVLPresetModalKey::Uuid).isValid())
+        showError (refusalFor (*controller, settings, kReplaceRefusal));
 }
 
 void KVLPresetReplaceModal::submit()
@@ -419,9 +458,10 @@ void KVLPresetReplaceModal::submit()
         return;
     }
     const String uuidText = textOf (uuid);
-    if (const auto index = controller->findPresetIndex (uuidText); index && ! isUserPreset (*controller, *index))
+    // A uuid no listed preset has would be written as a new preset's: not what was confirmed.
+    if (const std::string refusal = refusalFor (*controller, settings, kReplaceRefusal); ! refusal.empty())
     {
-        showError ("Factory presets cannot be replaced.");
+        showError (refusal);
         return;
     }
     try

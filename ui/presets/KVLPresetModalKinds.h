@@ -2,7 +2,8 @@
 // The five preset forms, made by KVLPresetModal::create from a request:
 //
 //   Save    "Create New Preset": name, notes, "Make Default", the preset URL. A name a user preset
-//           already has hands over to the Replace form; a factory preset's name is refused.
+//           already has hands over to the Replace form (refused when that preset has no uuid
+//           of its own); a factory preset's name is refused.
 //   Update  "Update “name”": stores the captured values into a user preset; shows the URL.
 //   Edit    "Edit “name”": renames a user preset, changes its notes and whether it is the default.
 //   Delete  "Delete “name”?".
@@ -10,8 +11,11 @@
 //           with the name, notes and default flag typed there, then goes back past the Save form.
 //
 // Every form stores the values and URL it captured when it was made. A form acts only on user
-// presets; a factory preset, a uuid that no preset has and every controller failure end as a
-// message in the form's error line, with nothing written and the form left open.
+// presets that have a uuid of their own (KVLPresetController::hasUuidOfItsOwn); a factory
+// preset, a uuid that no preset has, one that is empty or shared, and every controller failure
+// end as a message in the form's error line, with nothing written and the form left open (a
+// form that cannot act on its preset says so as soon as it is made). A form closes only when
+// its action was done.
 
 #include "ui/presets/KVLPresetModal.h"
 

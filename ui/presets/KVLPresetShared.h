@@ -1,10 +1,13 @@
 #pragma once
 // What the browser's rows, its view and its forms share: the dark outline
-// of their texts and whether a listed preset is one of the user's.
+// of their texts, whether a listed preset is one of the user's, and the
+// selected preset a form request without a recorded uuid stands for.
 
 #include "framework/KVLPresetController.h"
+#include "product/ProductIdentity.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace juce
 {
@@ -14,5 +17,17 @@ inline bool isUserPreset (const KVLPresetController& controller, unsigned index)
 {
     const auto& presets = controller.getPresets();
     return index < presets.size() && presets[index].source == User;
+}
+
+// The editor asks for a form with the recorded preset's uuid, which is the product's own uuid
+// (KVLPresetController::getLastPresetUuid) while the selected preset has no uuid to record:
+// that selected preset, when a request's uuid names no preset for that reason.
+inline std::optional<unsigned> selectedPresetWithoutUuid (const KVLPresetController& controller, const String& requestedUuid)
+{
+    const auto selected = controller.getSelectedPreset();
+    if (requestedUuid != String (kProductUUID) || controller.findPresetIndex (requestedUuid) || ! selected
+        || *selected >= controller.getPresets().size() || controller.hasUuidOfItsOwn (*selected))
+        return {};
+    return selected;
 }
 } // namespace juce

@@ -221,6 +221,7 @@ void KVLPresetView::reloadList (bool async)
         scrollConnected = true;
     }
     viewport.setViewedComponent (list);
+    showUserFileProblem();
     if (getWidth() > 0)
     {
         layoutList();
@@ -230,6 +231,25 @@ void KVLPresetView::reloadList (bool async)
     if (list->isShowing())
         list->grabKeyboardFocus();
     markDirty();
+}
+
+void KVLPresetView::showUserFileProblem()
+{
+    // Reading the presets never stops at a damaged user file (the factory presets are listed
+    // all the same), so this is where the user hears of it; the line clears once it is read.
+    const String& problem = controller->getUserFileProblem();
+    if (problem.isNotEmpty())
+    {
+        userFileMessage = "Your presets file could not be read (" + KVLPresetController::userPresetFile().getFullPathName()
+                          + "): " + problem + ". It is left as it is.";
+        showMessage (userFileMessage);
+    }
+    else if (userFileMessage.isNotEmpty())
+    {
+        if (getMessage() == userFileMessage)
+            showMessage ({});
+        userFileMessage = String();
+    }
 }
 
 void KVLPresetView::layoutList()
@@ -339,9 +359,7 @@ void KVLPresetView::requestForm (int type, unsigned index)
     const auto& preset = presets[index];
     // The forms find their preset by uuid (and a deletion removes every entry with it): a
     // preset without a uuid of its own would make them act on another preset too.
-    const auto sharing = std::count_if (presets.begin(), presets.end(),
-                                        [&preset] (const KVLPreset& p) { return p.uuid == preset.uuid; });
-    if (preset.uuid.isEmpty() || sharing != 1)
+    if (! controller->hasUuidOfItsOwn (index))
     {
         showMessage (inCurlyQuotes (preset.name) + " has no identifier of its own in the preset file, so it cannot be "
                                             "changed here. Save it as a new preset instead.");

@@ -6,6 +6,7 @@
 // request through modalRequested (keys KVLPresetModalKey: the type, and the uuid of the
 // selected row's preset). A failure the controller reports is shown in a message
 // line under the title bar (a click dismisses it); nothing is changed by a failed action.
+// Each rebuild of the list also tells there why the user file could not be read, if so.
 
 #include "ui/presets/KVLPresetComponent.h"
 #include "ui/presets/KVLPresetModal.h"
@@ -29,7 +30,8 @@ inline KVLModalViewer::ModalSettings makeModalSettings (int modalType)
 
 // Makes the first preset with that uuid the default preset (the user file's "favorite"); nothing
 // when the uuid is not given or no preset has it. The controller's KVLPresetFileError (user file
-// not writable or locked) reaches the caller, which reports it.
+// not writable or locked) and its refusal of a shared uuid (std::invalid_argument) reach the
+// caller, which reports them.
 void setDefaultPresetByUuid (KVLPresetController& controller, DVNChecked<std::string> uuid);
 
 // The title bar: opaque over its top 24 px, its shadow over the list below.
@@ -143,6 +145,9 @@ private:
     // The controller index of the preset that had uuid at index (it may have moved since).
     std::optional<unsigned> resolvePreset (unsigned index, const std::string& uuid) const;
     void makeDefault (unsigned index);
+    // Shows why the user file could not be read at the controller's last load, or clears that
+    // message once it could.
+    void showUserFileProblem();
     // Asks for a form acting on preset index; a preset the forms cannot name is refused with a
     // message.
     void requestForm (int type, unsigned index);
@@ -155,5 +160,6 @@ private:
     std::shared_ptr<MessageLine> messageLine;
     std::shared_ptr<Painter> painter;
     bool scrollConnected = false;
+    String userFileMessage; // the user file's problem as last shown; empty: none
 };
 } // namespace juce

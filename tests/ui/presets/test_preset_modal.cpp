@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using namespace juce;
 using namespace presetmodaltest;
 
@@ -272,13 +274,62 @@ TEST_F (PresetModalBase, ASecondErrorReplacesTheFirstAndTheRowsKeepTheirPlaces)
     ASSERT_NE (paragraph, nullptr);
     const int height = static_cast<int> (std::ceil (paragraph->getHeight()));
     EXPECT_GT (height, 0);
-    EXPECT_EQ (form->getErrorText()->getBounds(), Rectangle<int> (0, 6, 220, height + 18));
+    // The line's slot in the stack stays 40 tall: its text starts 6 into it.
+    EXPECT_EQ (form->getErrorText()->getBounds(), Rectangle<int> (0, 6, 220, 34));
     EXPECT_EQ (form->getItems().back()->getTransform(), buttonsBefore);
     EXPECT_EQ (form->getErrorText()->getTransform(), errorBefore);
 
     // The painter shows only the second message: a fresh paragraph of one line.
     form->showError ("");
-    EXPECT_EQ (form->getErrorText()->getBounds(), Rectangle<int> (0, 6, 220, 18));
+    EXPECT_EQ (form->getErrorText()->getBounds(), Rectangle<int> (0, 6, 220, 34));
+    EXPECT_EQ (form->getItems().back()->getTransform(), buttonsBefore);
+}
+
+// The longest messages each form can show (a refusal naming a preset with a long name, the
+// controller's failures) are read in full: the buttons go below their last line, and the rows
+// above stay clear of the text. A message that fits in two lines moves nothing.
+TEST_F (PresetModalBase, EveryFormShowsItsLongestMessagesWholeAboveItsButtons)
+{
+    const String name = addUser ("Late Night Tape Wobble For The Very Last Song Of The Evening");
+    const std::string longest = juce::String::fromUTF8 ("\xe2\x80\x9c") .toStdString()
+                                + "Late Night Tape Wobble For The Very Last Song Of The Evening\xe2\x80\x9d has no "
+                                  "identifier of its own in the preset file, so it cannot be replaced here. Choose another name.";
+    const std::vector<std::string> messages { longest, "The preset file is in use. Nothing was saved: try again.",
+                                              "The preset was saved but could not be made the default.", "Preset name is required" };
+    Settings replace { true, { { Key::Type, Type::Replace }, { Key::Uuid, name }, { Key::Name, "x" }, { Key::Note, "" },
+                               { Key::MakeDefault, false } } };
+    for (const auto& s : { request (Type::Save), request (Type::Update, name), request (Type::Edit, name),
+                           request (Type::Delete, name), replace })
+    {
+        for (const auto& message : messages)
+        {
+            SCOPED_TRACE (s.values.at (Key::Type).toString() + ": " + message);
+            auto form = KVLPresetModal::create (shared(), "https://example.com/u", s, valuesWith (1.0f));
+            ASSERT_NE (form, nullptr);
+            form->setBounds (0, 0, 520, 360);
+            const auto& items = form->getItems();
+            const auto errorAt = std::find (items.begin(), items.end(), form->getErrorText()) - items.begin();
+            ASSERT_GT (errorAt, 0);
+            const auto rowAbove = items[static_cast<size_t> (errorAt - 1)]->getBoundsInParent();
+            const auto buttonsBefore = form->getItems().back()->getTransform();
+
+            form->showError (message);
+            auto paragraph = std::atomic_load (&form->getErrorText()->getPainter()->paragraph);
+            ASSERT_NE (paragraph, nullptr);
+            const float textTop = static_cast<float> (form->getErrorText()->getBoundsInParent().getY());
+            const float textBottom = textTop + paragraph->getHeight();
+            auto* submit = form->getSubmitButton();
+            const auto buttons = form->getLocalArea (submit, submit->getLocalBounds());
+            EXPECT_LE (textBottom, static_cast<float> (buttons.getY())) << "the last line is behind the buttons";
+            EXPECT_GE (textTop, static_cast<float> (items[static_cast<size_t> (errorAt - 1)]->getBoundsInParent().getBottom()) - 1.0f);
+            EXPECT_LE (buttons.getBottom(), form->getHeight());
+            if (paragraph->getHeight() <= 40.0f)
+            {
+                EXPECT_EQ (form->getItems().back()->getTransform(), buttonsBefore) << "a two-line message moves nothing";
+                EXPECT_EQ (items[static_cast<size_t> (errorAt - 1)]->getBoundsInParent(), rowAbove);
+            }
+        }
+    }
 }
 
 TEST_F (PresetModalBase, EveryFailureMessageFitsAboveTheButtons)

@@ -67,6 +67,20 @@ TEST_F (FormGoldens, SaveFormWithAnError)
     });
 }
 
+// A refusal longer than two lines: the buttons come below its last line.
+TEST_F (FormGoldens, SaveFormWithALongError)
+{
+    home.writeUser (R"({ "LM3X": { "sections": [ { "section": "User", "presets": [
+        { "name": "Late Night Tape Wobble For The Very Last Song", "values": {} } ] } ] } })");
+    controller().loadPresets();
+    check (2, request (Type::Save), "preset_form_save_long_error", [] (KVLPresetModal& form) {
+        auto& save = dynamic_cast<KVLPresetSaveModal&> (form);
+        save.nameField->editor->setText ("Late Night Tape Wobble For The Very Last Song");
+        form.submit(); // a user preset without a uuid has the name
+        EXPECT_TRUE (form.getErrorMessage().contains ("no identifier of its own")) << form.getErrorMessage();
+    });
+}
+
 TEST_F (FormGoldens, UpdateForm)
 {
     for (int theme : { 2, 1 })

@@ -6,6 +6,7 @@
 #include "PresetModalTestSupport.h"
 
 #include "framework/KVLPresetFile.h"
+#include "product/ProductIdentity.h"
 
 #include <thread>
 
@@ -62,14 +63,16 @@ struct Forms : ::testing::Test, PresetHome
 TEST_F (Forms, TheFactoryMakesTheFormOfTheRequestedTypeAndNothingElse)
 {
     const String user = addUser ("Mine");
-    struct Case { Settings request; const char* kind; String title; };
+    struct Case { Settings request; const char* kind; String title; String error = {}; };
     const std::vector<Case> cases {
         { request (Type::Save), "KVLPresetSaveModal", "Create New Preset" },
         { request (Type::Update, user), "KVLPresetUpdateModal", String::fromUTF8 ("Update \xe2\x80\x9cMine\xe2\x80\x9d") },
         { request (Type::Edit, user), "KVLPresetEditModal", String::fromUTF8 ("Edit \xe2\x80\x9cMine\xe2\x80\x9d") },
         { request (Type::Delete, user), "KVLPresetDeleteModal", String::fromUTF8 ("Delete \xe2\x80\x9cMine\xe2\x80\x9d?") },
         { request (Type::Replace, user), "KVLPresetReplaceModal", String::fromUTF8 ("Replace \xe2\x80\x9cMine\xe2\x80\x9d?") },
-        { request (Type::Delete, "gone"), "KVLPresetDeleteModal", String::fromUTF8 ("Delete \xe2\x80\x9cNone\xe2\x80\x9d?") },
+        // A form that cannot act on its preset says so from the start.
+        { request (Type::Delete, "gone"), "KVLPresetDeleteModal", String::fromUTF8 ("Delete \xe2\x80\x9cNone\xe2\x80\x9d?"),
+          "This preset no longer exists." },
     };
     for (const auto& c : cases)
     {
@@ -78,7 +81,7 @@ TEST_F (Forms, TheFactoryMakesTheFormOfTheRequestedTypeAndNothingElse)
         const auto& f = *form;
         EXPECT_NE (String (typeid (f).name()).indexOf (c.kind), -1) << c.kind;
         EXPECT_EQ (form->getTitleText(), c.title) << c.kind;
-        EXPECT_TRUE (form->getErrorMessage().isEmpty()) << c.kind;
+        EXPECT_EQ (form->getErrorMessage(), c.error) << c.kind;
     }
     EXPECT_EQ (KVLPresetModal::create (shared(), "u", request (5), valuesWith (1.0f)), nullptr);
     EXPECT_EQ (KVLPresetModal::create (shared(), "u", request (-1), valuesWith (1.0f)), nullptr);
@@ -409,11 +412,13 @@ TEST_F (Forms, UpdateOfAFactoryPresetIsRefusedAndOfAMissingPresetWritesNothing)
     press (window, KeyPress (KeyPress::returnKey));
     EXPECT_EQ (form.getErrorMessage(), "Factory presets cannot be changed.");
     EXPECT_TRUE (shown());
+    // Nothing to store the values in: refused, not closed as if they were stored.
     for (const auto& s : { request (Type::Update, "gone"), request (Type::Update) })
     {
-        show (s);
+        auto& missing = show (s);
         press (window, KeyPress (KeyPress::returnKey));
-        EXPECT_FALSE (shown());
+        EXPECT_EQ (missing.getErrorMessage(), "This preset no longer exists.");
+        EXPECT_EQ (host.form(), &missing);
     }
     EXPECT_EQ (userFileText(), before);
 }
@@ -594,11 +599,13 @@ TEST_F (Forms, DeleteByReturnOnItsFirstButtonAndWhatItRefuses)
     EXPECT_FALSE (shown());
     EXPECT_EQ (userNames(), std::vector<std::string> { "Other" });
 
-    // Gone already: closes without writing. A factory preset: refused.
+    // Gone already: refused without writing (closing would tell of a deletion). A factory
+    // preset: refused.
     const std::string before = userFileText();
-    show (request (Type::Delete, mine));
+    auto& gone = show (request (Type::Delete, mine));
     press (window, KeyPress (KeyPress::returnKey));
-    EXPECT_FALSE (shown());
+    EXPECT_EQ (gone.getErrorMessage(), "This preset no longer exists.");
+    EXPECT_EQ (host.form(), &gone);
     auto& factory = show (request (Type::Delete, kSlowWow));
     press (window, KeyPress (KeyPress::returnKey));
     EXPECT_EQ (factory.getErrorMessage(), "Factory presets cannot be deleted.");
@@ -609,6 +616,97 @@ TEST_F (Forms, DeleteByReturnOnItsFirstButtonAndWhatItRefuses)
     click (window, *host.form()->getCancelButton());
     EXPECT_FALSE (shown());
     EXPECT_EQ (userNames(), std::vector<std::string> { "Other" });
+}
+
+// A user file edited by hand: a preset without a uuid, two sharing one. The forms find their
+// preset by uuid, so none may act on these, and none may close as if it had: each says why
+// from the start, refuses on submit and stays open, and the file is left as it was.
+TEST_F (Forms, PresetsWithoutAUuidOfTheirOwnAreRefusedVisiblyByEveryForm)
+{
+    home.copyFixtureToUser ("user_without_uuids.json");
+    controller().loadPresets();
+    controller().selectPreset (0, false, true); // "Hand Made": the editor then asks with the product's uuid
+    const std::string before = userFileText();
+    const unsigned defaultBefore = controller().getDefaultPresetIndex();
+    const auto withUuid = [] (int type, const String& uuid) {
+        Settings s = request (type);
+        s.values[Key::Uuid] = uuid;
+        if (type == Type::Replace)
+        {
+            s.values[Key::Name] = "Twin A";
+            s.values[Key::Note] = "";
+            s.values[Key::MakeDefault] = true;
+        }
+        return s;
+    };
+    const auto noIdentity = [] (const char* name, const char* verb, const char* advice) {
+        return String::fromUTF8 ("\xe2\x80\x9c") + name + String::fromUTF8 ("\xe2\x80\x9d")
+               + " has no identifier of its own in the preset file, so it cannot be " + verb + " here." + advice;
+    };
+    const char* const saveAdvice = " Save it as a new preset instead.";
+    struct Case { Settings request; String message; };
+    const Case cases[] = {
+        { withUuid (Type::Update, kProductUUID), noIdentity ("Hand Made", "updated", saveAdvice) },
+        { withUuid (Type::Update, ""), noIdentity ("Hand Made", "updated", saveAdvice) },
+        { withUuid (Type::Update, "u-twin"), noIdentity ("Twin A", "updated", saveAdvice) },
+        { withUuid (Type::Update, "gone"), "This preset no longer exists." },
+        { withUuid (Type::Edit, ""), noIdentity ("Hand Made", "edited", saveAdvice) },
+        { withUuid (Type::Edit, "u-twin"), noIdentity ("Twin A", "edited", saveAdvice) },
+        { withUuid (Type::Delete, ""), noIdentity ("Hand Made", "deleted", "") },
+        { withUuid (Type::Delete, "u-twin"), noIdentity ("Twin A", "deleted", "") },
+        { withUuid (Type::Delete, "gone"), "This preset no longer exists." },
+        { withUuid (Type::Replace, ""), noIdentity ("Hand Made", "replaced", " Choose another name.") },
+        { withUuid (Type::Replace, "u-twin"), noIdentity ("Twin A", "replaced", " Choose another name.") },
+        { withUuid (Type::Replace, "gone"), "This preset no longer exists." },
+    };
+    // The form asked for with the product's uuid (nothing recorded) names the selected preset.
+    EXPECT_EQ (show (cases[0].request).getTitleText(), String::fromUTF8 ("Update \xe2\x80\x9cHand Made\xe2\x80\x9d"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.request.values.at (Key::Type).toString() + " " + c.request.values.at (Key::Uuid).toString());
+        auto& form = show (c.request);
+        EXPECT_EQ (form.getErrorMessage(), c.message);
+        ASSERT_NO_THROW (press (window, KeyPress (KeyPress::returnKey)));
+        click (window, *form.getSubmitButton());
+        EXPECT_EQ (form.getErrorMessage(), c.message);
+        EXPECT_EQ (host.form(), &form);
+        EXPECT_EQ (host.backs, 0);
+        EXPECT_EQ (userFileText(), before);
+        EXPECT_EQ (controller().getDefaultPresetIndex(), defaultBefore);
+    }
+    // The one preset with a uuid of its own is updated as usual.
+    show (withUuid (Type::Update, "u-mine"));
+    press (window, KeyPress (KeyPress::returnKey));
+    EXPECT_FALSE (shown());
+    EXPECT_NE (userFileText(), before);
+}
+
+// Save under a taken name hands over to Replace, which finds the preset by uuid: a user preset
+// of that name without a uuid of its own is refused in the Save form, with what was typed kept.
+TEST_F (Forms, SaveUnderTheNameOfAPresetWithoutAUuidOfItsOwnIsRefused)
+{
+    home.copyFixtureToUser ("user_without_uuids.json");
+    controller().loadPresets();
+    const std::string before = userFileText();
+    for (const char* name : { "Hand Made", "Twin B" })
+    {
+        auto& form = showAs<KVLPresetSaveModal> (request (Type::Save));
+        typeText (window, name);
+        press (window, KeyPress (KeyPress::returnKey));
+        EXPECT_EQ (form.getErrorMessage(), String::fromUTF8 ("\xe2\x80\x9c") + name + String::fromUTF8 ("\xe2\x80\x9d")
+                                               + " has no identifier of its own in the preset file, so it cannot be "
+                                                 "replaced here. Choose another name.");
+        EXPECT_EQ (host.form(), &form);
+        EXPECT_TRUE (host.history.empty());
+        EXPECT_EQ (form.nameField->editor->getText(), name);
+        EXPECT_EQ (userFileText(), before);
+        host.goBack (1);
+    }
+    // A preset with a uuid of its own: the Replace form.
+    show (request (Type::Save));
+    typeText (window, "Mine");
+    press (window, KeyPress (KeyPress::returnKey));
+    EXPECT_NE (dynamic_cast<KVLPresetReplaceModal*> (host.form()), nullptr);
 }
 
 // ---- Failures of the preset file reach the user; nothing is lost ----

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace presettest;
 using juce::KVLPresetElement;
 using juce::KVLPresetView;
@@ -419,6 +421,67 @@ TEST_F (UnnamedViewTest, PresetsWithoutAUuidOfTheirOwnAreNeverHandedToTheForms)
     EXPECT_FLOAT_EQ (rig.probe(), 3.0f);
     click (*rows[0]);
     EXPECT_EQ (*rig.controller->getSelectedPreset(), 0u);
+}
+
+TEST_F (UnnamedViewTest, MakeDefaultRefusesPresetsWithoutAUuidOfTheirOwnAndSaysWhy)
+{
+    const auto text = rig.home.userText();
+    const auto before = rig.controller->getDefaultPresetIndex();
+    for (const unsigned index : { 0u, 1u, 2u })
+    {
+        rig.controller->selectPreset (index, false, true);
+        view->showMessage ({});
+        EXPECT_NO_THROW (EXPECT_TRUE (type ('f')));
+        const auto& name = rig.controller->getPresets()[index].name;
+        EXPECT_TRUE (view->getMessage().startsWith ("The default preset could not be changed: " + juce::inCurlyQuotes (name)
+                                                    + " has no identifier of its own"))
+            << view->getMessage();
+        EXPECT_EQ (rig.home.userText(), text) << "no \"favorite\": \"\" written";
+        EXPECT_EQ (rig.controller->getDefaultPresetIndex(), before);
+    }
+}
+
+// A user file the controller could not read is told of when the list is (re)built, with the
+// file named; the message goes once the file reads again.
+TEST_F (ViewTest, AUserFileThatCannotBeReadIsToldOfWhenTheListIsRebuilt)
+{
+    const auto path = rig.home.userFile().getFullPathName();
+    const auto good = rig.home.userText();
+    struct Case { std::string text; bool unreadable; juce::String why; };
+    const Case cases[] = { { "{ \"LM3X\": ", false, "it is not valid JSON (line 1, column 11)" },
+                           { "[1, 2]", false, "its contents are not laid out as expected (the file does not hold an object)" },
+                           { good, true, "Permission denied" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        rig.home.writeUser (c.text);
+        std::optional<lumeris::test::UnreadableFile> unreadable;
+        if (c.unreadable)
+        {
+            unreadable.emplace (rig.home.userFile());
+            if (! unreadable->holds())
+                continue; // this thread reads any file: nothing to show
+        }
+        view->showMessage ({});
+        rig.controller->loadPresets();
+        EXPECT_TRUE (view->getMessage().isEmpty()) << "the rebuild waits for the message loop";
+        view->handleAsyncUpdate();
+        EXPECT_EQ (view->getMessage(),
+                   "Your presets file could not be read (" + path + "): " + c.why + ". It is left as it is.");
+        // The factory presets are listed all the same.
+        EXPECT_FALSE (view->getList()->getHeaders().empty());
+        unreadable.reset();
+        EXPECT_EQ (rig.home.userText(), c.text);
+    }
+    rig.home.writeUser (good);
+    rig.controller->loadPresets();
+    view->handleAsyncUpdate();
+    EXPECT_TRUE (view->getMessage().isEmpty()) << view->getMessage();
+
+    // Another message is left alone by a rebuild that has nothing to tell.
+    view->showMessage ("The preset could not be moved: locked");
+    view->refresh();
+    EXPECT_EQ (view->getMessage(), "The preset could not be moved: locked");
 }
 
 namespace
