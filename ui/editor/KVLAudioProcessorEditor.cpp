@@ -299,8 +299,13 @@ void KVLAudioProcessorEditor::buildControls()
     rootLayer.addAndMakeVisible (*bannerToolbar);
     rootLayer.addAndMakeVisible (bannerLayer);
 
-    // The last preset's name (an unknown uuid reads "None").
-    const auto lastName = presetController->getPresetName (presetController->getLastPresetUuid()).get();
+    // The last preset's name (an unknown uuid reads "None"). The record cannot name a selected
+    // preset without a uuid of its own: that one keeps its selection and shows its own name.
+    const auto selectedIndex = presetController->getSelectedPreset();
+    const bool selectedByPlace = selectedIndex && *selectedIndex < presetController->getPresets().size()
+                                 && ! hasOwnUuid (*presetController, *selectedIndex);
+    const auto lastName = selectedByPlace ? presetController->getPresets()[*selectedIndex].name
+                                          : presetController->getPresetName (presetController->getLastPresetUuid()).get();
 
     if (presetUIFactory().makePresetView)
         presetView = presetUIFactory().makePresetView (*this);
@@ -339,13 +344,16 @@ void KVLAudioProcessorEditor::buildControls()
 
     // Select the last preset again (without its values) and recompute the modified flag.
     const auto& presets = presetController->getPresets();
-    for (unsigned i = 0; i < presets.size(); ++i)
-        if (presets[i].name == lastName)
-        {
-            presetController->selectPreset (i, false, false);
-            presetController->updateModifiedState();
-            break;
-        }
+    if (selectedByPlace)
+        presetController->updateModifiedState();
+    else
+        for (unsigned i = 0; i < presets.size(); ++i)
+            if (presets[i].name == lastName)
+            {
+                presetController->selectPreset (i, false, false);
+                presetController->updateModifiedState();
+                break;
+            }
 
     taskButtons = std::make_shared<KVLTaskButtons>();
     taskButtons->setBounds (484, 0, 62, 398);

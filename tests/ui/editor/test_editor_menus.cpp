@@ -585,6 +585,23 @@ TEST_F (EditorMenusWithoutUuids, PresetItemsNameAndActOnTheSelectedPreset)
             EXPECT_EQ (rig.home.userText(), fileBefore);
             EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f) << "Update changed the parameters";
         }
+
+    // The editor opened again over such a selection (opening reads the files again): the menu
+    // names what the toolbar names, the selected preset.
+    for (const char* name : { "No Identity", "Twin B" })
+    {
+        SCOPED_TRACE (juce::String ("reopened over ") + name);
+        rig.close();
+        selectAndModify (name);
+        auto& reopened = open();
+        const auto selected = controller().getSelectedPreset();
+        ASSERT_TRUE (selected.has_value());
+        const auto shown = reopened.mainToolbar->getShownName();
+        EXPECT_EQ (shown, controller().getPresets()[*selected].name);
+        const auto entries = menuEntriesOf (reopened.buildContextMenu ({ 2, 2 }, nullptr).first);
+        choose (0);
+        EXPECT_NE (findEntry (entries, "Reset to " + juce::inCurlyQuotes (shown) + " Preset"), nullptr);
+    }
 }
 
 // Reset with nothing to reset to changes nothing and says so by false; a preset without a uuid
