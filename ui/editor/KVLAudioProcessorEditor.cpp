@@ -299,8 +299,13 @@ void KVLAudioProcessorEditor::buildControls()
     rootLayer.addAndMakeVisible (*bannerToolbar);
     rootLayer.addAndMakeVisible (bannerLayer);
 
-    // The last preset's name (an unknown uuid reads "None").
-    const auto lastName = presetController->getPresetName (presetController->getLastPresetUuid()).get();
+    // The last preset's name (an unknown uuid reads "None"). The record cannot name a selected
+    // preset without a uuid of its own: that one keeps its selection and shows its own name.
+    const auto selectedIndex = presetController->getSelectedPreset();
+    const bool selectedByPlace = selectedIndex && *selectedIndex < presetController->getPresets().size()
+                                 && ! hasOwnUuid (*presetController, *selectedIndex);
+    const auto lastName = selectedByPlace ? presetController->getPresets()[*selectedIndex].name
+                                          : presetController->getPresetName (presetController->getLastPresetUuid()).get();
 
     if (presetUIFactory().makePresetView)
         presetView = presetUIFactory().makePresetView (*this);
@@ -339,13 +344,16 @@ void KVLAudioProcessorEditor::buildControls()
 
     // Select the last preset again (without its values) and recompute the modified flag.
     const auto& presets = presetController->getPresets();
-    for (unsigned i = 0; i < presets.size(); ++i)
-        if (presets[i].name == lastName)
-        {
-            presetController->selectPreset (i, false, false);
-            presetController->updateModifiedState();
-            break;
-        }
+    if (selectedByPlace)
+        presetController->updateModifiedState();
+    else
+        for (unsigned i = 0; i < presets.size(); ++i)
+            if (presets[i].name == lastName)
+            {
+                presetController->selectPreset (i, false, false);
+                presetController->updateModifiedState();
+                break;
+            }
 
     taskButtons = std::make_shared<KVLTaskButtons>();
     taskButtons->setBounds (484, 0, 62, 398);
@@ -931,17 +939,99 @@ void KVLAudioProcessorEditor::filesDropped (const StringArray& files, int x, int
 // ---------------------------------------------------------------------------
 // Actions
 
+bool hasOwnUuid (const KVLPresetController& controller, unsigned index)
+{
+    const auto& presets = controller.getPresets();
+    if (index >= presets.size() || presets[index].uuid.isEmpty())
+        return false;
+    const auto& uuid = presets[index].uuid;
+    return std::count_if (presets.begin(), presets.end(), [&uuid] (const KVLPreset& p) { return p.uuid == uuid; }) == 1;
+}
+
+String selectedPresetName (const KVLPresetController& controller)
+{
+    const auto selected = controller.getSelectedPreset();
+    if (selected && *selected < controller.getPresets().size())
+        return controller.getPresets()[*selected].name;
+    return controller.getLastPresetName();
+}
+
 bool restoreLastPreset (KVLPresetController& controller)
 {
+    // The record cannot name a preset without a uuid of its own (selecting one records nothing,
+    // or a uuid that finds the first preset having it): that one is applied by its place.
+    const auto selected = controller.getSelectedPreset();
+    if (selected && *selected < controller.getPresets().size() && ! hasOwnUuid (controller, *selected))
+        return controller.selectPreset (*selected, true, true);
     const String uuid = controller.getLastPresetUuid();
     if (! controller.findPresetIndex (uuid))
         return false;
     return controller.selectPresetByUuid (uuid.toStdString());
 }
 
+void KVLAudioProcessorEditor::reportFailure (KVLAudioProcessorEditor* editor, const char* failure,
+                                             const char* errorText) noexcept
+{
+    if (editor == nullptr)
+        return;
+    try
+    {
+        String text (failure);
+        if (errorText != nullptr && *errorText != 0)
+            text << ": " << String::fromUTF8 (errorText);
+        else
+            text << ".";
+        editor->tellUser (text);
+    }
+    catch (...)
+    {
+        // Nothing more can be said (memory ran out building the text).
+    }
+}
+
+void KVLAudioProcessorEditor::tellUser (const String& text) noexcept
+{
+    try
+    {
+        auto* browser = dynamic_cast<KVLPresetView*> (presetView.get());
+        if (browser == nullptr)
+            return;
+        if (modalState.load() != ModalPresetBrowser)
+        {
+            setModalState (ModalPresetBrowser, true, ModalSettings {});
+            mainToolbar->item (KVTaskButtonId::presets).setState (1, false);
+        }
+        // Shown last: showing the browser clears its message line.
+        browser->showMessage (text);
+    }
+    catch (...)
+    {
+        // The browser itself failed: nowhere is left to say it.
+    }
+}
+
 void KVLAudioProcessorEditor::handleToolbarItem (KVTaskButtonId id, unsigned state)
 {
-    runGuarded ("Toolbar item", [&] { runToolbarItem (id, state); });
+    const char* failure = "The toolbar action could not be carried out";
+    switch (id)
+    {
+        case KVTaskButtonId::undo: failure = "The change could not be undone"; break;
+        case KVTaskButtonId::redo: failure = "The change could not be redone"; break;
+        case KVTaskButtonId::previousPreset:
+        case KVTaskButtonId::nextPreset: failure = "The preset could not be applied"; break;
+        case KVTaskButtonId::presets:
+            failure = state == 1 ? "The preset browser could not be opened" : "The preset browser could not be closed";
+            break;
+        case KVTaskButtonId::toggleA:
+        case KVTaskButtonId::toggleB:
+        case KVTaskButtonId::abArrow: failure = "The A/B comparison could not be switched"; break;
+        case KVTaskButtonId::zoomIn:
+        case KVTaskButtonId::zoomOut: failure = "The window size could not be changed"; break;
+        case KVTaskButtonId::settingsURL:
+        case KVTaskButtonId::getCurrentSettings: failure = "The preset link could not be opened"; break;
+        default: break;
+    }
+    runGuarded (this, failure, [&] { runToolbarItem (id, state); });
 }
 
 void KVLAudioProcessorEditor::runToolbarItem (KVTaskButtonId id, unsigned state)
@@ -983,7 +1073,8 @@ void KVLAudioProcessorEditor::runToolbarItem (KVTaskButtonId id, unsigned state)
 
 void KVLAudioProcessorEditor::handleToolbarOptionClick (KVTaskButtonId id)
 {
-    runGuarded ("Toolbar Option-click", [&] {
+    const bool zoomItem = id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut;
+    runGuarded (this, zoomItem ? "The window size could not be changed" : "The preset could not be applied", [&] {
         if (id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut)
             setWindowScalePercent (100.0f);
         else if (id == KVTaskButtonId::presets)
@@ -993,7 +1084,8 @@ void KVLAudioProcessorEditor::handleToolbarOptionClick (KVTaskButtonId id)
 
 void KVLAudioProcessorEditor::handleToolbarCommandClick (KVTaskButtonId id)
 {
-    runGuarded ("Toolbar Command-click", [&] {
+    const bool zoomItem = id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut;
+    runGuarded (this, zoomItem ? "The window size could not be changed" : "The preset link could not be copied", [&] {
         if (id == KVTaskButtonId::zoomIn)
             setWindowScalePercent (200.0f);
         else if (id == KVTaskButtonId::zoomOut)
@@ -1005,7 +1097,11 @@ void KVLAudioProcessorEditor::handleToolbarCommandClick (KVTaskButtonId id)
 
 void KVLAudioProcessorEditor::handleTaskButton (KVTaskButtonId id, unsigned state)
 {
-    runGuarded ("Task button", [&] {
+    const char* failure = id == KVTaskButtonId::advancedControls
+                              ? (state != 0 ? "The advanced controls could not be shown"
+                                            : "The advanced controls could not be hidden")
+                              : "The menu could not be opened";
+    runGuarded (this, failure, [&] {
         if (id == KVTaskButtonId::advancedControls)
             setAdvancedPaneOpen (state != 0, false);
         else

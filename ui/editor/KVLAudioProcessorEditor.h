@@ -37,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -171,21 +172,33 @@ public:
     // The toolbar, task-column and menu handlers are message-thread entries (JUCE catches
     // nothing there, the host would die): each runs its action through runGuarded, which ends
     // any failure of the controller or its files there. The action is dropped and nothing
-    // changes (the controller changes nothing before it throws); the editor writes no log, and
-    // the places that can say why (the browser's message line, the forms' error line) catch
-    // their own failures first. `what` names the action for a debugger.
+    // changes (the controller changes nothing before it throws), and the user is told:
+    // `failure` says what could not be done ("The preset could not be applied"), the error's
+    // text follows, in the preset browser's message line (tellUser). editor may be null (a
+    // menu answered after the editor went): the failure is then only dropped. Never throws.
     template <typename Action>
-    static void runGuarded ([[maybe_unused]] const char* what, Action&& action)
+    static void runGuarded (KVLAudioProcessorEditor* editor, const char* failure, Action&& action) noexcept
     {
         try
         {
             action();
         }
+        catch (const std::exception& error)
+        {
+            reportFailure (editor, failure, error.what());
+        }
         catch (...)
         {
-            // Dropped on purpose, as said above.
+            reportFailure (editor, failure, nullptr);
         }
     }
+    // "<failure>: <errorText>" (or "<failure>." without a text) through tellUser; nothing when
+    // editor is null. Never throws.
+    static void reportFailure (KVLAudioProcessorEditor* editor, const char* failure, const char* errorText) noexcept;
+    // Shows text in the preset browser's message line, opening the browser first when it is not
+    // showing (a form showing goes onto the modal stack under it). Nothing when the browser is
+    // not the preset layer's own (a test's replacement). Never throws.
+    void tellUser (const String& text) noexcept;
     void handleToolbarItem (KVTaskButtonId id, unsigned state);
     void handleToolbarOptionClick (KVTaskButtonId id);
     void handleToolbarCommandClick (KVTaskButtonId id);
@@ -403,11 +416,19 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVLAudioProcessorEditor)
 };
 
-// Applies the last recorded preset again, as one undo step (the context menu's "Reset to …
-// Preset", the Option-click on the Presets item). False, and nothing changes, when no listed
-// preset carries the recorded uuid: a user preset without a uuid of its own was selected, or
-// no preset is listed at all (then the product identifier stands for the record).
+// Applies the selected preset again, as one undo step (the context menu's "Reset to …
+// Preset", the Option-click on the Presets item): a selected preset without a uuid of its own
+// (none in the file, or one another listed preset has too) by its place in the list, any other
+// through the recorded uuid. False, and nothing changes, when no listed preset carries the
+// recorded uuid and no such preset is selected (no preset is listed at all, and the product
+// identifier stands for the record), or when the preset is selected and not modified.
 bool restoreLastPreset (KVLPresetController& controller);
+// Whether the listed preset at index has a uuid no other listed preset has (what the preset
+// forms need to find it); false beyond the list.
+bool hasOwnUuid (const KVLPresetController& controller, unsigned index);
+// The name of the preset the main toolbar names: the selected preset's, else the recorded one's
+// ("" when neither is listed).
+String selectedPresetName (const KVLPresetController& controller);
 
 // Registers the editor with the processor (KVLAudioProcessor::setEditorHooks). The plug-in
 // calls it before it creates a processor; idempotent.

@@ -10,6 +10,7 @@
 #include "ui/editor/KVLAudioProcessorEditor.h"
 
 #include "framework/KVLPresetController.h"
+#include "framework/KVLUnitText.h"
 #include "product/DVNParamValues.h"
 #include "product/ProductIdentity.h"
 #include "product/ProductLayout.h"
@@ -115,7 +116,8 @@ std::pair<PopupMenu, KVLAudioProcessorEditor::PopupInfo> KVLAudioProcessorEditor
         state.target = t;
     }
 
-    state.presetName = presetController->getLastPresetName();
+    // The preset the main toolbar names (a preset without a uuid records none).
+    state.presetName = selectedPresetName (*presetController);
     state.presetModified = presetController->isModified();
     const auto selected = presetController->getSelectedPreset();
     const auto& presets = presetController->getPresets();
@@ -171,9 +173,32 @@ void KVLAudioProcessorEditor::showMenuAsync (Point<int> position, const PopupMen
 // ---------------------------------------------------------------------------
 // The result handler
 
+namespace
+{
+// What the user is told could not be done when a menu item fails.
+const char* menuItemFailure (int result) noexcept
+{
+    switch (menus::decodeItemId (result).first)
+    {
+        case KVLContextMenu::kCopyLink: return "The preset link could not be copied";
+        case KVLContextMenu::kPasteLink: return "The preset link could not be pasted";
+        case KVLContextMenu::kResetAll: return "The defaults could not be applied";
+        case KVLContextMenu::kResetToPreset: return "The preset could not be applied";
+        case KVLContextMenu::kCreatePreset:
+        case KVLContextMenu::kUpdatePreset: return "The preset form could not be opened";
+        case KVLContextMenu::kFactoryReset: return "The factory default could not be applied";
+        case KVLContextMenu::kLockToggle: return "The parameter lock could not be changed";
+        case KVLContextMenu::kShowInManual:
+        case KVLContextMenu::kReadManual: return "The manual could not be opened";
+        case KVLContextMenu::kMidiLearnToggle: return "MIDI learn could not be switched";
+        default: return "The setting could not be changed";
+    }
+}
+} // namespace
+
 void KVLAudioProcessorEditor::handleMenuResult (int result, KVLAudioProcessorEditor* editor, PopupInfo info)
 {
-    runGuarded ("Menu item", [&] { runMenuResult (result, editor, info); });
+    runGuarded (editor, menuItemFailure (result), [&] { runMenuResult (result, editor, info); });
 }
 
 void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor* editor, const PopupInfo& info)
@@ -238,8 +263,24 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
             break;
         case KVLContextMenu::kUpdatePreset:
         {
+            // The form finds its preset by uuid: a selected preset without one of its own cannot
+            // be named to it (the browser refuses it the same way).
+            const auto& controller = *e.presetController;
+            const auto selected = controller.getSelectedPreset();
+            String uuid = controller.getLastPresetUuid();
+            if (selected && *selected < controller.getPresets().size())
+            {
+                if (! hasOwnUuid (controller, *selected))
+                {
+                    e.tellUser (inCurlyQuotes (controller.getPresets()[*selected].name)
+                                + " has no identifier of its own in the preset file, so it cannot be changed "
+                                  "here. Save it as a new preset instead.");
+                    break;
+                }
+                uuid = controller.getPresets()[*selected].uuid;
+            }
             auto settings = KVLModalViewer::makeModalSettings (1);
-            settings.values[3] = var (e.presetController->getLastPresetUuid());
+            settings.values[3] = var (uuid);
             e.setModalState (ModalPresetForm, true, settings);
             break;
         }

@@ -49,10 +49,11 @@ void KVLAudioProcessorEditor::setModalState (int state, bool push, const ModalSe
         case ModalPresetForm:
         {
             // The browser's requests and the forms' own reach here from their input handlers: a
-            // form that cannot be made leaves the state as it was.
+            // form that cannot be made leaves the state as it was. The user is told in the
+            // browser unless a form is showing (telling would take its place and what was typed).
             std::shared_ptr<Component> form;
             bool made = false;
-            runGuarded ("Preset form", [&] {
+            runGuarded (modalState.load() == ModalPresetForm ? nullptr : this, "The preset form could not be opened", [&] {
                 if (presetUIFactory().makePresetForm)
                     form = presetUIFactory().makePresetForm (*this, settings);
                 else

@@ -18,6 +18,7 @@
 #include "ui/editor/KVLPresetLink.h"
 #include "ui/editor/KVLContextMenu.h"
 #include "ui/editor/KVLSettingsMenus.h"
+#include "ui/presets/KVLPresetView.h"
 #include "ui/toolkit/KVLPopupMenu.h"
 
 #include <cairo.h>
@@ -470,6 +471,256 @@ TEST_F (EditorMenus, PresetItemsAndResetAll)
     choose (-1);
     choose (itemId (26, 0)); // 26 names no action
     KVLAudioProcessorEditor::handleMenuResult (itemId (Ctx::kResetAll, 0), nullptr, {});
+}
+
+// ---------------------------------------------------------------------------
+// Presets the record cannot name, and failures the user is told about
+
+namespace
+{
+// A hand-written user file: a preset without "uuid", two that share one, one with its own.
+constexpr const char* kUserFileWithoutUuids = R"({"LM3X": {"sections": [{"section": "User", "presets": [
+    {"name": "No Identity", "note": "", "values": {"2": 3.5, "6": 44.0, "9": 70.0}},
+    {"name": "Twin A", "note": "", "uuid": "d0000000-0000-4000-8000-000000000001", "values": {"2": 1.5, "6": 10.0}},
+    {"name": "Twin B", "note": "", "uuid": "d0000000-0000-4000-8000-000000000001", "values": {"2": 8.0, "6": 90.0}},
+    {"name": "Has One", "note": "", "uuid": "c0000000-0000-4000-8000-000000000001", "values": {"2": 2.5}}]}]}})";
+
+const juce::String kCannotBeChanged = " has no identifier of its own in the preset file, so it cannot be changed here. "
+                                      "Save it as a new preset instead.";
+} // namespace
+
+struct EditorMenusWithoutUuids : EditorMenus
+{
+    void SetUp() override
+    {
+        EditorMenus::SetUp();
+        rig.home.writeUser (kUserFileWithoutUuids);
+        // The processor reads the files when it is made.
+        rig.close();
+        rig.processor = std::make_unique<KVLAudioProcessor>();
+        rig.processor->prepareToPlay (48000.0, 512);
+    }
+    juce::KVLPresetController& controller() { return *rig.processor->presetController; }
+    unsigned indexOf (const juce::String& name)
+    {
+        const auto& presets = controller().getPresets();
+        for (unsigned i = 0; i < presets.size(); ++i)
+            if (presets[i].name == name)
+                return i;
+        ADD_FAILURE() << "no preset " << name;
+        return 0;
+    }
+    // The preset selected as the browser does, then Speed and Amount moved away from it.
+    void selectAndModify (const juce::String& name)
+    {
+        ASSERT_TRUE (controller().selectPreset (indexOf (name), true, true) || controller().getSelectedPreset() == indexOf (name));
+        setPlain (kSpeed, 6.0f);
+        setPlain (kAmount, 55.0f);
+        controller().updateModifiedState();
+        ASSERT_TRUE (controller().isModified());
+    }
+    juce::KVLPresetView& browser() { return dynamic_cast<juce::KVLPresetView&> (*rig.editor->presetView); }
+};
+
+// The preset items name the preset the toolbar names and act on it; Reset (from the menu and
+// from the Option-click on Presets) applies its values again as one undo step, Update refuses
+// it in the browser and leaves the file as it was.
+TEST_F (EditorMenusWithoutUuids, PresetItemsNameAndActOnTheSelectedPreset)
+{
+    auto& e = open();
+    const struct
+    {
+        const char* preset;
+        float speed, amount;
+        bool updatable;
+    } rows[] = { { "No Identity", 3.5f, 44.0f, false }, { "Twin B", 8.0f, 90.0f, false }, { "Has One", 2.5f, 55.0f, true } };
+    const struct
+    {
+        const char* how;
+        std::function<void()> reset;
+    } resets[] = { { "menu", [&] { choose (itemId (Ctx::kResetToPreset, 0)); } },
+                   { "Option-click", [&] { e.handleToolbarOptionClick (KVTaskButtonId::presets); } } };
+    for (const auto& row : rows)
+        for (const auto& reset : resets)
+        {
+            SCOPED_TRACE (juce::String (row.preset) + ", Reset by " + reset.how);
+            while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
+                e.popModalState();
+            selectAndModify (row.preset);
+            ASSERT_EQ (e.mainToolbar->getShownName(), row.preset);
+
+            const auto entries = menuEntriesOf (e.buildContextMenu ({ 2, 2 }, nullptr).first);
+            choose (0);
+            const auto quoted = juce::inCurlyQuotes (row.preset);
+            const auto* resetItem = findEntry (entries, "Reset to " + quoted + " Preset");
+            const auto* updateItem = findEntry (entries, "Update " + quoted + " Preset");
+            ASSERT_NE (resetItem, nullptr);
+            ASSERT_NE (updateItem, nullptr);
+            EXPECT_TRUE (resetItem->enabled);
+            EXPECT_TRUE (updateItem->enabled);
+
+            // Reset: the preset's values, one undo step that brings the changes back.
+            const auto steps = rig.processor->undoManager.getNumSteps();
+            reset.reset();
+            EXPECT_FLOAT_EQ (plain (kSpeed), row.speed);
+            EXPECT_FLOAT_EQ (plain (kAmount), row.amount);
+            EXPECT_FALSE (controller().isModified());
+            EXPECT_EQ (controller().getSelectedPreset(), indexOf (row.preset));
+            EXPECT_EQ (rig.processor->undoManager.getNumSteps(), steps + 1);
+            rig.processor->undoManager.undo();
+            EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f);
+            EXPECT_FLOAT_EQ (plain (kAmount), 55.0f);
+            rig.processor->undoManager.redo();
+            EXPECT_FLOAT_EQ (plain (kSpeed), row.speed);
+
+            // Update: a preset the form could not find is refused where the user sees it.
+            selectAndModify (row.preset);
+            const auto fileBefore = rig.home.userText();
+            choose (itemId (Ctx::kUpdatePreset, 0));
+            if (row.updatable)
+            {
+                EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetForm);
+                EXPECT_EQ (e.modalSettings.values.at (3).toString(), controller().getPresets()[indexOf (row.preset)].uuid);
+            }
+            else
+            {
+                EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetBrowser);
+                EXPECT_TRUE (browser().isVisible());
+                EXPECT_EQ (browser().getMessage(), quoted + kCannotBeChanged);
+                EXPECT_EQ (e.mainToolbar->item (KVTaskButtonId::presets).getState(), 1u) << "one click must close it";
+                EXPECT_EQ (e.modalViewer->getCurrentModal(), nullptr);
+            }
+            EXPECT_EQ (rig.home.userText(), fileBefore);
+            EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f) << "Update changed the parameters";
+        }
+
+    // The editor opened again over such a selection (opening reads the files again): the menu
+    // names what the toolbar names, the selected preset.
+    for (const char* name : { "No Identity", "Twin B" })
+    {
+        SCOPED_TRACE (juce::String ("reopened over ") + name);
+        rig.close();
+        selectAndModify (name);
+        auto& reopened = open();
+        const auto selected = controller().getSelectedPreset();
+        ASSERT_TRUE (selected.has_value());
+        const auto shown = reopened.mainToolbar->getShownName();
+        EXPECT_EQ (shown, controller().getPresets()[*selected].name);
+        const auto entries = menuEntriesOf (reopened.buildContextMenu ({ 2, 2 }, nullptr).first);
+        choose (0);
+        EXPECT_NE (findEntry (entries, "Reset to " + juce::inCurlyQuotes (shown) + " Preset"), nullptr);
+    }
+}
+
+// Reset with nothing to reset to changes nothing and says so by false; a preset without a uuid
+// of its own is applied again by its place in the list.
+TEST_F (EditorMenusWithoutUuids, RestoreLastPresetActsOnTheSelectedPresetOrNothing)
+{
+    auto& undo = rig.processor->undoManager;
+    const auto expectNothingChanges = [&] (const char* when) {
+        SCOPED_TRACE (when);
+        setPlain (kSpeed, 6.0f);
+        controller().updateModifiedState();
+        const auto steps = undo.getNumSteps();
+        const auto selected = controller().getSelectedPreset();
+        bool restored = true;
+        EXPECT_NO_THROW (restored = juce::restoreLastPreset (controller()));
+        EXPECT_FALSE (restored);
+        EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f);
+        EXPECT_EQ (undo.getNumSteps(), steps);
+        EXPECT_EQ (controller().getSelectedPreset(), selected);
+    };
+
+    // Nothing recorded that a listed preset has, and the selected preset has a uuid of its own.
+    selectAndModify ("Has One");
+    rig.processor->pluginState.setLastPresetRecorded ("e0000000-0000-4000-8000-00000000dead");
+    expectNothingChanges ("recorded uuid names no preset");
+    rig.processor->pluginState.setLastPresetRecorded ({});
+    expectNothingChanges ("nothing recorded");
+
+    // Selected, not modified: nothing to do.
+    ASSERT_TRUE (controller().selectPreset (indexOf ("No Identity"), true, true));
+    EXPECT_FALSE (juce::restoreLastPreset (controller()));
+
+    // A preset without a uuid, and the second of two sharing one (the record would find the first).
+    for (const auto& [name, speed] : { std::pair<const char*, float> { "No Identity", 3.5f }, { "Twin B", 8.0f } })
+    {
+        SCOPED_TRACE (name);
+        selectAndModify (name);
+        const auto steps = undo.getNumSteps();
+        EXPECT_TRUE (juce::restoreLastPreset (controller()));
+        EXPECT_FLOAT_EQ (plain (kSpeed), speed);
+        EXPECT_EQ (undo.getNumSteps(), steps + 1);
+        EXPECT_EQ (controller().getSelectedPreset(), indexOf (name));
+    }
+
+    // No preset at all (the factory file missing, no user file).
+    rig.home.userFile().deleteFile();
+    rig.home.factoryFile().deleteFile();
+    rig.processor = std::make_unique<KVLAudioProcessor>();
+    ASSERT_TRUE (controller().getPresets().empty());
+    expectNothingChanges ("no preset at all");
+}
+
+// A failure under a menu or toolbar action escapes nothing and is told in the browser's message
+// line, the browser opened for it when it was not showing.
+TEST_F (EditorMenusWithoutUuids, AFailingActionIsToldInTheBrowser)
+{
+    auto& e = open();
+    // The controller failing while it selects (as it does when its files fail under it).
+    struct Failing : KVLSignals::Trackable
+    {
+        bool armed = false;
+        void fail (unsigned)
+        {
+            if (armed)
+                throw juce::KVLPresetFileError ("the user preset file is locked by another program");
+        }
+    } failing;
+    controller().presetSelected.connect (&failing, &Failing::fail);
+
+    const juce::String error = "the user preset file is locked by another program";
+    const struct
+    {
+        const char* action;
+        std::function<void()> run;
+        juce::String told;
+    } rows[] = {
+        { "menu: Reset to Preset", [&] { choose (itemId (Ctx::kResetToPreset, 0)); }, "The preset could not be applied: " + error },
+        { "menu: Reset All", [&] { choose (itemId (Ctx::kResetAll, 0)); }, "The defaults could not be applied: " + error },
+        { "toolbar: next preset", [&] { e.handleToolbarItem (KVTaskButtonId::nextPreset, 1); },
+          "The preset could not be applied: " + error },
+        { "toolbar: Option-click on Presets", [&] { e.handleToolbarOptionClick (KVTaskButtonId::presets); },
+          "The preset could not be applied: " + error },
+    };
+    for (const bool browserShowing : { false, true })
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (row.action) + (browserShowing ? ", browser showing" : ", browser closed"));
+            failing.armed = false;
+            while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
+                e.popModalState();
+            // (Showing the browser reads the files again: the preset is selected after that.)
+            if (browserShowing)
+                e.handleToolbarItem (KVTaskButtonId::presets, 1);
+            selectAndModify ("Has One");
+            const auto stack = e.getModalStackSize();
+            failing.armed = true;
+            EXPECT_NO_THROW (row.run());
+            failing.armed = false;
+            EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetBrowser);
+            EXPECT_TRUE (browser().isVisible());
+            EXPECT_EQ (browser().getMessage(), row.told);
+            EXPECT_EQ (e.getModalStackSize(), browserShowing ? stack : stack + 1);
+            if (! browserShowing)
+            {
+                EXPECT_EQ (e.mainToolbar->item (KVTaskButtonId::presets).getState(), 1u) << "one click must close it";
+            }
+        }
+    // The browser's close button (the toolbar's Presets) closes what telling opened.
+    while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
+        e.popModalState();
+    EXPECT_EQ (e.mainToolbar->item (KVTaskButtonId::presets).getState(), 0u);
 }
 
 TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)

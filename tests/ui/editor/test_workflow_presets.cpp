@@ -14,6 +14,7 @@
 #include "product/DVNParamValues.h"
 #include "ui/editor/KVLContextMenu.h"
 #include "ui/editor/KVLPresetLink.h"
+#include "ui/editor/KVLSettingsMenus.h"
 #include "ui/presets/KVLPresetView.h"
 #include "ui/toolkit/KVLPopupMenu.h"
 
@@ -409,8 +410,10 @@ namespace
 {
 // Drives every context-menu item and every browser action of the open editor, each one from
 // the scenario (the selection and a modified parameter) set up anew: menu items such as "Reset
-// All" select another preset. After each one nothing may have thrown.
-void exerciseEveryAction (PresetWorkflow& t, const std::function<void()>& scenario)
+// All" select another preset. After each one nothing may have thrown. restored: the values the
+// Option-click on Presets leaves, from the values before it.
+void exerciseEveryAction (PresetWorkflow& t, const std::function<void()>& scenario,
+                          const std::function<Plain (Plain)>& restored)
 {
     auto& e = t.editor();
     const auto backToControls = [&] {
@@ -423,7 +426,7 @@ void exerciseEveryAction (PresetWorkflow& t, const std::function<void()>& scenar
         t.rig.pump (20);
     };
 
-    // Option-click on the Presets button: restores the recorded preset, when there is one.
+    // Option-click on the Presets button: applies the selected preset again, when there is one.
     {
         SCOPED_TRACE ("Option-click on Presets");
         scenario();
@@ -431,7 +434,7 @@ void exerciseEveryAction (PresetWorkflow& t, const std::function<void()>& scenar
         EXPECT_NO_THROW (t.altClick (e.mainToolbar->item (KVTaskButtonId::presets)));
         t.rig.pump (20);
         EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalNone) << "taken for a plain click";
-        t.expectParameters (before, "by an Option-click with nothing to restore");
+        t.expectParameters (restored (before), "by an Option-click");
         backToControls();
     }
 
@@ -571,7 +574,11 @@ TEST_F (PresetWorkflow, EveryActionWithAPresetWithoutUuidSelectedThrowsNothingAn
         EXPECT_TRUE (controller().isModified());
         EXPECT_EQ (controller().getLastPresetName(), "");
     };
-    exerciseEveryAction (*this, scenario);
+    // The Option-click applies the selected preset's values again (it has only a few).
+    exerciseEveryAction (*this, scenario, [] (Plain p) {
+        p[kSpeed] = 3.5f;
+        return p;
+    });
     expectNothingLost (before, rig.home.userDocument());
 }
 
@@ -584,7 +591,8 @@ TEST_F (PresetWorkflow, EveryActionWithNoPresetsAtAllThrowsNothingAndLosesNothin
     open();
     ToneThread tone (*rig.processor);
 
-    exerciseEveryAction (*this, [&] { setPlain (kSpeed, plains()[kSpeed] == 6.0f ? 6.5f : 6.0f); });
+    exerciseEveryAction (*this, [&] { setPlain (kSpeed, plains()[kSpeed] == 6.0f ? 6.5f : 6.0f); },
+                         [] (Plain p) { return p; });
     // Nothing was there to lose; the only file written is a preset the user saved on purpose
     // (none here: every form was left unsubmitted) or a default preset mark.
     if (rig.home.userFile().existsAsFile())
@@ -611,11 +619,27 @@ TEST_F (PresetWorkflow, AFormThatCannotBeMadeLeavesTheBrowserShowing)
     } reset;
 
     auto& e = open();
+    const juce::String told = "The preset form could not be opened: Cannot read the preset file";
     openBrowser();
     EXPECT_NO_THROW (press (juce::KeyPress ('n', {}, 'n')));
+    EXPECT_EQ (browser().getMessage(), told);
     EXPECT_NO_THROW (click (browser().getIconButton (0)));
     EXPECT_EQ (asked, 2);
     EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetBrowser);
     EXPECT_TRUE (browser().isVisible());
     EXPECT_EQ (e.getModalStackSize(), 1u);
+    EXPECT_EQ (browser().getMessage(), told);
+
+    // Asked for from the context menu, with the browser closed: the browser opens to say it.
+    click (browser().getIconButton (2));
+    ASSERT_TRUE (waitFor ([&] { return e.getModalState() == KVLAudioProcessorEditor::ModalNone; }));
+    EXPECT_NO_THROW (KVLAudioProcessorEditor::handleMenuResult (
+        juce::KVLSettingsMenus::itemId (juce::KVLContextMenu::kCreatePreset, 0), &e, {}));
+    EXPECT_EQ (asked, 3);
+    EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetBrowser);
+    EXPECT_TRUE (browser().isVisible());
+    EXPECT_EQ (browser().getMessage(), told);
+    click (e.mainToolbar->item (KVTaskButtonId::presets));
+    EXPECT_TRUE (waitFor ([&] { return e.getModalState() == KVLAudioProcessorEditor::ModalNone; }))
+        << "one click on Presets closes the browser telling opened";
 }
