@@ -303,7 +303,7 @@ void KVLAudioProcessorEditor::buildControls()
     // preset without a uuid of its own: that one keeps its selection and shows its own name.
     const auto selectedIndex = presetController->getSelectedPreset();
     const bool selectedByPlace = selectedIndex && *selectedIndex < presetController->getPresets().size()
-                                 && ! hasOwnUuid (*presetController, *selectedIndex);
+                                 && ! presetController->hasUuidOfItsOwn (*selectedIndex);
     const auto lastName = selectedByPlace ? presetController->getPresets()[*selectedIndex].name
                                           : presetController->getPresetName (presetController->getLastPresetUuid()).get();
 
@@ -939,15 +939,6 @@ void KVLAudioProcessorEditor::filesDropped (const StringArray& files, int x, int
 // ---------------------------------------------------------------------------
 // Actions
 
-bool hasOwnUuid (const KVLPresetController& controller, unsigned index)
-{
-    const auto& presets = controller.getPresets();
-    if (index >= presets.size() || presets[index].uuid.isEmpty())
-        return false;
-    const auto& uuid = presets[index].uuid;
-    return std::count_if (presets.begin(), presets.end(), [&uuid] (const KVLPreset& p) { return p.uuid == uuid; }) == 1;
-}
-
 String selectedPresetName (const KVLPresetController& controller)
 {
     const auto selected = controller.getSelectedPreset();
@@ -961,7 +952,7 @@ bool restoreLastPreset (KVLPresetController& controller)
     // The record cannot name a preset without a uuid of its own (selecting one records nothing,
     // or a uuid that finds the first preset having it): that one is applied by its place.
     const auto selected = controller.getSelectedPreset();
-    if (selected && *selected < controller.getPresets().size() && ! hasOwnUuid (controller, *selected))
+    if (selected && *selected < controller.getPresets().size() && ! controller.hasUuidOfItsOwn (*selected))
         return controller.selectPreset (*selected, true, true);
     const String uuid = controller.getLastPresetUuid();
     if (! controller.findPresetIndex (uuid))

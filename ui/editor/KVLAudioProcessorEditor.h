@@ -423,9 +423,6 @@ private:
 // recorded uuid and no such preset is selected (no preset is listed at all, and the product
 // identifier stands for the record), or when the preset is selected and not modified.
 bool restoreLastPreset (KVLPresetController& controller);
-// Whether the listed preset at index has a uuid no other listed preset has (what the preset
-// forms need to find it); false beyond the list.
-bool hasOwnUuid (const KVLPresetController& controller, unsigned index);
 // The name of the preset the main toolbar names: the selected preset's, else the recorded one's
 // ("" when neither is listed).
 String selectedPresetName (const KVLPresetController& controller);

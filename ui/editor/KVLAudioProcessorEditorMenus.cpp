@@ -270,7 +270,7 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
             String uuid = controller.getLastPresetUuid();
             if (selected && *selected < controller.getPresets().size())
             {
-                if (! hasOwnUuid (controller, *selected))
+                if (! controller.hasUuidOfItsOwn (*selected))
                 {
                     e.tellUser (inCurlyQuotes (controller.getPresets()[*selected].name)
                                 + " has no identifier of its own in the preset file, so it cannot be changed "
