@@ -177,18 +177,24 @@ public:
         // The walk holds a reference on the link it stands on, so neither it
         // nor (through the unlinked links' hold on their next) the link it
         // moves on to can be freed under it.
-        Link* link = head->next;
-        link->incref();
-        while (link != head)
+        // The hold is let go however the walk ends: a slot that throws leaves
+        // the emission (the later slots are not called) without keeping its
+        // link, and the slot with it, alive for good.
+        struct Hold
         {
-            if (link->linked && link->slot)
-                CollectorInvocation<Collector, void (Args...)>::invoke (link->slot, args...);
-            Link* following = link->next;
+            Link* link;
+            ~Hold() { Link::decref (link); }
+        } hold { head->next };
+        hold.link->incref();
+        while (hold.link != head)
+        {
+            if (hold.link->linked && hold.link->slot)
+                CollectorInvocation<Collector, void (Args...)>::invoke (hold.link->slot, args...);
+            Link* following = hold.link->next;
             following->incref();
-            Link::decref (link);
-            link = following;
+            Link::decref (hold.link);
+            hold.link = following;
         }
-        Link::decref (head);
     }
 
 protected:

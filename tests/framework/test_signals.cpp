@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -232,4 +233,33 @@ TEST (Signals, ValueArgumentsAreCopiedPerSlotReferencesShared)
     EXPECT_EQ (a.seen[0], &text);
     EXPECT_EQ (b.seen[0], &text);
 }
+// A slot that throws ends the emission (the later slots are not called) and
+// the exception reaches the emitter; the thrower's link, and the slot with
+// what it holds, are still released when the connection ends.
+TEST (Signals, ASlotThatThrowsLeavesNothingBehind)
+{
+    struct Thrower : KVLSignals::Trackable
+    {
+        void fail (std::shared_ptr<int>, int) { throw std::runtime_error ("slot failed"); }
+    };
+    Log log;
+    auto held = std::make_shared<int> (1);
+    const std::weak_ptr<int> watch = held;
+    {
+        KVLSignals::Signal<void (int)> signal;
+        Receiver later (log, "later");
+        {
+            Thrower thrower;
+            signal.connect (&thrower, &Thrower::fail, std::move (held), std::placeholders::_1);
+            signal.connect (&later, &Receiver::withInt);
+            EXPECT_THROW (signal.emit (1), std::runtime_error);
+            EXPECT_TRUE (log.empty());
+            EXPECT_THROW (signal.emit (2), std::runtime_error);
+        }
+        EXPECT_TRUE (watch.expired()) << "the throwing slot outlived its receiver";
+        signal.emit (3);
+        EXPECT_EQ (log, (Log { "later:3" }));
+    }
+}
+
 } // namespace

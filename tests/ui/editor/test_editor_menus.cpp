@@ -616,18 +616,19 @@ TEST_F (EditorMenusWithoutUuids, PresetItemsNameAndActOnTheSelectedPreset)
 // of its own is applied again by its place in the list.
 TEST_F (EditorMenusWithoutUuids, RestoreLastPresetActsOnTheSelectedPresetOrNothing)
 {
-    auto& undo = rig.processor->undoManager;
+    // The processor is made anew below: ask the rig for its undo history each time.
+    const auto undoSteps = [this] { return rig.processor->undoManager.getNumSteps(); };
     const auto expectNothingChanges = [&] (const char* when) {
         SCOPED_TRACE (when);
         setPlain (kSpeed, 6.0f);
         controller().updateModifiedState();
-        const auto steps = undo.getNumSteps();
+        const auto steps = undoSteps();
         const auto selected = controller().getSelectedPreset();
         bool restored = true;
         EXPECT_NO_THROW (restored = juce::restoreLastPreset (controller()));
         EXPECT_FALSE (restored);
         EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f);
-        EXPECT_EQ (undo.getNumSteps(), steps);
+        EXPECT_EQ (undoSteps(), steps);
         EXPECT_EQ (controller().getSelectedPreset(), selected);
     };
 
@@ -647,10 +648,10 @@ TEST_F (EditorMenusWithoutUuids, RestoreLastPresetActsOnTheSelectedPresetOrNothi
     {
         SCOPED_TRACE (name);
         selectAndModify (name);
-        const auto steps = undo.getNumSteps();
+        const auto steps = undoSteps();
         EXPECT_TRUE (juce::restoreLastPreset (controller()));
         EXPECT_FLOAT_EQ (plain (kSpeed), speed);
-        EXPECT_EQ (undo.getNumSteps(), steps + 1);
+        EXPECT_EQ (undoSteps(), steps + 1);
         EXPECT_EQ (controller().getSelectedPreset(), indexOf (name));
     }
 
