@@ -13,7 +13,8 @@
 //
 // No locks and plain reference counts: each signal and its receivers must be
 // used by one thread at a time. A slot must not destroy the signal that calls
-// it. Emission allocates nothing.
+// it. Emission allocates nothing. A slot that throws ends the emission: the
+// later slots are not called and the exception reaches the emitter.
 
 #include <cstdint>
 #include <functional>
