@@ -19,6 +19,7 @@
 #include "ui/editor/KVLDiagnosticPopup.h"
 #include "ui/editor/KVLPresetLink.h"
 #include "ui/editor/KVLSettingsMenus.h"
+#include "ui/presets/KVLPresetShared.h"
 #include "ui/toolkit/KVLLabelledComponents.h"
 #include "ui/toolkit/KVLTextEditor.h"
 
@@ -272,9 +273,8 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
             {
                 if (! controller.hasUuidOfItsOwn (*selected))
                 {
-                    e.tellUser (inCurlyQuotes (controller.getPresets()[*selected].name)
-                                + " has no identifier of its own in the preset file, so it cannot be changed "
-                                  "here. Save it as a new preset instead.");
+                    e.tellUser (withoutIdentityText (controller.getPresets()[*selected].name, "changed",
+                                                     " Save it as a new preset instead."));
                     break;
                 }
                 uuid = controller.getPresets()[*selected].uuid;

@@ -48,9 +48,7 @@ struct Refusal
 // shared uuid would make the form act on another preset, or on none and close as if done.
 std::string noIdentityMessage (const String& name, const Refusal& r)
 {
-    return (inCurlyQuotes (name) + " has no identifier of its own in the preset file, so it cannot be " + r.verb
-            + " here." + r.advice)
-        .toStdString();
+    return withoutIdentityText (name, r.verb, r.advice).toStdString();
 }
 
 // Why the form cannot act on the preset its request names; empty when it can (a user preset

@@ -4,6 +4,7 @@
 // selected preset a form request without a recorded uuid stands for.
 
 #include "framework/KVLPresetController.h"
+#include "framework/KVLUnitText.h"
 #include "product/ProductIdentity.h"
 
 #include <cstdint>
@@ -17,6 +18,15 @@ inline bool isUserPreset (const KVLPresetController& controller, unsigned index)
 {
     const auto& presets = controller.getPresets();
     return index < presets.size() && presets[index].source == User;
+}
+
+// Why a preset without a uuid of its own cannot be acted on (the browser, the forms and the
+// editor's menu say it alike): `done` is what cannot be done ("changed", "deleted"), `advice`
+// what to do instead, empty or a sentence with a leading space.
+inline String withoutIdentityText (const String& name, const char* done, const char* advice)
+{
+    return inCurlyQuotes (name) + " has no identifier of its own in the preset file, so it cannot be " + done + " here."
+           + advice;
 }
 
 // The editor asks for a form with the recorded preset's uuid, which is the product's own uuid

@@ -361,8 +361,7 @@ void KVLPresetView::requestForm (int type, unsigned index)
     // preset without a uuid of its own would make them act on another preset too.
     if (! controller->hasUuidOfItsOwn (index))
     {
-        showMessage (inCurlyQuotes (preset.name) + " has no identifier of its own in the preset file, so it cannot be "
-                                            "changed here. Save it as a new preset instead.");
+        showMessage (withoutIdentityText (preset.name, "changed", " Save it as a new preset instead."));
         return;
     }
     auto settings = makeModalSettings (type);
