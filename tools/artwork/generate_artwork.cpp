@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -95,6 +96,9 @@ const SkRect kWindow = SkRect::MakeWH (876, 398);
 
 SkRect rectOf (const json& r) { return SkRect::MakeXYWH (r[0], r[1], r[2], r[3]); }
 
+// The closest letter spacing a text too wide for its place is set with before it is set smaller.
+constexpr float kTightTracking = 0.3f;
+
 // The width a text takes in a style, before any fitting.
 float textAdvance (const json& t, const std::string& text)
 {
@@ -118,9 +122,16 @@ SkPath textPath (const json& t, const std::string& text, const SkRect& box, bool
     const float tracking = currentLanguage == "ar" ? 0.0f : t.value ("tracking", 0.6f);
     const auto shaped = asemic() ? artwork::asemicPath (text, size * 1.1f)
                                  : artwork::textToPath (text, font, tracking, kind == 2 ? 700 : 400);
-    // "fit": a text wider than its box, or than "fitWidth" (a long translation), is set
-    // smaller until it fits.
+    // "fit": a text wider than its box, or than "fitWidth" (a long translation), is set smaller
+    // until it fits; one that would lose more than a tenth of its size first closes its letter
+    // spacing (down to kTightTracking).
     const float fitWidth = t.value ("fitWidth", box.width());
+    if (t.value ("fit", false) && shaped.advance * 0.9f > fitWidth && ! asemic() && tracking > kTightTracking)
+    {
+        json tighter = t;
+        tighter["tracking"] = std::max (kTightTracking, tracking - 0.15f);
+        return textPath (tighter, text, box, relative);
+    }
     if (t.value ("fit", false) && shaped.advance > fitWidth && size > 4.0f)
     {
         json smaller = t;
@@ -210,6 +221,16 @@ std::string translate (const std::string& english, const json* table)
     if (! table->contains (english))
         throw std::runtime_error ("translations." + currentLanguage + " has no text for \"" + english + "\"");
     return (*table)[english];
+}
+
+// A choice text may have a translation of its own for one control, under "<label>: <text>"
+// (the English label of the control): a small switch takes a shorter word than a menu.
+std::string translateChoice (const std::string& label, const std::string& english, const json* table)
+{
+    const std::string own = label + ": " + english;
+    if (table != nullptr && ! asemic() && ! label.empty() && table->contains (own))
+        return translate (own, table);
+    return translate (english, table);
 }
 
 json textElements (const json& style, const std::string& text, const SkRect& box, bool relative, const std::string& colourName)
@@ -411,6 +432,9 @@ void keepInside (json& element, const SkRect& area)
         p = { std::round ((p[0].get<float>() + dx) * 100.0f) / 100.0f, std::round ((p[1].get<float>() + dy) * 100.0f) / 100.0f };
 }
 
+// The size and letter spacing a row of labels shares (see fitLabelRows), by parameter index.
+std::map<int, std::pair<float, float>> rowStyles;
+
 json labelElements (const KVLParamSpec& record, const json& p, const json* table)
 {
     // Several texts (e.g. "DRY" and "WET" on either side of a dial): "parts" with their own boxes.
@@ -433,7 +457,9 @@ json labelElements (const KVLParamSpec& record, const json& p, const json* table
     // bounds, so a box that does not fit is refused: such a label belongs to the pane
     // ("drawnWith": "pane").
     const std::string key = p.contains ("text") ? "text" : "label";
-    const SkRect box = rectOf (p["box"]);
+    // "boxes": a box of its own for a language whose letters need more height than the usual
+    // box gives (and whose text is narrow enough to keep clear of what the box avoids).
+    const SkRect box = rectOf (p.contains ("boxes") && p["boxes"].contains (currentLanguage) ? p["boxes"][currentLanguage] : p["box"]);
     if (box.fLeft < 0 || box.fTop < 0 || box.fRight > record.bounds.getWidth() || box.fBottom > record.bounds.getHeight())
         throw std::runtime_error ("the label box of parameter " + std::to_string (record.index)
                                   + " lies outside its control: draw it with the pane");
@@ -443,6 +469,8 @@ json labelElements (const KVLParamSpec& record, const json& p, const json* table
     if (! style.contains ("tracking"))
         style["tracking"] = 0.9;
     style["fit"] = true;
+    if (const auto row = rowStyles.find (record.index); row != rowStyles.end())
+        style["size"] = row->second.first, style["tracking"] = row->second.second;
     // The text is set in the part of its box that lies inside its card (a label that reaches
     // the card's outline looks cut by it), and set smaller when its letters are taller than
     // that room (the tall glyphs of other scripts) or wider.
@@ -467,6 +495,74 @@ json labelElements (const KVLParamSpec& record, const json& p, const json* table
 }
 
 bool drawnWithPane (const json& p) { return p.value ("drawnWith", "control") == "pane"; }
+
+// Labels side by side in one card ("labelRows": lists of parameters, left to right, whose
+// labels are centred in their boxes) share one size and letter spacing, so that none is set
+// smaller alone: when a label of the row is wider than its place, or two neighbours come closer
+// than "labelGap" (where they would read as one label), the whole row first closes its letter
+// spacing, then is set smaller, until every label fits with its gaps.
+void fitLabelRows (const json* table)
+{
+    rowStyles.clear();
+    if (! description.contains ("labelRows"))
+        return;
+    const float gap = description.value ("labelGap", 6.0f);
+    for (const auto& row : description["labelRows"])
+    {
+        struct Place
+        {
+            int index;
+            json style;
+            std::string text;
+            SkRect room; // window coordinates
+        };
+        std::vector<Place> places;
+        for (const auto& i : row)
+        {
+            const auto& record = kParamSpecs.at (i.get<unsigned>());
+            const auto& p = description["params"][std::to_string (record.index)];
+            json style = p;
+            if (! style.contains ("kind"))
+                style["kind"] = 2;
+            if (! style.contains ("tracking"))
+                style["tracking"] = 0.9;
+            SkRect room = labelRoom (record, rectOf (p["box"]));
+            room.offset (record.bounds.getX(), record.bounds.getY());
+            places.push_back ({ record.index, style, translate (p["label"], table), room });
+        }
+        // Whether the row fits at a scale of its sizes and a letter spacing; a label may still be
+        // set up to 5 % smaller alone (as any text a little too wide for its box is).
+        const auto fits = [&places, gap] (float scale, float tracking, float alone)
+        {
+            float previousRight = -1.0e6f;
+            for (auto& place : places)
+            {
+                json style = place.style;
+                style["size"] = style.value ("size", 10.0f) * scale;
+                style["tracking"] = tracking;
+                const float advance = textAdvance (style, place.text);
+                const float width = std::min (advance, place.room.width()); // as fitted into its place
+                if (advance * alone > place.room.width() || place.room.centerX() - width / 2.0f - previousRight < gap)
+                    return false;
+                previousRight = place.room.centerX() + width / 2.0f;
+            }
+            return true;
+        };
+        const float nominalTracking = places.front().style.value ("tracking", 0.9f);
+        if (fits (1.0f, nominalTracking, 0.95f))
+            continue;
+        float scale = 1.0f, tracking = nominalTracking;
+        for (int step = 0; step < 200 && ! fits (scale, tracking, 1.0f); ++step)
+        {
+            if (tracking > kTightTracking && ! asemic())
+                tracking = std::max (kTightTracking, tracking - 0.15f);
+            else
+                scale *= 0.99f;
+        }
+        for (const auto& place : places)
+            rowStyles[place.index] = { place.style.value ("size", 10.0f) * scale, tracking };
+    }
+}
 
 // A parameter label that lies beside its control (outside the control's area) is part of its
 // pane's static artwork: the box is given relative to the control and placed in the window.
@@ -564,6 +660,7 @@ json buttonFaceElements (const json& style, const std::string& text, const SkRec
 void addLanguage (json& doc, const std::string& code, const json* table)
 {
     currentLanguage = code;
+    fitLabelRows (table);
     for (const char* key : { "clump-labels", "clump-labels-adv" })
     {
         json arr = json::array();
@@ -610,7 +707,8 @@ void addLanguage (json& doc, const std::string& code, const json* table)
             if (description.contains ("choiceFaces") && description["choiceFaces"].contains (it.key()))
                 face.update (description["choiceFaces"][it.key()].at (c));
             doc["param-string-translations"][it.key()][std::to_string (c)][code] =
-                textElements (face, translate ((*it)[c], table), rectOf (face["box"]), true, face.value ("colour", "ink"));
+                textElements (face, translateChoice (description["params"][it.key()].value ("label", ""), (*it)[c], table), rectOf (face["box"]),
+                              true, face.value ("colour", "ink"));
         }
     }
     json hs = description["hudStyle"];

@@ -7,6 +7,7 @@
 #include "GoldenCompare.h"
 
 #include "ArtworkPreview.h"
+#include "ArtworkText.h"
 
 #include "framework/KVLPresetController.h"
 #include "product/KVLLanguage.h"
@@ -15,6 +16,7 @@
 #include "product/ProductTables.h"
 #include "ui/toolkit/KVDrawingJSON.h"
 #include "ui/toolkit/KVLDrawingElement.h"
+#include "ui/toolkit/KVLFonts.h"
 #include "ui/toolkit/KVLLayoutComponent.h"
 
 #include <BinaryData.h>
@@ -79,6 +81,8 @@ TEST (Translations, EveryTextIsDrawnInItsLanguage)
 {
     std::ifstream in (lumeris::test::sourcePath ("tools/artwork/translations.json"));
     const auto tables = nlohmann::json::parse (in, nullptr, true, true);
+    std::ifstream description (lumeris::test::sourcePath ("tools/artwork/artwork.json"));
+    const auto artwork = nlohmann::json::parse (description, nullptr, true, true);
     const auto doc = withTranslations().forLanguage (KVLLanguage::French);
     const auto tagsOf = [] (const nlohmann::json* elements)
     {
@@ -124,9 +128,16 @@ TEST (Translations, EveryTextIsDrawnInItsLanguage)
         {
             if (text.empty())
                 continue;
+            // A choice may be translated for its control alone, under "<its label>: <text>".
+            std::string expected = table.value (text, "(no translation of " + text + ")");
+            if (place.rfind ("choice ", 0) == 0)
+            {
+                const auto index = place.substr (7, place.find ('/') - 7);
+                const std::string own = artwork["params"][index].value ("label", "") + ": " + text;
+                expected = table.value (own, expected);
+            }
             const auto found = drawn.find (place);
-            EXPECT_EQ (found != drawn.end() ? found->second : std::string(), table.value (text, "(no translation of " + text + ")"))
-                << code << ", " << place;
+            EXPECT_EQ (found != drawn.end() ? found->second : std::string(), expected) << code << ", " << place;
         }
     }
 }
@@ -215,13 +226,35 @@ SkRect controlArea (const KVLParamSpec& spec)
     return SkRect::MakeXYWH (spec.bounds.getX(), spec.bounds.getY(), spec.bounds.getWidth(), spec.bounds.getHeight());
 }
 
-// One label as drawn: its name, its outline in window coordinates and the area that clips it.
+// One label as drawn: its name, its outline in window coordinates, the area that clips it and
+// the text it shows (a label set on two lines is two of these, each with its line).
 struct Label
 {
     std::string name;
     SkPath path;
     SkRect area;
+    std::string text;
 };
+
+// The artwork's description and its translation tables (tools/artwork/): the texts of the
+// labels drawn with their pane, whose elements are tagged with their parameter.
+const nlohmann::json& artworkSource (const char* file)
+{
+    static std::map<std::string, nlohmann::json> files;
+    auto& j = files[file];
+    if (j.is_null())
+    {
+        std::ifstream in (lumeris::test::sourcePath (std::string ("tools/artwork/") + file));
+        j = nlohmann::json::parse (in, nullptr, true, true);
+    }
+    return j;
+}
+
+std::string paneLabelText (const std::string& tag, const char* code)
+{
+    const std::string english = artworkSource ("artwork.json")["params"][tag.substr (std::string ("parameter ").size())].value ("label", "");
+    return std::string (code) == "en" ? english : artworkSource ("translations.json")[code].value (english, english);
+}
 
 // Every label of a pane in one language: the layout component's group labels (among them the
 // labels drawn beside their controls, tagged with their parameter) and each control's label.
@@ -233,19 +266,61 @@ std::vector<Label> labelsOf (const nlohmann::json& doc, int pane, const char* co
         {
             const std::string tag = (*group)[i].is_object() ? (*group)[i].value ("tag", "") : "";
             const std::string name = tag.rfind ("parameter ", 0) == 0 ? tag : "group label " + std::to_string (i);
+            const std::string text = tag.rfind ("parameter ", 0) == 0 ? paneLabelText (tag, code) : tag;
             for (const auto& e : readDrawingElements (nlohmann::json::array ({ (*group)[i] }), "default", {}).elements)
-                labels.push_back ({ name, e.path, paneArea (pane) });
+                labels.push_back ({ name, e.path, paneArea (pane), text });
         }
     for (const auto& spec : kParamSpecs)
     {
         const auto index = std::to_string (spec.index);
         if (! shownInPane (spec, pane))
             continue;
-        if (const auto* own = drawingLookup (doc, { "param-labels", index.c_str(), code }))
-            for (const auto& e : readDrawingElements (*own, "default", {}).elements)
-                labels.push_back ({ "parameter " + index, e.path.makeOffset (spec.bounds.getX(), spec.bounds.getY()), controlArea (spec) });
+        if (const auto* own = drawingLookup (doc, { "param-labels", index.c_str(), code }); own != nullptr && own->is_array())
+            for (const auto& element : *own)
+                for (const auto& e : readDrawingElements (nlohmann::json::array ({ element }), "default", {}).elements)
+                    labels.push_back ({ "parameter " + index, e.path.makeOffset (spec.bounds.getX(), spec.bounds.getY()), controlArea (spec),
+                                       element.is_object() ? element.value ("tag", "") : "" });
     }
     return labels;
+}
+
+// The texts a control draws in its value area (its choices) and the heads-up button's faces,
+// each line by itself.
+std::vector<Label> choiceTextsOf (const nlohmann::json& doc, const char* code)
+{
+    std::vector<Label> texts;
+    const auto add = [&] (const std::string& name, const nlohmann::json* elements)
+    {
+        if (elements != nullptr && elements->is_array())
+            for (const auto& element : *elements)
+                for (const auto& e : readDrawingElements (nlohmann::json::array ({ element }), "default", {}).elements)
+                    texts.push_back ({ name, e.path, {}, element.is_object() ? element.value ("tag", "") : "" });
+    };
+    for (const auto& [index, choices] : doc["param-string-translations"].items())
+        for (const auto& [choice, perLanguage] : choices.items())
+            add ("choice " + choice + " of parameter " + index, drawingLookup (perLanguage, { code }));
+    for (const auto& [row, columns] : doc["hud-controls"].items())
+        for (const auto& [column, perLanguage] : columns.items())
+            add ("heads-up face " + row + "/" + column, drawingLookup (perLanguage, { code }));
+    return texts;
+}
+
+// The size a text is set at: the height of its ink over the height of the same text's ink set
+// at size 100 in the artwork's bold face. Comparing sizes rather than bare ink heights judges
+// every script alike: an Arabic word's ink reaches from its tall letters to its descenders and
+// so is taller than Latin capitals of the same size, a word of lowercase or without capitals
+// is shorter.
+float textSize (const Label& label)
+{
+    static std::map<std::string, float> atHundred;
+    auto found = atHundred.find (label.text);
+    if (found == atHundred.end())
+    {
+        const KVLTextStyle style (2, 0xFF000000, 0, 0, 0, 100.0f);
+        const auto shaped = artwork::textToPath (label.text, style.font, 0.0f, 700);
+        found = atHundred.emplace (label.text, shaped.path.computeTightBounds().height()).first;
+    }
+    return found->second > 0.0f ? 100.0f * label.path.computeTightBounds().height() / found->second : 0.0f;
 }
 
 // A pane as the editor draws it before its controls' live parts: the layout component's image,
@@ -406,7 +481,10 @@ TEST (LanguageWorkflow, EveryOfferedLanguageDrawsTheLabelsOfBothPanes)
 }
 
 // No label of an offered language is clipped by the area it is drawn in (its control, or its
-// pane), crosses another label, or runs over the artwork's outlines (a ring, a scale, a rule).
+// pane), crosses or comes close to another label, or runs over the artwork's outlines (a ring,
+// a scale, a rule).
+constexpr float kGapOnOneLine = 6.0f, kGapBetweenLines = 4.0f; // interface units, at 100 %
+
 TEST (LanguageWorkflow, NoLabelIsClippedOrCrossesAnother)
 {
     LoadedFromBundle loaded (LUMERIS_VST3_BUNDLE);
@@ -426,11 +504,25 @@ TEST (LanguageWorkflow, NoLabelIsClippedOrCrossesAnother)
                 EXPECT_TRUE (ink.fLeft >= a.area.fLeft - slack && ink.fTop >= a.area.fTop - slack && ink.fRight <= a.area.fRight + slack
                              && ink.fBottom <= a.area.fBottom + slack)
                     << code << ": " << a.name << " is clipped (pane " << pane << ")";
+                // Neighbouring labels keep a visible gap. Beside each other on one line, two
+                // labels closer than about two word spaces of these sizes (a word space with
+                // the labels' letter spacing is about 3.5 units) read as one label of two words;
+                // one above the other they keep at least as much air as between two lines of one
+                // label set on two lines.
                 for (size_t j = i + 1; j < labels.size(); ++j)
                 {
+                    if (labels[j].name == a.name)
+                        continue;
                     const SkRect other = labels[j].path.computeTightBounds();
-                    const bool crosses = labels[j].name != a.name && ink.makeInset (0.5f, 0.5f).intersects (other.makeInset (0.5f, 0.5f));
-                    EXPECT_FALSE (crosses) << code << ": " << a.name << " crosses " << labels[j].name << " (pane " << pane << ")";
+                    const bool sameLine = std::min (ink.fBottom, other.fBottom) > std::max (ink.fTop, other.fTop);
+                    const bool sameColumn = std::min (ink.fRight, other.fRight) > std::max (ink.fLeft, other.fLeft);
+                    const float gap = sameLine ? std::max (other.fLeft - ink.fRight, ink.fLeft - other.fRight)
+                                               : std::max (other.fTop - ink.fBottom, ink.fTop - other.fBottom);
+                    if (! sameLine && ! sameColumn)
+                        continue;
+                    EXPECT_GE (gap, sameLine ? kGapOnOneLine : kGapBetweenLines)
+                        << code << ": " << a.name << " and " << labels[j].name << (gap <= 0.0f ? " cross or touch" : " are too close")
+                        << " (pane " << pane << ")";
                 }
 
                 Mask own;
@@ -445,6 +537,89 @@ TEST (LanguageWorkflow, NoLabelIsClippedOrCrossesAnother)
                         crossing += (own.alphaAt (x, y) > 96 && outlines.alphaAt (x, y) > 96) ? 1 : 0;
                 EXPECT_LE (crossing, 1) << code << ": " << a.name << " runs over the artwork's outlines (pane " << pane << ")";
             }
+        }
+    }
+}
+
+namespace
+{
+// The cards of a pane (window coordinates), found by their artwork's tags.
+std::vector<SkRect> cardsOf (const nlohmann::json& doc, int pane)
+{
+    std::vector<SkRect> cards;
+    if (const auto* bg = drawingLookup (doc, { pane == 0 ? "bg" : "bg-adv" }); bg != nullptr && bg->is_array())
+        for (const auto& element : *bg)
+        {
+            const std::string tag = element.is_object() ? element.value ("tag", "") : "";
+            if (tag.size() > 5 && tag.compare (tag.size() - 5, 5, " card") == 0)
+                for (const auto& e : readDrawingElements (nlohmann::json::array ({ element }), "default", {}).elements)
+                    cards.push_back (e.path.getBounds());
+        }
+    return cards;
+}
+} // namespace
+
+// Every text of an offered language is legible at 100 %: no label, choice text or button face is
+// set smaller than 80 % of English's smallest label (what still reads at the smallest window
+// scale), and no label is set smaller than the others of its row (the labels side by side in
+// one card, or in one band outside the cards) than English has it: a text too long for its
+// place goes on two lines, takes a shorter word, or its whole row is set smaller with it.
+TEST (LanguageWorkflow, EveryTextIsLargeEnoughAndNoLabelShrinksAloneInItsRow)
+{
+    LoadedFromBundle loaded (LUMERIS_VST3_BUNDLE);
+    const auto drawing = KVDrawingJSON::getShared();
+    float smallestEnglish = 1000.0f;
+    std::map<std::string, float> englishSizes[2];
+    std::map<std::string, SkRect> englishInk[2];
+    for (int pane : { 0, 1 })
+        for (const auto& label : labelsOf (*drawing->current(), pane, "en"))
+        {
+            const float size = textSize (label);
+            ASSERT_GT (size, 0.0f) << label.name;
+            smallestEnglish = std::min (smallestEnglish, size);
+            englishSizes[pane][label.name] = std::max (englishSizes[pane][label.name], size);
+            englishInk[pane][label.name].join (label.path.computeTightBounds());
+        }
+    ASSERT_GT (smallestEnglish, 7.0f); // the trims' and the power switch's labels, set at 8
+    const float smallest = 0.8f * smallestEnglish;
+
+    for (int language : kSupportedLanguages)
+    {
+        const char* code = KVLLanguage::languageCode (language);
+        const auto doc = drawing->forLanguage (language);
+        for (const auto& text : choiceTextsOf (*doc, code))
+            EXPECT_GE (textSize (text), smallest) << code << ": " << text.name << " (\"" << text.text << "\") is set at " << textSize (text);
+        for (int pane : { 0, 1 })
+        {
+            const auto cards = cardsOf (*doc, pane);
+            const auto cardOf = [&cards] (const SkRect& ink)
+            {
+                for (size_t c = 0; c < cards.size(); ++c)
+                    if (cards[c].contains (ink.centerX(), ink.centerY()))
+                        return int (c);
+                return -1;
+            };
+            // Each label's size, and how much smaller than in English it is set.
+            std::map<std::string, float> shrink;
+            for (const auto& label : labelsOf (*doc, pane, code))
+            {
+                const float size = textSize (label);
+                EXPECT_GE (size, smallest) << code << ": " << label.name << " (\"" << label.text << "\") is set at " << size << " (pane " << pane << ")";
+                const float factor = size / englishSizes[pane][label.name];
+                shrink[label.name] = shrink.count (label.name) != 0 ? std::min (shrink[label.name], factor) : factor;
+            }
+            // Rows: labels whose English ink shares a line, in one card (or both outside the cards).
+            for (const auto& [a, inkA] : englishInk[pane])
+                for (const auto& [b, inkB] : englishInk[pane])
+                {
+                    const bool oneLine = std::min (inkA.fBottom, inkB.fBottom) - std::max (inkA.fTop, inkB.fTop)
+                                         > 0.5f * std::min (inkA.height(), inkB.height());
+                    if (a == b || ! oneLine || cardOf (inkA) != cardOf (inkB) || shrink.count (a) == 0 || shrink.count (b) == 0)
+                        continue;
+                    EXPECT_GE (shrink[a], 0.92f * shrink[b])
+                        << code << ": " << a << " is set at " << shrink[a] * 100.0f << " % of its English size, " << b << " beside it at "
+                        << shrink[b] * 100.0f << " % (pane " << pane << ")";
+                }
         }
     }
 }
