@@ -30,9 +30,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace juce
@@ -461,6 +464,11 @@ struct VirtualInput
         int event = 0, error = 0, major = 0, minor = 0;
         return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
     }
+    void move (int x, int y)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XFlush (display);
+    }
     void click (int x, int y)
     {
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
@@ -574,4 +582,360 @@ TEST_F (HostedEditor, LV2EditorIsConstructedAndDestroyed)
     pump (50);
     close (*instance, editor);
     instance->releaseResources();
+}
+
+namespace
+{
+// What a person sees of the editor at one window size, read off the screen: places in window
+// units (the advanced pane closed) where a drawn control or the panes' artwork puts ink on its
+// background. Each one shows at every size, at the window's scale.
+struct DrawnPlace
+{
+    const char* what;
+    int x, y, w, h;
+};
+constexpr DrawnPlace kDrawnPlaces[] = {
+    { "the sidebar's preset icon", 503, 21, 23, 22 },
+    { "the sidebar's menu dots", 498, 371, 33, 12 },
+    { "the preset bar's name", 203, 354, 75, 14 },
+    { "the footer's icons", 88, 381, 108, 12 },
+    { "the Tape card's Saturate value", 433, 141, 40, 20 },
+    { "the Tape header's switch", 468, 5, 11, 26 },
+    { "the Tape header's title (artwork)", 378, 10, 36, 14 },
+};
+// Window units of the footer's zoom buttons, and of controls with tooltips at the editor's edges.
+constexpr int kZoomOutX = 443, kZoomInX = 468, kZoomY = 387;
+struct TipPlace
+{
+    const char* what;
+    int x, y;
+};
+constexpr TipPlace kTipPlaces[] = {
+    { "Tape header's switch (top right)", 473, 12 },
+    { "rate mode (left)", 49, 61 },
+    { "footer's settings icon (bottom)", 96, 387 },
+    { "sidebar's menu dots (bottom right)", 515, 377 },
+};
+
+// The window sizes the zoom buttons step through, from 100 %: one step down, then up to the top.
+struct SizeStep
+{
+    int percent;
+    int button;
+};
+constexpr SizeStep kSizeSteps[] = { { 80, kZoomOutX }, { 100, kZoomInX }, { 120, kZoomInX }, { 140, kZoomInX }, { 200, kZoomInX } };
+juce::Rectangle<int> editorSizeFor (int percent)
+{
+    const int w = static_cast<int> (std::floor (static_cast<float> (percent) * 0.01f * 546.0f));
+    return { w, static_cast<int> (std::floor (398.0f * (static_cast<float> (w) / 546.0f))) };
+}
+
+// The X windows as the server has them.
+struct XRect
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    bool contains (const XRect& r) const { return r.x >= x && r.y >= y && r.x + r.w <= x + w && r.y + r.h <= y + h; }
+    std::string text() const
+    {
+        return std::to_string (w) + " x " + std::to_string (h) + " at " + std::to_string (x) + ", " + std::to_string (y);
+    }
+};
+XRect screenRect (Display* d, Window w)
+{
+    XWindowAttributes a {};
+    XRect r;
+    if (XGetWindowAttributes (d, w, &a) == 0)
+        return r;
+    Window child = 0;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &r.x, &r.y, &child);
+    r.w = a.width;
+    r.h = a.height;
+    return r;
+}
+std::vector<Window> childrenOf (Display* d, Window w)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    std::vector<Window> out;
+    if (XQueryTree (d, w, &root, &parent, &children, &n) != 0 && children != nullptr)
+    {
+        out.assign (children, children + n);
+        XFree (children);
+    }
+    return out;
+}
+bool mapped (Display* d, Window w)
+{
+    XWindowAttributes a {};
+    return XGetWindowAttributes (d, w, &a) != 0 && a.map_state == IsViewable;
+}
+std::string nameOf (Display* d, Window w)
+{
+    // JUCE names its windows with _NET_WM_NAME (UTF-8).
+    std::string out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom netName = XInternAtom (d, "_NET_WM_NAME", False);
+    if (XGetWindowProperty (d, w, netName, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
+    {
+        out.assign (reinterpret_cast<const char*> (data), count);
+        XFree (data);
+    }
+    if (out.empty())
+    {
+        char* name = nullptr;
+        if (XFetchName (d, w, &name) != 0 && name != nullptr)
+        {
+            out = name;
+            XFree (name);
+        }
+    }
+    return out;
+}
+// The largest shown top-level window (the application's), or the smallest one that is not
+// `other` (a tooltip); 0 when none.
+Window shownTopLevel (Display* d, bool largest, Window other = 0)
+{
+    XSync (d, False);
+    Window found = 0;
+    long foundArea = 0;
+    for (auto w : childrenOf (d, DefaultRootWindow (d)))
+        if (w != other && mapped (d, w))
+        {
+            const auto r = screenRect (d, w);
+            const long area = static_cast<long> (r.w) * r.h;
+            if (r.w > 1 && r.h > 1 && (found == 0 || (largest ? area > foundArea : area < foundArea)))
+                std::tie (found, foundArea) = std::make_pair (w, area);
+        }
+    return found;
+}
+// The surface the editor draws into: the largest shown window inside the host's window.
+XRect drawingSurface (Display* d, Window top)
+{
+    XRect best;
+    std::vector<Window> pending = childrenOf (d, top);
+    while (! pending.empty())
+    {
+        const Window w = pending.back();
+        pending.pop_back();
+        if (! mapped (d, w))
+            continue;
+        const auto r = screenRect (d, w);
+        if (r.w * r.h > best.w * best.h)
+            best = r;
+        for (auto c : childrenOf (d, w))
+            pending.push_back (c);
+    }
+    return best;
+}
+
+// Ink: pixels far from the place's most common colour (its background).
+bool inked (const std::vector<uint32_t>& pixels, int minimum)
+{
+    std::map<uint32_t, int> counts;
+    for (auto p : pixels)
+        ++counts[p];
+    uint32_t background = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most)
+            std::tie (background, most) = std::make_pair (colour, n);
+    int ink = 0;
+    for (auto p : pixels)
+        ink += farApart (p, background) ? 1 : 0;
+    return ink >= minimum;
+}
+
+// Steps a window through every offered size with its zoom buttons, as a user does, and checks
+// at each one that the host's window, the editor's drawing surface and what is drawn agree, and
+// that tooltips at the editor's edges lie whole inside the host's window.
+// `hostWindow` finds the host's top-level X window; `editorSize` is the size the host gave the
+// editor (empty when the host's own component is not reachable from here).
+using HostWindow = std::function<Window()>;
+using EditorSize = std::function<juce::Rectangle<int> (int)>;
+using PumpFor = std::function<void (int)>;
+
+void checkWindowAt (int percent, VirtualScreen& screen, VirtualInput& input, const HostWindow& hostWindow,
+                    const EditorSize& editorSize, const PumpFor& pumpFor, bool tooltips)
+{
+        Display* d = screen.display;
+        SCOPED_TRACE ("at " + std::to_string (percent) + " %");
+        const auto expected = editorSize (percent);
+        XRect surface;
+        Window top = 0;
+        const auto sized = [&] {
+            top = hostWindow();
+            surface = top != 0 ? drawingSurface (d, top) : XRect();
+            return surface.w == expected.getWidth() && surface.h == expected.getHeight();
+        };
+        for (auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000;
+             ! sized() && juce::Time::getMillisecondCounterHiRes() < deadline;)
+            pumpFor (20);
+        ASSERT_TRUE (sized()) << "the drawing surface is " << surface.text() << ", not "
+                              << expected.getWidth() << " x " << expected.getHeight();
+        const auto window = screenRect (d, top);
+        EXPECT_TRUE (window.contains (surface)) << "the host's window " << window.text() << " cuts the surface";
+        const auto editor = editorSize (0);
+        if (! editor.isEmpty())
+        {
+            EXPECT_EQ (editor, expected) << "the host's editor component";
+        }
+
+        const double scale = surface.w / 546.0;
+        const auto px = [scale] (int units) { return static_cast<int> (std::lround (units * scale)); };
+        std::vector<std::string> missing;
+        const auto drawn = [&] {
+            missing.clear();
+            for (const auto& place : kDrawnPlaces)
+                if (! inked (screen.grab (surface.x + px (place.x), surface.y + px (place.y), std::max (1, px (place.w)),
+                                          std::max (1, px (place.h))),
+                             std::max (4, px (place.w) * px (place.h) / 40)))
+                    missing.push_back (place.what);
+            return missing.empty();
+        };
+        for (auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000;
+             ! drawn() && juce::Time::getMillisecondCounterHiRes() < deadline;)
+            pumpFor (50);
+        for (const auto& what : missing)
+            ADD_FAILURE() << "not drawn: " << what;
+        if (! missing.empty())
+        {
+            const auto shot = File::getSpecialLocation (File::tempDirectory).getChildFile ("window-size-" + std::to_string (percent) + ".png");
+            std::system (("import -window root '" + shot.getFullPathName().toStdString() + "' >/dev/null 2>&1").c_str());
+            ADD_FAILURE() << "see " << shot.getFullPathName();
+        }
+
+        for (const auto& tip : kTipPlaces)
+        {
+            if (! tooltips)
+                break;
+            SCOPED_TRACE (tip.what);
+            input.move (surface.x + px (tip.x) - 2, surface.y + px (tip.y) - 2);
+            pumpFor (60);
+            input.move (surface.x + px (tip.x), surface.y + px (tip.y));
+            Window tipWindow = 0;
+            for (auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000;
+                 (tipWindow = shownTopLevel (d, false, top)) == 0 && juce::Time::getMillisecondCounterHiRes() < deadline;)
+                pumpFor (50);
+            if (tipWindow == 0)
+            {
+                ADD_FAILURE() << "no tooltip";
+                continue;
+            }
+            pumpFor (100);
+            const auto shown = screenRect (d, tipWindow);
+            const XRect screenArea { 0, 0, DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) };
+            EXPECT_TRUE (screenArea.contains (shown)) << "the tooltip " << shown.text() << " is not whole on the screen";
+            EXPECT_TRUE (window.contains (shown)) << "the tooltip " << shown.text() << " reaches out of the host's window "
+                                                  << window.text();
+            input.move (surface.x + px (10), surface.y + px (120)); // off the tooltip's control
+            pumpFor (30);
+        }
+}
+
+void stepThroughEveryWindowSize (VirtualScreen& screen, VirtualInput& input, const HostWindow& hostWindow,
+                                 const EditorSize& editorSize, const PumpFor& pumpFor, bool tooltips)
+{
+    Display* d = screen.display;
+    const auto check = [&] (int percent) { checkWindowAt (percent, screen, input, hostWindow, editorSize, pumpFor, tooltips); };
+    check (100);
+    for (const auto& step : kSizeSteps)
+    {
+        const auto before = drawingSurface (d, hostWindow());
+        const double scale = before.w / 546.0;
+        input.click (before.x + static_cast<int> (std::lround (step.button * scale)),
+                     before.y + static_cast<int> (std::lround (kZoomY * scale)));
+        pumpFor (100);
+        check (step.percent);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+} // namespace
+
+// Every size the zoom buttons offer, in a host's window: the VST3's editor in a document window
+// of JUCE's hosting (which follows the size the plug-in asks for). At 80 % only the top-left
+// 80 % of the window was drawn (the controls' visible part was taken in window units inside the
+// scaled content), and a tooltip near the editor's edge reached out of the window.
+TEST_F (HostedEditor, VST3WindowDrawsTheWholeEditorAtEveryOfferedSize)
+{
+    String error;
+    auto instance = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (48000.0, 512);
+    VirtualScreen screen;
+    VirtualInput input;
+    if (! input.usable())
+        GTEST_SKIP() << "the X server offers no XTest";
+    ignoreXErrors();
+    auto* editor = instance->createEditorIfNeeded();
+    ignoreXErrors();
+    ASSERT_NE (editor, nullptr);
+    {
+        DocumentWindow window ("Lumeris VST3 host", Colours::black, DocumentWindow::closeButton);
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (editor, true);
+        window.setTopLeftPosition (40, 30);
+        window.setVisible (true);
+        window.addToDesktop();
+        pump (1000);
+        stepThroughEveryWindowSize (
+            screen, input, [&] { return static_cast<Window> (reinterpret_cast<uintptr_t> (window.getPeer()->getNativeHandle())); },
+            [&] (int percent) { return percent == 0 ? editor->getLocalBounds() : editorSizeFor (percent); },
+            [] (int ms) { pump (ms); }, false);
+        instance->editorBeingDeleted (editor);
+        window.clearContentComponent();
+        delete editor;
+        pump (50);
+    }
+    instance->releaseResources();
+}
+
+// The same in the Standalone's window (the application itself, on this display), and with a
+// window manager that keeps the window's size when the editor asks for a smaller one: the
+// window then drew the controls at 80 % over panes left at 100 %, or everything at 80 % in a
+// corner of the window.
+TEST_F (HostedEditor, StandaloneWindowDrawsTheWholeEditorAtEveryOfferedSize)
+{
+    VirtualScreen screen;
+    VirtualInput input;
+    if (! input.usable())
+        GTEST_SKIP() << "the X server offers no XTest";
+    Display* d = screen.display;
+    ChildProcess app;
+    ASSERT_TRUE (app.start (StringArray { LUMERIS_STANDALONE_APP }, 0));
+    struct Ender
+    {
+        ChildProcess& app;
+        ~Ender() { app.kill(); }
+    } ender { app };
+    const auto appWindow = [&] { return shownTopLevel (d, true); };
+    const auto wait = [] (int ms) { juce::Thread::sleep (ms); };
+    ASSERT_TRUE (lumeris::test::waitUntil ([&] { return appWindow() != 0; }, std::chrono::seconds (30)))
+        << "the Standalone shows no window";
+    const auto sizes = [] (int percent) { return percent == 0 ? juce::Rectangle<int>() : editorSizeFor (percent); };
+    stepThroughEveryWindowSize (screen, input, appWindow, sizes, wait, true);
+    if (HasFatalFailure())
+        return;
+
+    // Back to 100 %, then 80 % with a window manager that keeps the window at its size (548 x
+    // 456): the editor follows the window it has, whole, at 100 %.
+    const Window top = appWindow();
+    const auto stepDown = [&] {
+        const auto surface = drawingSurface (d, top);
+        const double scale = surface.w / 546.0;
+        input.click (surface.x + static_cast<int> (std::lround (kZoomOutX * scale)),
+                     surface.y + static_cast<int> (std::lround (kZoomY * scale)));
+        return lumeris::test::waitUntil ([&] { return drawingSurface (d, top).w < surface.w; }, std::chrono::seconds (10));
+    };
+    while (drawingSurface (d, top).w > editorSizeFor (100).getWidth())
+        ASSERT_TRUE (stepDown());
+    const auto windowAt100 = screenRect (d, top);
+    ASSERT_TRUE (stepDown());
+    XResizeWindow (d, top, static_cast<unsigned> (windowAt100.w), static_cast<unsigned> (windowAt100.h));
+    XSync (d, False);
+    checkWindowAt (100, screen, input, appWindow, sizes, wait, true);
 }

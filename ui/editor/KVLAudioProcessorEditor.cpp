@@ -731,14 +731,29 @@ bool KVLAudioProcessorEditor::setWindowScale (bool advancedOpen, float scale)
             bannerToolbar->updateZoomItems (static_cast<int> (std::round (g.scale * 100.0f)), low, high, base);
         return true;
     }
-    // The host imposed another size: follow it.
-    const int currentBase = baseWidth (advancedPaneOpen);
-    windowScale.store (static_cast<float> (getWidth()) / static_cast<float> (currentBase));
-    requestedSize = { getWidth(), getHeight() };
-    rootLayer.setTransform (AffineTransform::scale (windowScale.load()));
-    if (bannerToolbar != nullptr)
-        bannerToolbar->updateZoomItems (static_cast<int> (std::round (windowScale.load() * 100.0f)), low, high, currentBase);
+    // The host imposed another size: follow it (resized() has already followed it when the host
+    // answered at once; a host that answers later is followed there too).
+    followImposedSize();
     return false;
+}
+
+void KVLAudioProcessorEditor::followImposedSize()
+{
+    const int w = getWidth(), h = getHeight();
+    requestedSize = { w, h };
+    if (w <= 0 || h <= 0)
+        return;
+    const auto [low, high] = widthRange();
+    const int currentBase = baseWidth (advancedPaneOpen);
+    float scale = static_cast<float> (w) / static_cast<float> (currentBase);
+    if (std::floor (kLayoutHeight * scale) > static_cast<float> (h))
+        scale = static_cast<float> (h) / kLayoutHeight;
+    windowScale.store (scale);
+    rootLayer.setTransform (AffineTransform::scale (scale));
+    // Tooltips are placed in the scale they are drawn at (rounded up: never past the screen).
+    lookAndFeel->getLookAndFeel().uiScalePercent.store (static_cast<int> (std::ceil (scale * 100.0f - 0.001f)));
+    if (bannerToolbar != nullptr)
+        bannerToolbar->updateZoomItems (static_cast<int> (std::round (scale * 100.0f)), low, high, currentBase);
 }
 
 float KVLAudioProcessorEditor::largestScaleOnScreen (int base) const
@@ -842,6 +857,14 @@ void KVLAudioProcessorEditor::paintOverChildren (Graphics& g)
 
 void KVLAudioProcessorEditor::resized()
 {
+    // A size other than the one asked for comes from the host or the window manager, often
+    // after the request returned (a window manager that keeps the window's size, a host that
+    // resizes its window later): the content follows the size the window has.
+    if (requestedSize.first > 0 && std::pair<int, int> { getWidth(), getHeight() } != requestedSize)
+    {
+        followImposedSize();
+        return;
+    }
     rootLayer.setTransform (AffineTransform::scale (windowScale.load()));
 }
 

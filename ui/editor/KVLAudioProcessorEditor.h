@@ -157,6 +157,10 @@ public:
     // Moves the application's window that holds the editor back onto its display (never a
     // host's window the editor is embedded in).
     void keepWindowOnScreen();
+    // The scale for a size the host imposed in place of the one the editor asked for: the
+    // content follows the window's width, or its height when that is too low for the width,
+    // so the whole editor shows; the zoom items follow. The preference is not written.
+    void followImposedSize();
 
     // ---- Modal state machine ----
     void setModalState (int state, bool push, const ModalSettings& settings);

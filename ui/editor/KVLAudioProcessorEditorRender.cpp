@@ -104,11 +104,14 @@ bool KVLAudioProcessorEditor::paintBackground (int width, int height, float rend
 {
     const bool dirty = backgroundDirty.exchange (false);
     const bool kept = backgroundImage != nullptr && backgroundImage->texture != nullptr;
-    if (! dirty && kept && backgroundSize == std::pair<int, int> { width, height } && renderingScale == backgroundRenderScale)
+    // The artwork's scale, not only the window's size: a host that keeps the window's size
+    // while the editor's scale changes (a window manager refusing the new size) still gets the
+    // panes at the scale the controls are drawn at.
+    const float scale = windowScale.load() * renderingScale;
+    if (! dirty && kept && backgroundSize == std::pair<int, int> { width, height } && scale == backgroundRenderScale)
         return true;
     backgroundSize = { width, height };
-    backgroundRenderScale = renderingScale;
-    const float scale = windowScale.load() * renderingScale;
+    backgroundRenderScale = scale;
     KVLLayoutComponent* const panes[2] { advancedLayout.get(), basicLayout.get() };
     for (size_t i = 0; i < paneTextures.size(); ++i)
     {

@@ -267,13 +267,27 @@ Rectangle<int> KVLLookAndFeel::getTooltipBounds (const String& tipText, Point<in
         height = static_cast<int> (para.getHeight() + 2.0f);
     }
     const double s = uiScalePercent.load() * 0.01;
+    // The tip stays inside the window that holds what the mouse is over (the host's window, the
+    // Standalone's) when it fits there: a host may show only what lies within its window, so a
+    // tip reaching past the editor's edge was cut there.
+    if (auto* under = Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
+        if (auto* top = under->getTopLevelComponent(); top != nullptr && top->isOnDesktop())
+        {
+            const auto window = top->getScreenBounds().getIntersection (a);
+            if (window.getWidth() >= (width + 16) * s && window.getHeight() >= (2 * height + 26) * s)
+                a = window;
+        }
     auto limit = [] (double v) { return static_cast<int> (jlimit (-2147483648.0, 2147483647.0, v)); };
-    const int loX = limit (std::floor (a.getX() / s)), loY = limit (std::floor (a.getY() / s));
-    const int hiX = limit (std::ceil ((a.getX() + a.getWidth()) / s)), hiY = limit (std::ceil ((a.getY() + a.getHeight()) / s));
+    const int loX = limit (std::ceil (a.getX() / s)), loY = limit (std::ceil (a.getY() / s));
+    const int hiX = limit (std::floor ((a.getX() + a.getWidth()) / s)), hiY = limit (std::floor ((a.getY() + a.getHeight()) / s));
     const int qx = jlimit (loX, std::max (loX, hiX), p.x), qy = jlimit (loY, std::max (loY, hiY), p.y);
     const int ox = qx + 8, oy = qy + 18;
-    const int x = ox + width > hiX ? qx - width - 8 : ox;
+    int x = ox + width > hiX ? qx - width - 8 : ox;
     const int y = oy + height > hiY ? qy - height - 8 : oy;
+    // Neither side of the pointer has room (a tip near a narrow window's edge): as far in as
+    // the area allows, still above or below the pointer.
+    if (x < loX || x + width > hiX)
+        x = jlimit (loX, std::max (loX, hiX - width), x);
     return { x, y, width, height };
 }
 

@@ -32,10 +32,12 @@ void collectRenderNodes (std::vector<KVLRenderNode>& out, Component& component, 
     const KVLRect4f c = *clip;
     for (auto* child : component.getChildren())
     {
-        const auto p = child->getLocalPoint (&component, Point<float> (c.x, c.y));
+        // The parent's visible part in the child's units: through the child's transform too (the
+        // editor's content is scaled by the window scale, so its units are not the window's).
+        const auto a = child->getLocalArea (&component, Rectangle<float> (c.x, c.y, c.width, c.height));
         const float cw = static_cast<float> (child->getWidth()), ch = static_cast<float> (child->getHeight());
-        const float left = std::max (p.x, 0.0f), right = std::min (p.x + c.width, cw);
-        const float top = std::max (p.y, 0.0f), bottom = std::min (p.y + c.height, ch);
+        const float left = std::max (a.getX(), 0.0f), right = std::min (a.getRight(), cw);
+        const float top = std::max (a.getY(), 0.0f), bottom = std::min (a.getBottom(), ch);
         KVLRect4f childClip { left, top, right - left, bottom - top };
         if (childClip.width < 0.0f || childClip.height < 0.0f)
             childClip = { 0.0f, 0.0f, 0.0f, 0.0f };
