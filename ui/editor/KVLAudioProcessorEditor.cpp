@@ -587,6 +587,7 @@ void KVLAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
         if (setWindowScale (true, scale))
         {
             rootLayer.setBounds (0, 0, 876, 398);
+            contentWidth.store (876);
             sketchHost.setAdvancedPaneOpen (true);
             advancedLayer.setVisible (true);
             processor.pluginState.setAttribute ("AdvancedPaneOpen", 1);
@@ -604,6 +605,7 @@ void KVLAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
     if (setWindowScale (false, scale))
     {
         rootLayer.setBounds (0, 0, 546, 398);
+        contentWidth.store (546);
         sketchHost.setAdvancedPaneOpen (false);
         advancedLayer.setVisible (false);
         processor.pluginState.setAttribute ("AdvancedPaneOpen", 0);

@@ -338,6 +338,10 @@ public:
     std::shared_ptr<KVLRenderTarget> frameTarget;
     std::pair<int, int> backgroundSize { 0, 0 };
     float backgroundRenderScale = 0.0f;
+    // The root layer's width in layout units (876 with the advanced pane open, else 546), for the
+    // render thread: a window wider than the editor shows no pane artwork beside it.
+    std::atomic<int> contentWidth { 546 };
+    int backgroundContentWidth = 0;
     int framesWithoutSketch = 0;
     bool audioParamsTaken = false;
     std::unique_ptr<KVLRenderContext> renderContext;
@@ -407,7 +411,7 @@ private:
     bool frameChangedSinceLastTick (const RenderFrame& frame, bool newConfiguration);
     void releaseGLState();
     bool paintBackground (int width, int height, float renderingScale);
-    void composeBackground (int width, int height);
+    void composeBackground (int width, int height, int drawnWidth);
     bool drawBackground();
     void drawOpaqueQuad (const KVLTexture& texture);
     KVLRenderTarget* prepareFrameTarget (int width, int height);

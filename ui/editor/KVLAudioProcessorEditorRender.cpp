@@ -108,10 +108,13 @@ bool KVLAudioProcessorEditor::paintBackground (int width, int height, float rend
     // while the editor's scale changes (a window manager refusing the new size) still gets the
     // panes at the scale the controls are drawn at.
     const float scale = windowScale.load() * renderingScale;
-    if (! dirty && kept && backgroundSize == std::pair<int, int> { width, height } && scale == backgroundRenderScale)
+    const int content = contentWidth.load();
+    if (! dirty && kept && backgroundSize == std::pair<int, int> { width, height } && scale == backgroundRenderScale
+        && content == backgroundContentWidth)
         return true;
     backgroundSize = { width, height };
     backgroundRenderScale = scale;
+    backgroundContentWidth = content;
     KVLLayoutComponent* const panes[2] { advancedLayout.get(), basicLayout.get() };
     for (size_t i = 0; i < paneTextures.size(); ++i)
     {
@@ -143,7 +146,7 @@ bool KVLAudioProcessorEditor::paintBackground (int width, int height, float rend
             pt.uploadedDraws = pane.getImageDraws();
         }
     }
-    composeBackground (width, height);
+    composeBackground (width, height, std::min (width, static_cast<int> (std::ceil (static_cast<float> (content) * scale))));
     sketchHost.withSketch ([] (DVN7416KVLSketch* s) {
         if (s != nullptr)
             s->fullRedraw = true;
@@ -160,7 +163,7 @@ bool KVLAudioProcessorEditor::paintBackground (int width, int height, float rend
 
 // The panes' artwork over the window's clear colour, into the background target: two
 // textured quads, premultiplied colour, blended as they would be over the window.
-void KVLAudioProcessorEditor::composeBackground (int width, int height)
+void KVLAudioProcessorEditor::composeBackground (int width, int height, int drawnWidth)
 {
     auto& quads = renderContext->quadRenderer;
     if (quads == nullptr || width <= 0 || height <= 0)
@@ -179,9 +182,19 @@ void KVLAudioProcessorEditor::composeBackground (int width, int height)
     glClear (GL_COLOR_BUFFER_BIT);
     glEnable (GL_BLEND);
     glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Only the editor's own width: the advanced pane's artwork lies to the right of the basic
+    // pane, and a window wider than the editor would show it closed.
+    const bool clipped = drawnWidth < width;
+    if (clipped)
+    {
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (0, 0, std::max (drawnWidth, 0), height);
+    }
     for (const auto& pt : paneTextures)
         if (pt.texture != nullptr && pt.texture->textureId != 0)
             quads->drawTexture (*pt.texture);
+    if (clipped)
+        glDisable (GL_SCISSOR_TEST);
     glBindTexture (GL_TEXTURE_2D, 0);
     glUseProgram (0);
     glEnable (GL_MULTISAMPLE);

@@ -224,3 +224,49 @@ TEST_F (EditorGoldens, ControlsAtBothEndsOfTheirRanges)
         checkGolden (frame, c.name);
     }
 }
+
+// A window wider than the editor (a window manager that fills the screen with every window):
+// the editor follows its height, and what lies beside it is the window's plain background,
+// not the closed advanced pane's empty cards; the pane, once open, is drawn whole.
+TEST_F (EditorGoldens, AWindowWiderThanTheEditorShowsNoClosedPaneBesideIt)
+{
+    storePreferences (json { { "DarkMode", 0 } }, json::object());
+    auto* e = rig.open();
+    ASSERT_NE (e, nullptr);
+    const auto columnIsClear = [] (const KVLAudioProcessorEditor::FrameCapture& f, int x) {
+        const int clear = 51; // the window's clear grey, 0.2
+        int off = 0;
+        for (int y = 0; y < f.height; y += 4)
+        {
+            const uint8_t* p = f.rgba.data() + (size_t (y) * size_t (f.width) + size_t (x)) * 4;
+            off += std::abs (p[0] - clear) > 3 || std::abs (p[1] - clear) > 3 || std::abs (p[2] - clear) > 3 ? 1 : 0;
+        }
+        return off == 0;
+    };
+    struct Imposing : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& c, bool, bool resized) override
+        {
+            if (resized && (c.getWidth() != 1200 || c.getHeight() != 500))
+                c.setSize (1200, 500);
+        }
+    } imposing;
+    e->addComponentListener (&imposing);
+    e->setSize (1200, 500);
+    ASSERT_EQ (e->getWidth(), 1200);
+    EXPECT_FLOAT_EQ (e->windowScale.load(), 500.0f / 398.0f);
+    const auto closed = shoot (*e);
+    ASSERT_EQ (closed.width, 1200);
+    const int contentRight = static_cast<int> (std::ceil (546.0f * 500.0f / 398.0f));
+    for (int x : { contentRight + 2, contentRight + 200, 1199 })
+        EXPECT_TRUE (columnIsClear (closed, x)) << "pane artwork in column " << x << " beside the closed editor";
+    EXPECT_FALSE (columnIsClear (closed, contentRight - 40)) << "the sidebar is missing";
+
+    // Without the imposing window the pane opens at the asked size, its cards drawn.
+    e->removeComponentListener (&imposing);
+    e->setAdvancedPaneOpen (true, false);
+    const auto open = shoot (*e);
+    ASSERT_EQ (open.width, 876);
+    for (int x : { 600, 700, 860 })
+        EXPECT_FALSE (columnIsClear (open, x)) << "the open pane's artwork is missing in column " << x;
+}
