@@ -907,4 +907,49 @@ TEST_F (JalvGtk, ControlChangeOnTheMidiInputIsLearnedAndMovesTheParameter)
     EXPECT_NE (state.find ("MidiMap=\"[[[1,7],6]]\""), std::string::npos) << state.substr (std::min<size_t> (8, state.size()));
 }
 
+// A zoom step changes the editor's size, and the host is asked for the new size: jalv.gtk3's
+// window follows the editor in both directions, to larger and to smaller sizes. A host sees a
+// window it may not resize only where it looks (the manifest): a resizable GTK window grows
+// but never shrinks. The editor's window never declares a minimum size: suil's GTK 2 socket
+// (Ardour's) keeps the first minimum it finds as its size request for good, so Ardour's
+// window could not follow at all (GTK 3's socket, jalv.gtk3's, has no such step).
+TEST_F (JalvGtk, HostWindowFollowsTheEditorsZoom)
+{
+    startHost ({ "-n", "--jack-name=lumeris_zoom" });
+    const Window hostWindow = screen.topLevel (plugin);
+    ASSERT_EQ (screen.size (hostWindow), std::make_pair (546, 398));
+
+    struct Step
+    {
+        const char* name;
+        bool larger; // the footer's "+" (at 467, 386 at 100 %), or its "-" (at 443, 386)
+        int width, height;
+    };
+    const Step steps[] = {
+        { "100 % to 120 %", true, 655, 477 },
+        { "120 % to 100 %", false, 546, 398 },
+        { "100 % to 80 %", false, 436, 317 },
+        { "80 % to 100 %", true, 546, 398 },
+    };
+    float scale = 1.0f;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        ASSERT_TRUE (editorSettled());
+        const int x = step.larger ? 467 : 443;
+        screen.click (plugin, static_cast<int> (std::lround (x * scale)), static_cast<int> (std::lround (386 * scale)));
+        const auto wanted = std::make_pair (step.width, step.height);
+        ASSERT_TRUE (waitFor ([&] { return screen.size (plugin) == wanted; }, std::chrono::seconds (15)))
+            << "the editor is " << screen.size (plugin).first << " x " << screen.size (plugin).second;
+        EXPECT_TRUE (waitFor ([&] { return screen.size (hostWindow) == wanted; }, std::chrono::seconds (15)))
+            << "jalv's window is " << screen.size (hostWindow).first << " x " << screen.size (hostWindow).second;
+        XSizeHints hints {};
+        long supplied = 0;
+        ASSERT_NE (XGetWMNormalHints (screen.display, plugin, &hints, &supplied), 0);
+        EXPECT_EQ (hints.flags & PMinSize, 0) << "the editor's window declares a minimum size of "
+                                               << hints.min_width << " x " << hints.min_height;
+        scale = static_cast<float> (step.width) / 546.0f;
+    }
+    EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
+}
 } // namespace
