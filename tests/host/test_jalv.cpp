@@ -872,18 +872,23 @@ TEST_F (JalvGtk, ControlChangeOnTheMidiInputIsLearnedAndMovesTheParameter)
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
 
     const std::string amount = std::string (LUMERIS_LV2_URI) + ":p06";
-    auto sendAndExpect = [&] (int value, float expected) {
+    auto sendAndExpect = [&] (int value, float expected, std::chrono::milliseconds timeout) {
         const auto before = sender.sent.load();
         sender.pending = value;
         EXPECT_TRUE (waitFor ([&] { return sender.sent.load() > before; }, std::chrono::seconds (5)));
         return waitFor ([&] {
             const auto values = dumpedValues (host.log(), amount);
             return ! values.empty() && std::abs (values.back() - expected) < 1e-3f;
-        }, std::chrono::seconds (10));
+        }, timeout);
     };
-    // The first controller message is learned and applied; the next one moves Amount again.
-    EXPECT_TRUE (sendAndExpect (127, 1.0f)) << "controller 7 was not learned by Amount: " << host.log();
-    EXPECT_TRUE (sendAndExpect (0, 0.0f)) << "controller 7 does not move Amount: " << host.log();
+    // The first controller message once Amount has the focus is learned and applied (the
+    // editor takes the click and the focus on its own time: the message is sent again until
+    // then, an unmapped controller changes nothing); the next one moves Amount again.
+    bool learned = false;
+    for (int attempt = 0; attempt < 10 && ! learned; ++attempt)
+        learned = sendAndExpect (127, 1.0f, std::chrono::seconds (2));
+    EXPECT_TRUE (learned) << "controller 7 was not learned by Amount: " << host.log();
+    EXPECT_TRUE (sendAndExpect (0, 0.0f, std::chrono::seconds (10))) << "controller 7 does not move Amount: " << host.log();
 
     // The host saves the state (File, Save As..., a folder name): the map is in it.
     screen.click (screen.topLevel (plugin), 20, 12);
