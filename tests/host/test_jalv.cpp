@@ -763,6 +763,9 @@ protected:
         }, std::chrono::seconds (10));
         ASSERT_FALSE (displayName.empty()) << "Xvfb did not start: " << xServer.log();
 
+        // Windows come and go while the test looks through them (menus, GTK's own): a query
+        // about one that is gone fails (the call returns 0) rather than ending the process.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         screen.display = XOpenDisplay (displayName.c_str());
         ASSERT_NE (screen.display, nullptr);
         int event = 0, error = 0, major = 0, minor = 0;
