@@ -125,12 +125,9 @@ public:
     StringArray getAlternateDisplayNames() const override;
     // JUCE 7 has no virtual for it; kept as a plain member.
     String getPageFileName() const { return "DigiPageTable.xml"; }
-    // Not in the LV2's description: JUCE's LV2 wrapper has one event input,
-    // and a host that finds MIDI among what it takes treats it as a MIDI port;
-    // Ardour then sends it nothing on an audio track, time positions
-    // included, so a tempo-synced modulator could not follow the song there.
-    // (The wrapper still passes on any MIDI a host sends.)
-    bool acceptsMidi() const override { return wrapperType != wrapperType_LV2; }
+    // The LV2 takes MIDI on an event input of its own, beside the control
+    // port that takes time positions (cmake/patches/juce_lv2_midi_input.patch).
+    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
     int getNumPrograms() override { return 1; }

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -71,7 +73,7 @@ class Child
 {
 public:
     bool start (const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                const fs::path& log, bool keepStdinOpen)
+                const fs::path& log, bool keepStdinOpen, const fs::path& workDir = {})
     {
         logPath = log;
         std::vector<std::string> env = extraEnv;
@@ -105,6 +107,8 @@ public:
         }
         posix_spawn_file_actions_addopen (&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        if (! workDir.empty())
+            posix_spawn_file_actions_addchdir_np (&actions, workDir.c_str());
         const int rc = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
         if (pipeFds[0] >= 0)
@@ -567,6 +571,65 @@ struct JalvScreen
         return { rootX, rootY };
     }
 
+    // The window's size in pixels.
+    std::pair<int, int> size (Window w) const
+    {
+        XWindowAttributes a {};
+        return XGetWindowAttributes (display, w, &a) != 0 ? std::make_pair (a.width, a.height) : std::make_pair (0, 0);
+    }
+
+    // A mapped window of the root (a host's window, a menu) with the given name, or 0.
+    Window topLevelNamed (const std::string& name) const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned i = 0; i < count && found == 0; ++i)
+            {
+                // The name's bytes as they are (JUCE names its windows in UTF-8, GTK in Latin-1).
+                XTextProperty property {};
+                XWindowAttributes a {};
+                if (XGetWMName (display, children[i], &property) != 0 && property.value != nullptr)
+                {
+                    const std::string windowName (reinterpret_cast<const char*> (property.value), property.nitems);
+                    if (name == windowName && XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable)
+                        found = children[i];
+                    XFree (property.value);
+                }
+            }
+            if (children != nullptr)
+                XFree (children);
+        }
+        return found;
+    }
+
+    // The keyboard focus to the window, as a window manager would give it on a click.
+    void focus (Window w) const
+    {
+        XSetInputFocus (display, w, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+
+    // Keys typed into the window, which is given the keyboard focus first (there is no
+    // window manager to give it). Lower-case letters, digits and Return only.
+    void type (Window w, const std::string& text, bool thenReturn) const
+    {
+        focus (w);
+        auto press = [&] (KeySym sym) {
+            const auto code = XKeysymToKeycode (display, sym);
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+            XFlush (display);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        };
+        for (const char c : text)
+            press (c >= '0' && c <= '9' ? static_cast<KeySym> (XK_0 + (c - '0')) : static_cast<KeySym> (XK_a + (c - 'a')));
+        if (thenReturn)
+            press (XK_Return);
+    }
+
     // A click at a point of the window, in its own pixels.
     void click (Window w, int x, int y) const
     {
@@ -580,61 +643,178 @@ struct JalvScreen
     }
 };
 
+// Sends a control change (controller 7, channel 1) from a JACK MIDI output, in the middle of
+// the next cycle after it was asked for.
+struct ControlChangeSender
+{
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::atomic<int> pending { -1 }; // the value to send, -1 for none
+    std::atomic<uint64_t> sent { 0 };
+
+    static int process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<ControlChangeSender*> (arg);
+        void* buffer = jack_port_get_buffer (self.port, n);
+        jack_midi_clear_buffer (buffer);
+        const int value = self.pending.exchange (-1);
+        if (value >= 0)
+        {
+            if (auto* data = jack_midi_event_reserve (buffer, n / 2, 3))
+            {
+                data[0] = 0xB0;
+                data[1] = 7;
+                data[2] = static_cast<jack_midi_data_t> (value);
+            }
+            self.sent.fetch_add (1);
+        }
+        return 0;
+    }
+
+    ~ControlChangeSender()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+};
+
+// The values jalv's dump (-d) shows the plug-in sending its UI for one parameter, in order.
+std::vector<float> dumpedValues (const std::string& log, const std::string& parameterUri)
+{
+    std::vector<float> values;
+    const std::string property = "patch:property <" + parameterUri + "> ;";
+    for (auto at = log.find (property); at != std::string::npos; at = log.find (property, at + 1))
+    {
+        const auto value = log.find ("patch:value \"", at);
+        if (value != std::string::npos)
+            values.push_back (std::strtof (log.c_str() + value + 13, nullptr));
+    }
+    return values;
+}
+
+// The plug-in's saved state in an LV2 state folder: JUCE's LV2 wrapper stores it as one
+// string, the state's bytes in JUCE's base-64 form ("<size>.<characters>", six bits per
+// character, lowest bits first).
+std::string savedPluginState (const fs::path& stateTtl)
+{
+    const auto ttl = readFile (stateTtl);
+    const auto key = ttl.find (":StateString> \"");
+    if (key == std::string::npos)
+        return {};
+    const auto begin = ttl.find ('"', key) + 1, end = ttl.find ('"', begin);
+    const auto text = ttl.substr (begin, end - begin);
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos)
+        return {};
+    const size_t size = std::strtoul (text.c_str(), nullptr, 10);
+    static const std::string table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string bytes (size, '\0');
+    for (size_t i = dot + 1, bit = 0; i < text.size(); ++i, bit += 6)
+    {
+        const auto value = table.find (text[i]);
+        for (size_t k = 0; k < 6 && value != std::string::npos; ++k)
+            if ((value >> k) & 1u)
+                if (const auto at = (bit + k) >> 3; at < size)
+                    bytes[at] = static_cast<char> (bytes[at] | (1 << ((bit + k) & 7)));
+    }
+    return bytes;
+}
+
+// jalv.gtk3 showing the plug-in's editor on a virtual X server of the test's own (no window
+// manager) and a JACK dummy server, both started here.
+class JalvGtk : public ::testing::Test
+{
+protected:
+    std::string jalv, stdbuf;
+    JackSession session;
+    Child xServer;
+    JalvScreen screen;
+    std::vector<std::string> env;
+    Child host;
+    Window plugin = 0;
+
+    void SetUp() override
+    {
+        const std::string jackd = findProgram ("jackd"), xvfb = findProgram ("Xvfb");
+        jalv = findProgram ("jalv.gtk3");
+        stdbuf = findProgram ("stdbuf");
+        if (jackd.empty() || jalv.empty() || stdbuf.empty() || xvfb.empty())
+            GTEST_SKIP() << "jackd, jalv.gtk3 or Xvfb is not installed (scripts/install-deps installs them)";
+
+        if (! session.start (jackd, "lumeris_probe"))
+        {
+            if (! session.unavailable.empty())
+                GTEST_SKIP() << session.unavailable;
+            FAIL() << session.failure;
+        }
+        // The X server writes the display it took to its output.
+        ASSERT_TRUE (xServer.start ({ xvfb, "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" },
+                                    session.env, session.tmp / "xvfb.log", false));
+        std::string displayName;
+        waitFor ([&] {
+            std::stringstream lines (xServer.log());
+            for (std::string line; std::getline (lines, line);)
+                if (! line.empty() && line.find_first_not_of ("0123456789") == std::string::npos)
+                    displayName = ":" + line;
+            return ! displayName.empty() || ! xServer.running();
+        }, std::chrono::seconds (10));
+        ASSERT_FALSE (displayName.empty()) << "Xvfb did not start: " << xServer.log();
+
+        // Windows come and go while the test looks through them (menus, GTK's own): a query
+        // about one that is gone fails (the call returns 0) rather than ending the process.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        screen.display = XOpenDisplay (displayName.c_str());
+        ASSERT_NE (screen.display, nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (! XTestQueryExtension (screen.display, &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server offers no XTest";
+        env = session.env;
+        env.push_back ("DISPLAY=" + displayName);
+    }
+
+    void TearDown() override { host.stop(); }
+
+    // Starts jalv.gtk3 with the given options (in the session's folder) and waits until the
+    // editor is up and has drawn its first frame.
+    void startHost (std::vector<std::string> options)
+    {
+        std::vector<std::string> args { stdbuf, "-oL", "-eL", jalv };
+        args.insert (args.end(), options.begin(), options.end());
+        args.push_back (LUMERIS_LV2_URI);
+        ASSERT_TRUE (host.start (args, env, session.tmp / "jalv.log", true, session.tmp));
+        ASSERT_TRUE (waitFor ([&] {
+            plugin = screen.pluginWindow();
+            return ! host.running() || (plugin != 0 && screen.drawsWithOpenGL (plugin));
+        }, std::chrono::seconds (20)) && host.running())
+            << "jalv.gtk3 did not show the editor: " << host.log();
+        ASSERT_EQ (screen.width (plugin), 546) << "the editor opens at 100 % with the advanced pane closed";
+        // The advanced-pane button of the task column (40 x 40 at 495, 276 at 100 %), once drawn.
+        ASSERT_TRUE (waitFor ([&] { return screen.drawnAround (screen.topLevel (plugin), 515, 296); }, std::chrono::seconds (20)))
+            << "the editor drew no frame";
+    }
+
+    // Waits until the editor has stayed in one place for a while: GTK lays a resized window out
+    // again, moving the editor in it.
+    bool editorSettled()
+    {
+        return waitFor ([&] {
+            const auto before = screen.placeOnScreen (plugin);
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            return screen.placeOnScreen (plugin) == before;
+        }, std::chrono::seconds (15));
+    }
+};
+
 // The editor has the sizes it picks (pane and zoom), and GTK hosts read them off its window:
 // opening the advanced pane makes jalv.gtk3 grow its window to the editor's new width without
 // complaining that the minimum width exceeds the natural one, and closing it again leaves the
-// editor at its own width (centred in the host's window, which keeps its size) rather than
-// stretched over the empty pane.
-TEST (JalvHost, GtkHostFollowsTheEditorsWidthAsTheAdvancedPaneOpensAndCloses)
+// editor at its own width rather than stretched over the empty pane.
+TEST_F (JalvGtk, HostFollowsTheEditorsWidthAsTheAdvancedPaneOpensAndCloses)
 {
-    const std::string jackd = findProgram ("jackd"), jalv = findProgram ("jalv.gtk3"), stdbuf = findProgram ("stdbuf"),
-                      xvfb = findProgram ("Xvfb");
-    if (jackd.empty() || jalv.empty() || stdbuf.empty() || xvfb.empty())
-        GTEST_SKIP() << "jackd, jalv.gtk3 or Xvfb is not installed (scripts/install-deps installs them)";
-
-    JackSession session;
-    if (! session.start (jackd, "lumeris_probe"))
-    {
-        if (! session.unavailable.empty())
-            GTEST_SKIP() << session.unavailable;
-        FAIL() << session.failure;
-    }
-    // The X server writes the display it took to its output.
-    Child xServer;
-    ASSERT_TRUE (xServer.start ({ xvfb, "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" },
-                                session.env, session.tmp / "xvfb.log", false));
-    std::string displayName;
-    waitFor ([&] {
-        std::stringstream lines (xServer.log());
-        for (std::string line; std::getline (lines, line);)
-            if (! line.empty() && line.find_first_not_of ("0123456789") == std::string::npos)
-                displayName = ":" + line;
-        return ! displayName.empty() || ! xServer.running();
-    }, std::chrono::seconds (10));
-    ASSERT_FALSE (displayName.empty()) << "Xvfb did not start: " << xServer.log();
-
-    JalvScreen screen;
-    screen.display = XOpenDisplay (displayName.c_str());
-    ASSERT_NE (screen.display, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (! XTestQueryExtension (screen.display, &event, &error, &major, &minor))
-        GTEST_SKIP() << "the X server offers no XTest";
-
-    auto env = session.env;
-    env.push_back ("DISPLAY=" + displayName);
-    Child host;
-    ASSERT_TRUE (host.start ({ stdbuf, "-oL", "-eL", jalv, "-n", "lumeris_ui", LUMERIS_LV2_URI }, env,
-                             session.tmp / "jalv.log", true));
-    Window plugin = 0;
-    ASSERT_TRUE (waitFor ([&] {
-        plugin = screen.pluginWindow();
-        return ! host.running() || (plugin != 0 && screen.drawsWithOpenGL (plugin));
-    }, std::chrono::seconds (20)) && host.running())
-        << "jalv.gtk3 did not show the editor: " << host.log();
-    ASSERT_EQ (screen.width (plugin), 546) << "the editor opens with the advanced pane closed";
-    // The advanced-pane button of the task column (40 x 40 at 495, 276 at 100 %), once drawn.
-    ASSERT_TRUE (waitFor ([&] { return screen.drawnAround (screen.topLevel (plugin), 515, 296); }, std::chrono::seconds (20)))
-        << "the editor drew no frame";
+    startHost ({ "-n", "--jack-name=lumeris_ui" });
 
     screen.click (plugin, 515, 296);
     EXPECT_TRUE (waitFor ([&] { return screen.width (plugin) == 876; }, std::chrono::seconds (15)))
@@ -654,6 +834,130 @@ TEST (JalvHost, GtkHostFollowsTheEditorsWidthAsTheAdvancedPaneOpensAndCloses)
     EXPECT_TRUE (waitFor ([&] { return screen.width (plugin) == 546; }, std::chrono::seconds (15)))
         << "closing the advanced pane left the editor " << screen.width (plugin) << " px wide";
     EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
-    host.stop();
+}
+
+// MIDI reaches the LV2 on an input of its own (the control port takes the song position; one
+// port for both gets an audio track's plug-in neither in Ardour): a controller sent there is
+// learned by the focused control while MIDI learn is on, moves its parameter from then on, and
+// the assignment is part of the state the host saves.
+TEST_F (JalvGtk, ControlChangeOnTheMidiInputIsLearnedAndMovesTheParameter)
+{
+    startHost ({ "-d", "--jack-name=lumeris_midi" });
+
+    ControlChangeSender sender;
+    sender.client = openClient ("lumeris_cc", session.server);
+    ASSERT_NE (sender.client, nullptr);
+    sender.port = jack_port_register (sender.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE (sender.port, nullptr);
+    jack_set_process_callback (sender.client, &ControlChangeSender::process, &sender);
+    ASSERT_EQ (jack_activate (sender.client), 0);
+    ASSERT_NE (jack_port_by_name (sender.client, "lumeris_midi:midi_in"), nullptr) << "the LV2 has no MIDI input";
+    ASSERT_EQ (jack_connect (sender.client, "lumeris_cc:out", "lumeris_midi:midi_in"), 0);
+
+    // MIDI learn on: the banner's MIDI item (at 190, 386), then the last item of its menu. The
+    // editor may let a click made right after it opened pass: the item is clicked again then.
+    Window menu = 0;
+    for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
+    {
+        screen.click (plugin, 190, 386);
+        waitFor ([&] { return (menu = screen.topLevelNamed ("menu")) != 0; }, std::chrono::seconds (5));
+    }
+    ASSERT_NE (menu, 0u) << "the MIDI menu did not open";
+    // A menu takes no click in its first moments (JUCE's menus ignore a button released then).
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    const auto [menuWidth, menuHeight] = screen.size (menu);
+    screen.click (menu, menuWidth / 2, menuHeight - 11);
+    ASSERT_TRUE (waitFor ([&] { return screen.topLevelNamed ("menu") == 0; }, std::chrono::seconds (10)));
+    // Amount (parameter 6) takes the focus: a click on its slider's value box, in the window
+    // that has the keyboard focus (JUCE gives a control the focus only then).
+    screen.focus (plugin);
+    screen.click (plugin, 202, 225);
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+
+    const std::string amount = std::string (LUMERIS_LV2_URI) + ":p06";
+    auto sendAndExpect = [&] (int value, float expected, std::chrono::milliseconds timeout) {
+        const auto before = sender.sent.load();
+        sender.pending = value;
+        EXPECT_TRUE (waitFor ([&] { return sender.sent.load() > before; }, std::chrono::seconds (5)));
+        return waitFor ([&] {
+            const auto values = dumpedValues (host.log(), amount);
+            return ! values.empty() && std::abs (values.back() - expected) < 1e-3f;
+        }, timeout);
+    };
+    // The first controller message once Amount has the focus is learned and applied (the
+    // editor takes the click and the focus on its own time: the message is sent again until
+    // then, an unmapped controller changes nothing); the next one moves Amount again.
+    bool learned = false;
+    for (int attempt = 0; attempt < 10 && ! learned; ++attempt)
+        learned = sendAndExpect (127, 1.0f, std::chrono::seconds (2));
+    EXPECT_TRUE (learned) << "controller 7 was not learned by Amount: " << host.log();
+    EXPECT_TRUE (sendAndExpect (0, 0.0f, std::chrono::seconds (10))) << "controller 7 does not move Amount: " << host.log();
+
+    // The host saves the state (File, Save As..., a folder name): the map is in it.
+    screen.click (screen.topLevel (plugin), 20, 12);
+    Window fileMenu = 0;
+    ASSERT_TRUE (waitFor ([&] {
+        fileMenu = screen.topLevelNamed ("jalv.gtk3");
+        return fileMenu != 0 && fileMenu != screen.topLevel (plugin);
+    }, std::chrono::seconds (10))) << "jalv's File menu did not open";
+    screen.click (fileMenu, 40, 12);
+    Window dialog = 0;
+    ASSERT_TRUE (waitFor ([&] { return (dialog = screen.topLevelNamed ("Save State")) != 0; }, std::chrono::seconds (10)))
+        << "jalv's Save State dialog did not open";
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const auto stateTtl = session.tmp / "learned" / "state.ttl";
+    screen.type (dialog, "learned", true);
+    for (int i = 0; i < 3 && ! waitFor ([&] { return fs::exists (stateTtl); }, std::chrono::seconds (3)); ++i)
+        screen.type (dialog, "", true);
+    ASSERT_TRUE (fs::exists (stateTtl)) << "jalv saved no state";
+    const auto state = savedPluginState (stateTtl);
+    // The state's document follows JUCE's 8-byte binary header.
+    EXPECT_NE (state.find ("MidiMap=\"[[[1,7],6]]\""), std::string::npos) << state.substr (std::min<size_t> (8, state.size()));
+}
+
+// A zoom step changes the editor's size, and the host is asked for the new size: jalv.gtk3's
+// window follows the editor in both directions, to larger and to smaller sizes. A host sees a
+// window it may not resize only where it looks (the manifest): a resizable GTK window grows
+// but never shrinks. The editor's window never declares a minimum size: suil's GTK 2 socket
+// (Ardour's) keeps the first minimum it finds as its size request for good, so Ardour's
+// window could not follow at all (GTK 3's socket, jalv.gtk3's, has no such step).
+TEST_F (JalvGtk, HostWindowFollowsTheEditorsZoom)
+{
+    startHost ({ "-n", "--jack-name=lumeris_zoom" });
+    const Window hostWindow = screen.topLevel (plugin);
+    ASSERT_EQ (screen.size (hostWindow), std::make_pair (546, 398));
+
+    struct Step
+    {
+        const char* name;
+        bool larger; // the footer's "+" (at 467, 386 at 100 %), or its "-" (at 443, 386)
+        int width, height;
+    };
+    const Step steps[] = {
+        { "100 % to 120 %", true, 655, 477 },
+        { "120 % to 100 %", false, 546, 398 },
+        { "100 % to 80 %", false, 436, 317 },
+        { "80 % to 100 %", true, 546, 398 },
+    };
+    float scale = 1.0f;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        ASSERT_TRUE (editorSettled());
+        const int x = step.larger ? 467 : 443;
+        screen.click (plugin, static_cast<int> (std::lround (x * scale)), static_cast<int> (std::lround (386 * scale)));
+        const auto wanted = std::make_pair (step.width, step.height);
+        ASSERT_TRUE (waitFor ([&] { return screen.size (plugin) == wanted; }, std::chrono::seconds (15)))
+            << "the editor is " << screen.size (plugin).first << " x " << screen.size (plugin).second;
+        EXPECT_TRUE (waitFor ([&] { return screen.size (hostWindow) == wanted; }, std::chrono::seconds (15)))
+            << "jalv's window is " << screen.size (hostWindow).first << " x " << screen.size (hostWindow).second;
+        XSizeHints hints {};
+        long supplied = 0;
+        ASSERT_NE (XGetWMNormalHints (screen.display, plugin, &hints, &supplied), 0);
+        EXPECT_EQ (hints.flags & PMinSize, 0) << "the editor's window declares a minimum size of "
+                                               << hints.min_width << " x " << hints.min_height;
+        scale = static_cast<float> (step.width) / 546.0f;
+    }
+    EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
 }
 } // namespace

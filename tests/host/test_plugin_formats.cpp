@@ -571,18 +571,29 @@ TEST_F (HostedLV2, TempoSyncedWowFollowsTheSongPositionBetweenReports)
 
 // The generated description: the plug-in's class (hosts file it under
 // modulators, as the VST3's "Fx|Modulation") and its one preset, named.
-// Its one event input takes time positions and parameter messages but does
-// not list MIDI: a host that finds MIDI there treats it as a MIDI port, and
-// Ardour then sends no time position to the plug-in on an audio track.
+// Two event inputs: the control port takes time positions and parameter
+// messages but not MIDI (a host that finds MIDI there treats it as a MIDI
+// port, and Ardour then sends no time position to the plug-in on an audio
+// track), and "midi_in", after every other port, takes MIDI only.
 TEST_F (HostedLV2, DescriptionNamesItsClassAndPreset)
 {
     {
         const auto ttl = File (LUMERIS_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
-        const auto start = ttl.indexOf ("a lv2:InputPort , atom:AtomPort");
-        ASSERT_GE (start, 0) << "no event input in dsp.ttl";
-        const auto port = ttl.substring (start, ttl.indexOf (start, "lv2:symbol"));
-        EXPECT_TRUE (port.contains ("time:Position")) << port;
-        EXPECT_FALSE (port.contains ("midi:MidiEvent")) << port;
+        StringArray inputs;
+        for (auto start = ttl.indexOf ("a lv2:InputPort , atom:AtomPort"); start >= 0;
+             start = ttl.indexOf (start + 1, "a lv2:InputPort , atom:AtomPort"))
+            inputs.add (ttl.substring (start, ttl.indexOf (start, "lv2:name")));
+        ASSERT_EQ (inputs.size(), 2) << ttl;
+        const auto& control = inputs[0];
+        EXPECT_TRUE (control.contains ("lv2:designation lv2:control")) << control;
+        EXPECT_TRUE (control.contains ("time:Position")) << control;
+        EXPECT_TRUE (control.contains ("patch:Message")) << control;
+        EXPECT_FALSE (control.contains ("midi:MidiEvent")) << control;
+        const auto& midi = inputs[1];
+        EXPECT_TRUE (midi.contains ("atom:supports\n\t\t\tmidi:MidiEvent ;")) << midi;
+        EXPECT_FALSE (midi.contains ("lv2:designation")) << midi;
+        EXPECT_TRUE (midi.contains ("lv2:index 9 ;")) << midi;
+        EXPECT_TRUE (midi.contains ("lv2:symbol \"midi_in\"")) << midi;
     }
 
     OwnedArray<PluginDescription> types;

@@ -93,11 +93,11 @@ void KVLEmbeddedWindowHints::publish() const
     auto* hints = x.xAllocSizeHints();
     if (hints == nullptr)
         return;
-    hints->flags = USSize | USPosition | PMinSize | PMaxSize | PBaseSize;
+    hints->flags = USSize | USPosition | PMaxSize | PBaseSize;
     hints->x = roundToInt (bounds.getX());
     hints->y = roundToInt (bounds.getY());
-    hints->width = hints->min_width = hints->max_width = hints->base_width = width;
-    hints->height = hints->min_height = hints->max_height = hints->base_height = height;
+    hints->width = hints->max_width = hints->base_width = width;
+    hints->height = hints->max_height = hints->base_height = height;
     x.xSetWMNormalHints (display, window, hints);
     x.xFree (hints);
     // The host reads them on a connection of its own, from its next layout on: make sure the

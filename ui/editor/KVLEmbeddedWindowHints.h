@@ -6,12 +6,17 @@
 //
 // The editor has only the sizes it picks itself (pane and zoom), so the window a host embeds
 // (the LV2 UI's wrapper, the VST3 view's) says so: after every change of its size the window
-// declares that size as its base, minimum and maximum size. JUCE writes a window's size hints
-// without those whenever it resizes the window, and a GTK host then takes the size it asked
-// for through ui:resize as the minimum but the size the window was created with as the
-// natural one: opening the advanced pane made jalv.gtk3 warn that the minimum width exceeds
-// the natural one, and closing it stretched the editor over the empty pane. An application's
-// own window (the Standalone's, on the taskbar) keeps JUCE's hints.
+// declares that size as its own (user-specified), base and maximum size. JUCE writes a
+// window's size hints without those whenever it resizes the window, and a GTK host then took
+// the size it asked for through ui:resize as the minimum but the size the window was created
+// with as the natural one: opening the advanced pane made jalv.gtk3 warn that the minimum
+// width exceeds the natural one, and closing it stretched the editor over the empty pane.
+//
+// No minimum size: suil's GTK 2 socket (Ardour's) fixes a minimum it finds when the window is
+// first shown as the socket's size request for good, so the host's window could follow no
+// later size (a larger editor was cut off at its left and top, centred in the first size).
+// Without one, GTK 3 takes the editor's size as the minimum as well as the natural size.
+// An application's own window (the Standalone's, on the taskbar) keeps JUCE's hints.
 //
 // Follows the editor's top-level component as the editor is added to a host's window.
 // Message thread only.
