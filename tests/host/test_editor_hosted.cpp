@@ -836,12 +836,14 @@ void checkWindowAt (int percent, VirtualScreen& screen, VirtualInput& input, con
         }
 }
 
+// `tipsBeforeFirstClick`: whether tooltips are checked before the first click into the window too.
 void stepThroughEveryWindowSize (VirtualScreen& screen, VirtualInput& input, const HostWindow& hostWindow,
-                                 const EditorSize& editorSize, const PumpFor& pumpFor, bool tooltips)
+                                 const EditorSize& editorSize, const PumpFor& pumpFor, bool tooltips,
+                                 bool tipsBeforeFirstClick = true)
 {
     Display* d = screen.display;
     const auto check = [&] (int percent) { checkWindowAt (percent, screen, input, hostWindow, editorSize, pumpFor, tooltips); };
-    check (100);
+    checkWindowAt (100, screen, input, hostWindow, editorSize, pumpFor, tooltips && tipsBeforeFirstClick);
     for (const auto& step : kSizeSteps)
     {
         const auto before = drawingSurface (d, hostWindow());
@@ -859,7 +861,10 @@ void stepThroughEveryWindowSize (VirtualScreen& screen, VirtualInput& input, con
 // Every size the zoom buttons offer, in a host's window: the VST3's editor in a document window
 // of JUCE's hosting (which follows the size the plug-in asks for). At 80 % only the top-left
 // 80 % of the window was drawn (the controls' visible part was taken in window units inside the
-// scaled content), and a tooltip near the editor's edge reached out of the window.
+// scaled content), and a tooltip near the editor's edge reached out of the window. Tooltips
+// are checked from the first click on: in this test process the hosted editor shows none
+// before a click into its window (pointer moved there and left for seconds; in Ardour's window
+// they show at once, and the Standalone's test checks them from the start).
 TEST_F (HostedEditor, VST3WindowDrawsTheWholeEditorAtEveryOfferedSize)
 {
     String error;
@@ -885,7 +890,7 @@ TEST_F (HostedEditor, VST3WindowDrawsTheWholeEditorAtEveryOfferedSize)
         stepThroughEveryWindowSize (
             screen, input, [&] { return static_cast<Window> (reinterpret_cast<uintptr_t> (window.getPeer()->getNativeHandle())); },
             [&] (int percent) { return percent == 0 ? editor->getLocalBounds() : editorSizeFor (percent); },
-            [] (int ms) { pump (ms); }, false);
+            [] (int ms) { pump (ms); }, true, false);
         instance->editorBeingDeleted (editor);
         window.clearContentComponent();
         delete editor;
