@@ -669,32 +669,6 @@ bool mapped (Display* d, Window w)
     XWindowAttributes a {};
     return XGetWindowAttributes (d, w, &a) != 0 && a.map_state == IsViewable;
 }
-std::string nameOf (Display* d, Window w)
-{
-    // JUCE names its windows with _NET_WM_NAME (UTF-8).
-    std::string out;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom netName = XInternAtom (d, "_NET_WM_NAME", False);
-    if (XGetWindowProperty (d, w, netName, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
-        && data != nullptr)
-    {
-        out.assign (reinterpret_cast<const char*> (data), count);
-        XFree (data);
-    }
-    if (out.empty())
-    {
-        char* name = nullptr;
-        if (XFetchName (d, w, &name) != 0 && name != nullptr)
-        {
-            out = name;
-            XFree (name);
-        }
-    }
-    return out;
-}
 // The largest shown top-level window (the application's), or the smallest one that is not
 // `other` (a tooltip); 0 when none.
 Window shownTopLevel (Display* d, bool largest, Window other = 0)
@@ -813,20 +787,33 @@ void checkWindowAt (int percent, VirtualScreen& screen, VirtualInput& input, con
             if (! tooltips)
                 break;
             SCOPED_TRACE (tip.what);
+            // The last place's tip goes first (its window is destroyed when it hides: measured
+            // then, it has no size), so the window found next is this place's.
+            for (auto deadline = juce::Time::getMillisecondCounterHiRes() + 3000;
+                 shownTopLevel (d, false, top) != 0 && juce::Time::getMillisecondCounterHiRes() < deadline;)
+                pumpFor (50);
             input.move (surface.x + px (tip.x) - 2, surface.y + px (tip.y) - 2);
             pumpFor (60);
             input.move (surface.x + px (tip.x), surface.y + px (tip.y));
-            Window tipWindow = 0;
-            for (auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000;
-                 (tipWindow = shownTopLevel (d, false, top)) == 0 && juce::Time::getMillisecondCounterHiRes() < deadline;)
+            // A tip shown and measured with a size (re-found each time: a tip may be shown anew).
+            XRect shown;
+            for (auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000; juce::Time::getMillisecondCounterHiRes() < deadline;)
+            {
                 pumpFor (50);
-            if (tipWindow == 0)
+                if (const Window tipWindow = shownTopLevel (d, false, top); tipWindow != 0)
+                {
+                    pumpFor (100);
+                    if (const Window again = shownTopLevel (d, false, top); again == tipWindow)
+                        if (shown = screenRect (d, tipWindow); shown.w > 1 && shown.h > 1)
+                            break;
+                }
+                shown = {};
+            }
+            if (shown.w <= 1)
             {
                 ADD_FAILURE() << "no tooltip";
                 continue;
             }
-            pumpFor (100);
-            const auto shown = screenRect (d, tipWindow);
             const XRect screenArea { 0, 0, DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) };
             EXPECT_TRUE (screenArea.contains (shown)) << "the tooltip " << shown.text() << " is not whole on the screen";
             EXPECT_TRUE (window.contains (shown)) << "the tooltip " << shown.text() << " reaches out of the host's window "
