@@ -897,6 +897,8 @@ TEST_F (HostedEditor, StandaloneWindowDrawsTheWholeEditorAtEveryOfferedSize)
     if (! input.usable())
         GTEST_SKIP() << "the X server offers no XTest";
     Display* d = screen.display;
+    if (std::string (LUMERIS_STANDALONE_APP).empty())
+        GTEST_SKIP() << "this build makes no Standalone";
     ChildProcess app;
     ASSERT_TRUE (app.start (StringArray { LUMERIS_STANDALONE_APP }, 0));
     struct Ender
