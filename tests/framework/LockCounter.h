@@ -6,7 +6,11 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include "support/AllocationCounter.h"
+
 #include <cstddef>
+#include <cstdlib>
+#include <mutex>
 
 namespace lumeris::test::locks
 {
@@ -42,6 +46,21 @@ struct LockCounter
         return count;
     }
 };
+
+// Whether both counters see what the calling thread does: a lock and a heap call made here
+// are counted (a sanitizer's or a loader's interposition could hide them, and a count of
+// zero would then prove nothing).
+inline bool countersSeeThisThread()
+{
+    std::mutex m;
+    LockCounter lockCounter;
+    lumeris::test::AllocationCounter allocationCounter;
+    m.lock();
+    m.unlock();
+    void* volatile kept = std::malloc (16);
+    std::free (kept);
+    return lockCounter.stop() > 0 && allocationCounter.stop() > 0;
+}
 } // namespace lumeris::test::locks
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* m)

@@ -181,16 +181,7 @@ TEST_F (HostedEditor, VST3EditorOpensAndClosesAHundredTimesWithoutReachingIntoTh
             buffer.clear();
             instance->processBlock (buffer, midi);
         }
-        {
-            std::mutex m;
-            LockCounter lockCounter;
-            AllocationCounter allocationCounter;
-            m.lock();
-            m.unlock();
-            void* volatile kept = std::malloc (16);
-            std::free (kept);
-            countersWork = lockCounter.stop() > 0 && allocationCounter.stop() > 0;
-        }
+        countersWork = lumeris::test::locks::countersSeeThisThread();
         for (int b = 0; ! stop.load(); ++b)
         {
             for (int ch = 0; ch < 2; ++ch)

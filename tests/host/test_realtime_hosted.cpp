@@ -176,16 +176,7 @@ TEST_P (RealtimeHosted, ProcessBlockMakesNoHeapCallsUnderAutomationHQSwitchesAnd
     std::vector<int> phaseLatency (kPhases, -1);
     int blocksProcessed = 0;
     std::thread audio ([&] {
-        {
-            std::mutex m;
-            LockCounter lockCounter;
-            AllocationCounter allocationCounter;
-            m.lock();
-            m.unlock();
-            void* volatile kept = std::malloc (16);
-            std::free (kept);
-            countersWork = lockCounter.stop() > 0 && allocationCounter.stop() > 0;
-        }
+        countersWork = lumeris::test::locks::countersSeeThisThread();
         counts.reserve (kPhases * kBlocksPerPhase * 2);
         AudioBuffer<float> buffer (2, kBlock);
         MidiBuffer midi;

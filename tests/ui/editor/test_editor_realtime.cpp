@@ -55,17 +55,7 @@ TEST (EditorRealtime, OpeningAndClosingTheEditorNeverReachesIntoTheAudioThread)
             buffer.clear();
             rig.processor->processBlock (buffer, midi);
         }
-        {
-            // The counters see what they count on this thread.
-            std::mutex m;
-            LockCounter lockCounter;
-            AllocationCounter allocationCounter;
-            m.lock();
-            m.unlock();
-            int* volatile kept = new int (1);
-            delete kept;
-            countersWork = lockCounter.stop() > 0 && allocationCounter.stop() > 0;
-        }
+        countersWork = lumeris::test::locks::countersSeeThisThread();
         while (! stop.load())
         {
             buffer.clear();
