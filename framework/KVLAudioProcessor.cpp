@@ -82,6 +82,12 @@ KVLAudioProcessor::KVLAudioProcessor() : AudioProcessor (makeBuses())
     // plug-in stays usable and passes audio through.
     processingUnavailable = ! vDVN_simd;
 
+    // What changes the state the host saves, once everything exists (the
+    // selection above is the instance's starting point, not an edit).
+    undoManager.undoStateChanged.connect (this, &KVLAudioProcessor::reportStateChangeToHost);
+    parameterManager.snapshotRestored.connect (this, &KVLAudioProcessor::reportStateChangeToHost);
+    pluginState.changed.connect (this, &KVLAudioProcessor::reportStateChangeToHost);
+
     callbackGuard = std::make_shared<MessageCallbackGuard>();
     callbackGuard->owner = this;
     if (MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -93,6 +99,7 @@ KVLAudioProcessor::KVLAudioProcessor() : AudioProcessor (makeBuses())
 
 KVLAudioProcessor::~KVLAudioProcessor()
 {
+    stateReportsEnded = true;
     pluginState.stopAsyncNotifications();
     {
         // Waits for a message-thread callback that is running; later ones find
@@ -511,12 +518,20 @@ AudioProcessorEditor* KVLAudioProcessor::createEditor()
         return nullptr;
     try
     {
+        const StateReportHold hold (*this);
         return hooks->create (*this);
     }
     catch (...)
     {
         return nullptr;
     }
+}
+
+void KVLAudioProcessor::reportStateChangeToHost()
+{
+    if (stateReportHolds > 0 || stateReportsEnded)
+        return;
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 // ---------------------------------------------------------------------------
@@ -789,6 +804,7 @@ void KVLAudioProcessor::notifyHostOfMidiChanges()
 void KVLAudioProcessor::notifyHostOfPendingParameters()
 {
     hostNotifyQueued.store (false);
+    bool any = false;
     for (auto* p : parameters)
     {
         if (p->hostNotificationPending.exchange (false))
@@ -796,7 +812,12 @@ void KVLAudioProcessor::notifyHostOfPendingParameters()
             p->beginGesture (KVLAudioParameter::Programmatic);
             p->endGesture (KVLAudioParameter::Programmatic);
             p->sendValueChangedMessageToListeners (p->getValue());
+            any = true;
         }
     }
+    // The values changed before the gestures opened, so they made no undo
+    // step: the host hears of the change here.
+    if (any)
+        reportStateChangeToHost();
 }
 } // namespace juce

@@ -207,6 +207,32 @@ public:
     // map actions.
     void handMidiMapToAudioThread (const MidiMap& map);
 
+    // ---- Telling the host of changes ----
+    // Message thread: the state the host saves was changed here, not by the
+    // host: an edit in the editor, a MIDI-driven change, a preset, undo or
+    // redo, A/B, a learned or cleared mapping, a lock. The host marks its
+    // project modified (the VST3 wrapper calls setDirty, the LV2 wrapper
+    // writes state:StateChanged on its output port at the next block), so it
+    // keeps the change or asks before it quits. The undo history, the plug-in
+    // state and A/B call it; changes that make no undo step call it
+    // themselves. The host's own changes (automation, a restored state) are
+    // not reported. Does nothing while a StateReportHold exists.
+    void reportStateChangeToHost();
+    // Changes made while one exists are the plug-in's own bookkeeping, not
+    // the user's (an editor writes its defaults into the state as it opens).
+    // Message thread.
+    class StateReportHold
+    {
+    public:
+        explicit StateReportHold (KVLAudioProcessor& p) : processor (p) { ++processor.stateReportHolds; }
+        ~StateReportHold() { --processor.stateReportHolds; }
+        StateReportHold (const StateReportHold&) = delete;
+        StateReportHold& operator= (const StateReportHold&) = delete;
+
+    private:
+        KVLAudioProcessor& processor;
+    };
+
     // ---- Members other parts use ----
     std::shared_ptr<DVNPublicDSP> dspHost;
     std::mutex processorMutex;
@@ -326,6 +352,10 @@ private:
     static int frameRateCodeFor (const AudioPlayHead::FrameRate& rate);
 
     std::atomic<bool> latencyReportPending { false };
+    // reportStateChangeToHost: holds in force, and whether the processor is
+    // going (the undo history says "nothing to undo" as it ends).
+    int stateReportHolds = 0;
+    bool stateReportsEnded = false;
     // Guards dspHost between prepareToPlay (which replaces it) and the message
     // thread's latency report; the audio thread never takes it (the host does
     // not prepare while a block runs). Held only to read or swap the pointer.

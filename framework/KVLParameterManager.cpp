@@ -267,7 +267,10 @@ int KVLParameterManager::toggleAB (String uuid, bool copy)
     storeSnapshot (old == 0 ? "A" : "B", uuid);
     const auto entered = snapshots.find (abSlot == 0 ? "A" : "B");
     if (entered != snapshots.end())
+    {
         entered->second->restore();
+        snapshotRestored.emit();
+    }
     return abSlot;
 }
 } // namespace juce

@@ -85,6 +85,8 @@ public:
     ~KVLParameterManager() override;
 
     KVLSignals::Signal<void (int, float)> parameterChanged;
+    // A/B switching restored a snapshot (the values changed without an undo step).
+    KVLSignals::Signal<void()> snapshotRestored;
 
     void audioProcessorParameterChanged (AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorChanged (AudioProcessor*, const ChangeDetails&) override {}

@@ -165,11 +165,16 @@ void KVLPluginState::modifySnapshot (const std::function<void (Snapshot&)>& chan
     auto base = std::atomic_load (&current);
     for (;;)
     {
-        auto changed = std::make_shared<Snapshot> (*base);
-        change (*changed);
-        std::shared_ptr<const Snapshot> next = std::move (changed);
+        auto edited = std::make_shared<Snapshot> (*base);
+        change (*edited);
+        const bool differs = ! edited->element.isEquivalentTo (&base->element, false);
+        std::shared_ptr<const Snapshot> next = std::move (edited);
         if (std::atomic_compare_exchange_strong (&current, &base, next))
+        {
+            if (differs)
+                changed.emit();
             return;
+        }
         // Another writer (a restore) came first: apply the change to its state.
     }
 }

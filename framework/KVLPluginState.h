@@ -49,6 +49,9 @@ public:
     ~KVLPluginState() override;
 
     KVLSignals::Signal<void()> stateLoaded;
+    // A setter changed the state (a restore does not emit it; a setter that
+    // writes what is already there neither). On the setter's thread.
+    KVLSignals::Signal<void()> changed;
 
     // The current state; never null. Keep it as long as needed: it never changes.
     std::shared_ptr<const Snapshot> getSnapshot() const;

@@ -553,6 +553,8 @@ void KVLAudioProcessorEditor::setParameterFromHud (unsigned index, float normali
     auto* p = processor.parameters[index];
     p->setValue (normalised);
     p->sendValueChangedMessageToListeners (normalised);
+    // No gesture, so no undo step: the host hears of it directly.
+    processor.reportStateChangeToHost();
 }
 
 void KVLAudioProcessorEditor::handleABAction (KVLControl::ABAction action)

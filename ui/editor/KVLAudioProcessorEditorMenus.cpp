@@ -287,6 +287,8 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
         case KVLContextMenu::kFactoryReset:
             for (const int index : linkedParameters())
                 factoryReset (index);
+            // No undo step: the host hears of it directly.
+            e.processor.reportStateChangeToHost();
             break;
         case KVLContextMenu::kShowInManual:
         {
