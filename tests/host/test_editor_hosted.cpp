@@ -924,3 +924,83 @@ TEST_F (HostedEditor, StandaloneWindowDrawsTheWholeEditorAtEveryOfferedSize)
     XSync (d, False);
     checkWindowAt (100, screen, input, appWindow, sizes, wait, true);
 }
+
+namespace
+{
+// What a host's wrapper hears of the plug-in's own state: JUCE's hosting turns the VST3's
+// setDirty (and the LV2's state:StateChanged, written with the next block) into this.
+struct StateChangeCounter : AudioProcessorListener
+{
+    std::atomic<int> changes { 0 };
+    void audioProcessorParameterChanged (AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++changes;
+    }
+};
+} // namespace
+
+// A host keeps what the user did in the plug-in's window: a value typed in the editor reaches
+// the host as a change of the plug-in's state (Ardour marks its session modified on exactly
+// this, and without it quit without asking and lost the LV2's edits). Opening the editor is no
+// edit: it tells the host nothing.
+TEST_F (HostedEditor, VST3EditorEditReachesTheHostAsAStateChange)
+{
+    VirtualInput input;
+    if (! input.usable())
+        GTEST_SKIP() << "the X server offers no XTest";
+    String error;
+    auto instance = lumeris_host::loadVST3 (File (LUMERIS_VST3_BUNDLE), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (48000.0, 512);
+    StateChangeCounter counter;
+    instance->addListener (&counter);
+    auto* amount = instance->getParameters()[6];
+    ASSERT_EQ (amount->getName (64), "Amount");
+    amount->setValueNotifyingHost (0.12f); // 12 %: its value box sits where the click goes
+
+    AudioBuffer<float> buffer (2, 512);
+    MidiBuffer midi;
+    // The host's loop: blocks and the message loop.
+    const auto run = [&] (int ms) {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + ms;
+        do
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            pump (10);
+        } while (juce::Time::getMillisecondCounterHiRes() < deadline);
+    };
+    const auto runUntil = [&] (const std::function<bool()>& done, int ms) {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (! done() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            run (20);
+        return done();
+    };
+    run (300);
+    counter.changes = 0;
+
+    auto* editor = open (*instance);
+    ASSERT_NE (editor, nullptr);
+    run (1500);
+    EXPECT_EQ (counter.changes.load(), 0) << "opening the editor told the host of a change";
+    const double scale = editor->getWidth() / 546.0;
+    const auto px = [scale] (double units) { return static_cast<int> (std::lround (units * scale)); };
+
+    // A typed value: a click on Amount's value box, 5 0 Return.
+    input.click (px (200), px (224));
+    run (300);
+    for (KeySym k : { XK_5, XK_0, XK_Return })
+    {
+        input.key (k);
+        run (50);
+    }
+    EXPECT_TRUE (runUntil ([&] { return amount->getCurrentValueAsText() == "50 %"; }, 5000))
+        << "the typed value did not reach the parameter: " << amount->getCurrentValueAsText();
+    EXPECT_TRUE (runUntil ([&] { return counter.changes.load() > 0; }, 5000)) << "the host did not hear of the typed value";
+
+    close (*instance, editor);
+    instance->removeListener (&counter);
+    instance->releaseResources();
+}
