@@ -613,10 +613,12 @@ struct JalvScreen
     }
 
     // Keys typed into the window, which is given the keyboard focus first (there is no
-    // window manager to give it). Lower-case letters, digits and Return only.
-    void type (Window w, const std::string& text, bool thenReturn) const
+    // window manager to give it) unless a window manager runs. Lower-case letters, digits and
+    // Return only.
+    void type (Window w, const std::string& text, bool thenReturn, bool giveFocus = true) const
     {
-        focus (w);
+        if (giveFocus)
+            focus (w);
         auto press = [&] (KeySym sym) {
             const auto code = XKeysymToKeycode (display, sym);
             XTestFakeKeyEvent (display, code, True, CurrentTime);
@@ -650,6 +652,7 @@ struct ControlChangeSender
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
     std::atomic<int> pending { -1 }; // the value to send, -1 for none
+    std::atomic<int> controller { 7 };
     std::atomic<uint64_t> sent { 0 };
 
     static int process (jack_nframes_t n, void* arg)
@@ -663,7 +666,7 @@ struct ControlChangeSender
             if (auto* data = jack_midi_event_reserve (buffer, n / 2, 3))
             {
                 data[0] = 0xB0;
-                data[1] = 7;
+                data[1] = static_cast<jack_midi_data_t> (self.controller.load());
                 data[2] = static_cast<jack_midi_data_t> (value);
             }
             self.sent.fetch_add (1);
@@ -734,6 +737,7 @@ protected:
     JalvScreen screen;
     std::vector<std::string> env;
     Child host;
+    Child windowManager;
     Window plugin = 0;
 
     void SetUp() override
@@ -775,7 +779,26 @@ protected:
         env.push_back ("DISPLAY=" + displayName);
     }
 
-    void TearDown() override { host.stop(); }
+    void TearDown() override
+    {
+        host.stop();
+        windowManager.stop();
+    }
+
+    // openbox on the test's X server, as on a desktop: it gives the host's window the focus on
+    // a click and keeps it there. Skips the test where it is not installed.
+    void startWindowManager()
+    {
+        const std::string openbox = findProgram ("openbox");
+        if (openbox.empty())
+            GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it)";
+        ASSERT_TRUE (windowManager.start ({ openbox, "--sm-disable" }, env, session.tmp / "openbox.log", false));
+        // openbox owns the screen's window-manager selection once it runs.
+        const Atom selection = XInternAtom (screen.display, "WM_S0", False);
+        ASSERT_TRUE (waitFor ([&] { return XGetSelectionOwner (screen.display, selection) != 0 || ! windowManager.running(); },
+                              std::chrono::seconds (10)) && windowManager.running())
+            << "openbox did not start: " << windowManager.log();
+    }
 
     // Starts jalv.gtk3 with the given options (in the session's folder) and waits until the
     // editor is up and has drawn its first frame.
@@ -961,3 +984,94 @@ TEST_F (JalvGtk, HostWindowFollowsTheEditorsZoom)
     EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
 }
 } // namespace
+
+// Under a window manager, with clicks and keys alone (nothing gives a window the focus here):
+// a click on a control makes it the control that keys and MIDI learn go to, the first click and
+// every later one. suil's socket keeps the X focus on jalv's window and takes it back after
+// each click, so the plug-in's window loses and regains the focus around every click; on
+// regaining it JUCE gave the focus back to the control it had before, so only the first
+// clicked control ever got it and every controller in learn mode went to that one.
+TEST_F (JalvGtk, ClicksFocusEachClickedControlForTypingAndMidiLearnUnderAWindowManager)
+{
+    startWindowManager();
+    startHost ({ "-d", "--jack-name=lumeris_wm" });
+
+    ControlChangeSender sender;
+    sender.client = openClient ("lumeris_wm_cc", session.server);
+    ASSERT_NE (sender.client, nullptr);
+    sender.port = jack_port_register (sender.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE (sender.port, nullptr);
+    jack_set_process_callback (sender.client, &ControlChangeSender::process, &sender);
+    ASSERT_EQ (jack_activate (sender.client), 0);
+    ASSERT_EQ (jack_connect (sender.client, "lumeris_wm_cc:out", "lumeris_wm:midi_in"), 0);
+
+    const std::string amount = std::string (LUMERIS_LV2_URI) + ":p06", shape = std::string (LUMERIS_LV2_URI) + ":p08";
+    const auto lastValue = [&] (const std::string& uri) {
+        const auto values = dumpedValues (host.log(), uri);
+        return values.empty() ? -1.0f : values.back();
+    };
+    const auto reaches = [&] (const std::string& uri, float expected, std::chrono::seconds timeout) {
+        return waitFor ([&] { return std::abs (lastValue (uri) - expected) < 1e-3f; }, timeout);
+    };
+
+    // A typed value: a click on Amount's value box (at 12 %), 5 0 Return.
+    screen.click (plugin, 202, 225);
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    screen.type (plugin, "50", true, false);
+    EXPECT_TRUE (reaches (amount, 0.5f, std::chrono::seconds (10))) << "the typed value did not reach Amount: " << lastValue (amount);
+
+    // MIDI learn on: the banner's MIDI item (at 190, 386), then the last item of its menu, clicked
+    // until the menu closes (a menu takes no click in its first moments).
+    Window menu = 0;
+    for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
+    {
+        screen.click (plugin, 190, 386);
+        waitFor ([&] { return (menu = screen.topLevelNamed ("menu")) != 0; }, std::chrono::seconds (5));
+    }
+    ASSERT_NE (menu, 0u) << "the MIDI menu did not open";
+    bool closed = false;
+    for (int attempt = 0; attempt < 20 && ! closed; ++attempt)
+    {
+        const auto [menuWidth, menuHeight] = screen.size (menu);
+        screen.click (menu, menuWidth / 2, menuHeight - 11);
+        closed = waitFor ([&] { return screen.topLevelNamed ("menu") == 0; }, std::chrono::seconds (1));
+    }
+    ASSERT_TRUE (closed) << "the MIDI menu did not close";
+
+    // Learning by clicking two controls in turn: each takes the controller sent after its click.
+    // A controller is sent again until it is learned (the click takes effect on the editor's
+    // time; an unmapped controller changes nothing).
+    const auto learn = [&] (int controller, int value, const std::string& uri, float expected) {
+        sender.controller = controller;
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            const auto before = sender.sent.load();
+            sender.pending = value;
+            waitFor ([&] { return sender.sent.load() > before; }, std::chrono::seconds (5));
+            if (reaches (uri, expected, std::chrono::seconds (2)))
+                return true;
+        }
+        return false;
+    };
+    screen.click (plugin, 330, 247); // Shape's value box, at 0 %
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const float shapeBefore = lastValue (shape);
+    sender.controller = 21;
+    bool shapeLearned = false;
+    for (int attempt = 0; attempt < 10 && ! shapeLearned; ++attempt)
+    {
+        const auto before = sender.sent.load();
+        sender.pending = 127;
+        waitFor ([&] { return sender.sent.load() > before; }, std::chrono::seconds (5));
+        shapeLearned = waitFor ([&] { return lastValue (shape) > shapeBefore + 1e-3f; }, std::chrono::seconds (2));
+    }
+    EXPECT_TRUE (shapeLearned) << "controller 21 was not learned by Shape";
+    EXPECT_NEAR (lastValue (amount), 0.5f, 1e-3f) << "controller 21 moved Amount";
+
+    screen.click (plugin, 202, 120); // Amount's track, above its value box (learn mode moves nothing)
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const float shapeLearnedValue = lastValue (shape);
+    EXPECT_TRUE (learn (22, 0, amount, 0.0f)) << "controller 22 was not learned by Amount, the second control clicked: "
+                                                  << lastValue (amount);
+    EXPECT_NEAR (lastValue (shape), shapeLearnedValue, 1e-3f) << "controller 22 moved Shape, the control clicked before";
+}

@@ -382,13 +382,17 @@ bool KVLControl::hitTest (int x, int y)
 void KVLControl::focusGained (FocusChangeType cause)
 {
     if (cause == focusChangedByMouseClick)
+    {
         lastFocusTime = wallClockMillis();
+        focusGainedByClick = true;
+    }
     forgetHeldKeys();
     dirty.store (true);
 }
 
 void KVLControl::focusLost (FocusChangeType)
 {
+    focusGainedByClick = false;
     resetTaps();
     cancelTypedEntry();
     releaseAllKeys();

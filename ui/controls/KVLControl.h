@@ -155,6 +155,15 @@ public:
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
 
+    // Makes c, which has the keyboard focus, the component its window gives the focus back to
+    // when the window regains it. A window the host embeds (suil's XEmbed sockets: jalv.gtk3,
+    // Ardour's LV2 window) holds the X input focus only for a moment after each click, the
+    // host's window taking it back, so JUCE's window loses and regains the focus around every
+    // click and, regaining it, gives it back to the component that had it when it was lost:
+    // the control clicked before, not the one clicked now. Called right after a click gave c
+    // the focus, before the window's focus events of that click arrive.
+    static void makeWindowRememberFocus (Component& c);
+
     // ---- Key handling (KVLKeyHandler) -------------------------------------------------
     bool isKeyHandlerOf (Component* component) override;
     bool handleKeyDown (const KeyRecord& key) override;
@@ -262,6 +271,8 @@ public:
     DVNChecked<int> dragModifiers;
     Point<float> wheelAccumulator;
     int64_t lastFocusTime = 0;
+    // The focus came with the press being handled (set in focusGained, taken in mouseDown).
+    bool focusGainedByClick = false;
     int64_t lastWheelTime = 0;
     int64_t lastWheelStepTime = 0;
     int64_t mouseDownTime = 0;

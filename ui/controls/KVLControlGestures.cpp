@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace juce
 {
@@ -96,8 +97,22 @@ void KVLControl::mouseDown (const MouseEvent& e)
     handleMouseDown (e);
 }
 
+void KVLControl::makeWindowRememberFocus (Component& c)
+{
+    auto* peer = c.getPeer();
+    if (peer == nullptr || ! c.hasKeyboardFocus (false))
+        return;
+    // The window's memory is set by a focus loss: lose and regain at once (c sees both).
+    peer->handleFocusLoss();
+    peer->handleFocusGain();
+}
+
 bool KVLControl::handleMouseDown (const MouseEvent& e)
 {
+    // JUCE gives a control the focus a click asks for before calling mouseDown.
+    if (std::exchange (focusGainedByClick, false) && hasKeyboardFocus (false))
+        makeWindowRememberFocus (*this);
+
     mouseDownTime = e.eventTime.toMilliseconds();
     tooltipHovering = false;
     setHovering (false);

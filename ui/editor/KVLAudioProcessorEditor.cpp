@@ -837,9 +837,16 @@ void KVLAudioProcessorEditor::mouseDown (const MouseEvent& e)
         return;
     }
     if (getWantsKeyboardFocus() && isEnabled())
+    {
+        const bool hadFocus = hasKeyboardFocus (false);
         grabKeyboardFocus();
+        if (! hadFocus)
+            KVLControl::makeWindowRememberFocus (*this);
+    }
     else if (auto* focused = Component::getCurrentlyFocusedComponent())
+    {
         focused->giveAwayKeyboardFocus();
+    }
 }
 
 void KVLAudioProcessorEditor::paint (Graphics&)
