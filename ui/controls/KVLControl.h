@@ -163,6 +163,13 @@ public:
     // the control clicked before, not the one clicked now. Called right after a click gave c
     // the focus, before the window's focus events of that click arrive.
     static void makeWindowRememberFocus (Component& c);
+    // A click that should have given c the focus did not get it: the window system refused
+    // it because the X focus was elsewhere at that moment (a window manager focuses the host's
+    // window on the same click, maybe after JUCE asked). Asks again a few times over the next
+    // moments, unless another click has come since, and makes the window remember c.
+    static void retakeFocusRefusedToClick (Component& c);
+    // Counts the clicks into the editor (each press), so a retry knows when another came.
+    static void noteClick() noexcept { ++clickSerial; }
 
     // ---- Key handling (KVLKeyHandler) -------------------------------------------------
     bool isKeyHandlerOf (Component* component) override;
@@ -273,6 +280,7 @@ public:
     int64_t lastFocusTime = 0;
     // The focus came with the press being handled (set in focusGained, taken in mouseDown).
     bool focusGainedByClick = false;
+    static inline uint32_t clickSerial = 0; // message thread
     int64_t lastWheelTime = 0;
     int64_t lastWheelStepTime = 0;
     int64_t mouseDownTime = 0;

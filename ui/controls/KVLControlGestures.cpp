@@ -107,11 +107,29 @@ void KVLControl::makeWindowRememberFocus (Component& c)
     peer->handleFocusGain();
 }
 
+void KVLControl::retakeFocusRefusedToClick (Component& c)
+{
+    const uint32_t click = clickSerial;
+    Component::SafePointer<Component> target (&c);
+    for (const int delay : { 20, 60, 150, 400 })
+        Timer::callAfterDelay (delay, [target, click] {
+            if (target == nullptr || click != clickSerial || target->hasKeyboardFocus (false) || ! target->isShowing()
+                || ! target->getWantsKeyboardFocus() || ! target->isEnabled())
+                return;
+            target->grabKeyboardFocus();
+            if (target->hasKeyboardFocus (false))
+                makeWindowRememberFocus (*target);
+        });
+}
+
 bool KVLControl::handleMouseDown (const MouseEvent& e)
 {
+    noteClick();
     // JUCE gives a control the focus a click asks for before calling mouseDown.
     if (std::exchange (focusGainedByClick, false) && hasKeyboardFocus (false))
         makeWindowRememberFocus (*this);
+    else if (getMouseClickGrabsKeyboardFocus() && getWantsKeyboardFocus() && isEnabled() && ! hasKeyboardFocus (false))
+        retakeFocusRefusedToClick (*this);
 
     mouseDownTime = e.eventTime.toMilliseconds();
     tooltipHovering = false;

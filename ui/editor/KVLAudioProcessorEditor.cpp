@@ -836,11 +836,14 @@ void KVLAudioProcessorEditor::mouseDown (const MouseEvent& e)
         showContextMenu ({ static_cast<int> (p.x), static_cast<int> (p.y) }, &rootLayer);
         return;
     }
+    KVLControl::noteClick();
     if (getWantsKeyboardFocus() && isEnabled())
     {
         const bool hadFocus = hasKeyboardFocus (false);
         grabKeyboardFocus();
-        if (! hadFocus)
+        if (! hasKeyboardFocus (false))
+            KVLControl::retakeFocusRefusedToClick (*this);
+        else if (! hadFocus)
             KVLControl::makeWindowRememberFocus (*this);
     }
     else if (auto* focused = Component::getCurrentlyFocusedComponent())
