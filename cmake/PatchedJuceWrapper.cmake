@@ -11,7 +11,9 @@
 # (exact context, no fuzz: a patch that no longer applies stops the configure
 # step), and the target compiles the copy. The system's module sources are never
 # changed. Only changed files are rewritten, so a configure run does not rebuild
-# the wrapper.
+# the wrapper. The patches and the system's wrapper sources are configure
+# dependencies: a change to either (a new patch, or Debian's sources changed
+# under the same JUCE version) makes the copy again.
 function(lumeris_patch_juce_wrapper format)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "FILES;PATCHES")
   if(NOT ARG_FILES OR NOT ARG_PATCHES)
@@ -28,6 +30,7 @@ function(lumeris_patch_juce_wrapper format)
   file(REMOVE_RECURSE "${stage}")
   foreach(relative IN LISTS ARG_FILES)
     file(READ "${client}/${relative}" text)
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${client}/${relative}")
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\""
            "#include <juce_audio_plugin_client/utility/\\1>" text "${text}")

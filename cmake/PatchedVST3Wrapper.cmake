@@ -60,6 +60,8 @@ foreach(entry IN LISTS _lumeris_copied)
   list(GET entry 0 source)
   list(GET entry 1 relative)
   file(READ "${source}" _text)
+  # A changed system source (under the same JUCE version) makes the copy again.
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
   string(REPLACE "\r\n" "\n" _text "${_text}")
   # The wrapper's own helpers stay where they are (the module's headers
   # include them too): "../utility/x.h" becomes <juce_audio_plugin_client/utility/x.h>.

@@ -9,6 +9,9 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -171,14 +174,69 @@ TEST_F (AsyncQueue, FullRingDropsButStillWakes)
     EXPECT_EQ (ran, 99);
 }
 
+} // namespace
+
+namespace juce
+{
+// The Linux message loop's own step (juce_events): runs one pending message.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// The ids of this process's threads.
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+        ids.insert (task.path().filename().string());
+    return ids;
+}
+
+// A queue destroyed while the wake-up of a post is still on its way: the destructor waits for
+// the trigger thread (a trigger in progress finishes first), so that thread never touches the
+// freed queue, and the posted function, cancelled with the queue, never runs. The released
+// queue is kept poisoned until its trigger thread has gone, so a write into it shows here.
 TEST_F (AsyncQueue, DestroyingRightAfterAPostWaitsForTheTrigger)
 {
-    for (int i = 0; i < 20; ++i)
+    // One queue first: a sanitizer starts a thread of its own at the first thread made.
+    juce::LockFreeAsyncUpdateQueue().post ([] (juce::LockFreeAsyncUpdateQueue*) {});
+    int ran = 0;
+    size_t writtenAfterRelease = 0;
+    for (int i = 0; i < 200; ++i)
     {
+        const auto before = threadIds();
         auto queue = std::make_unique<juce::LockFreeAsyncUpdateQueue>();
-        queue->post ([] (juce::LockFreeAsyncUpdateQueue*) {});
-        queue.reset(); // must not leave the worker calling into a dead queue
+        std::vector<std::string> trigger; // the queue's thread
+        for (const auto& id : threadIds())
+            if (before.count (id) == 0)
+                trigger.push_back (id);
+        queue->post ([&ran] (juce::LockFreeAsyncUpdateQueue*) { ++ran; });
+        lumeris::test::beginFreeQuarantine();
+        queue.reset();
+        // The thread has ended once the destructor returned (the kernel may take a moment to
+        // take it off the list): one left running would still write into the queue.
+        const bool ended = lumeris::test::waitUntil ([&] {
+            for (const auto& id : trigger)
+                if (std::filesystem::exists ("/proc/self/task/" + id))
+                    return false;
+            return true;
+        });
+        writtenAfterRelease += lumeris::test::endFreeQuarantine();
+        ASSERT_EQ (trigger.size(), 1u) << "threads started with the queue";
+        ASSERT_TRUE (ended) << "the trigger thread outlived its queue";
     }
-    SUCCEED();
+    EXPECT_EQ (writtenAfterRelease, 0u) << "blocks written after the queue was released";
+
+    // Every message the queues' triggers posted is delivered before this one: none ran a function.
+    bool delivered = false;
+    juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+    EXPECT_TRUE (lumeris::test::waitUntil ([&] {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        return delivered;
+    })) << "the message loop delivered nothing";
+    EXPECT_EQ (ran, 0) << "a function posted to a destroyed queue ran";
 }
 } // namespace

@@ -24,11 +24,13 @@
 #include <X11/keysym.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -714,6 +716,21 @@ bool inked (const std::vector<uint32_t>& pixels, int minimum)
     return ink >= minimum;
 }
 
+// Where a failing check leaves a picture of the screen: a folder beside this executable (two
+// checkouts or builds on one machine never write over each other's), the test's name in the
+// file's (nor do two tests of one build).
+std::string failureImagePath (const std::string& what)
+{
+    const auto folder = std::filesystem::read_symlink ("/proc/self/exe").parent_path() / "failure-images";
+    std::error_code ec;
+    std::filesystem::create_directories (folder, ec);
+    std::string name = what;
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string (test->test_suite_name()) + "." + test->name() + "-" + what;
+    std::replace (name.begin(), name.end(), '/', '_'); // a parameterised test's name
+    return (folder / (name + ".png")).string();
+}
+
 // Steps a window through every offered size with its zoom buttons, as a user does, and checks
 // at each one that the host's window, the editor's drawing surface and what is drawn agree, and
 // that tooltips at the editor's edges lie whole inside the host's window.
@@ -768,9 +785,9 @@ void checkWindowAt (int percent, VirtualScreen& screen, VirtualInput& input, con
             ADD_FAILURE() << "not drawn: " << what;
         if (! missing.empty())
         {
-            const auto shot = File::getSpecialLocation (File::tempDirectory).getChildFile ("window-size-" + std::to_string (percent) + ".png");
-            std::system (("import -window root '" + shot.getFullPathName().toStdString() + "' >/dev/null 2>&1").c_str());
-            ADD_FAILURE() << "see " << shot.getFullPathName();
+            const auto shot = failureImagePath ("window-size-" + std::to_string (percent));
+            std::system (("import -window root '" + shot + "' >/dev/null 2>&1").c_str());
+            ADD_FAILURE() << "see " << shot;
         }
 
         for (const auto& tip : kTipPlaces)

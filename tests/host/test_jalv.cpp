@@ -886,11 +886,20 @@ TEST_F (JalvGtk, ControlChangeOnTheMidiInputIsLearnedAndMovesTheParameter)
         waitFor ([&] { return (menu = screen.topLevelNamed ("menu")) != 0; }, std::chrono::seconds (5));
     }
     ASSERT_NE (menu, 0u) << "the MIDI menu did not open";
-    // A menu takes no click in its first moments (JUCE's menus ignore a button released then).
-    std::this_thread::sleep_for (std::chrono::milliseconds (600));
-    const auto [menuWidth, menuHeight] = screen.size (menu);
-    screen.click (menu, menuWidth / 2, menuHeight - 11);
-    ASSERT_TRUE (waitFor ([&] { return screen.topLevelNamed ("menu") == 0; }, std::chrono::seconds (10)));
+    // A menu takes no click in its first moments (JUCE's menus ignore a button released within
+    // a quarter of a second of their opening, on the menu's own clock): the item is clicked
+    // until the menu has closed.
+    bool menuClosed = false;
+    for (int attempt = 0; attempt < 20 && ! menuClosed; ++attempt)
+    {
+        if (const Window open = screen.topLevelNamed ("menu"); open != 0)
+        {
+            const auto [menuWidth, menuHeight] = screen.size (open);
+            screen.click (open, menuWidth / 2, menuHeight - 11);
+        }
+        menuClosed = waitFor ([&] { return screen.topLevelNamed ("menu") == 0; }, std::chrono::seconds (1));
+    }
+    ASSERT_TRUE (menuClosed) << "the MIDI menu's last item took no click";
     // Amount (parameter 6) takes the focus: a click on its slider's value box, in the window
     // that has the keyboard focus (JUCE gives a control the focus only then).
     screen.focus (plugin);

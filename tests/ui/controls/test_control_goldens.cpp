@@ -283,20 +283,41 @@ struct OutsideTheCards
 {
     int index;
     const char* band; // the band's tag in the pane's background
-    float overhang; // how far the ring's stroke may reach past its band and pane
+    // How far the ring's stroke may reach above and below its band: over the rule on the band's
+    // top edge, and past the window's bottom edge, which clips it. Never sideways, never into a card.
+    float overhang;
 };
 constexpr OutsideTheCards kOutsideTheCards[] = {
     { 0, "sidebar", 0.0f }, // Master: the power button in the sidebar, under the reel
     { 10, "header", 0.0f }, // Analog On/Off: the tape switch fills the basic pane's header band
     // HQ Mode: in the advanced pane's strip under its cards. Its control fills the 22-high
     // strip at the window's bottom edge and its ring lies 2 outside the 18-high face, so the
-    // ring's path runs along the strip's edges and the outer half of its stroke (1 unit)
-    // is clipped there: the ring keeps its place, as the indexed control's margin rule
-    // gives it.
+    // ring's path runs along the strip's top rule and the window's bottom edge: the outer half
+    // of its stroke (1 unit) lies over the gap above the rule (off the cards) and is clipped
+    // at the bottom. The ring keeps its place, as the indexed control's margin rule gives it.
     { 20, "bottom strip", 1.0f },
     { 27, "bottom strip", 0.0f }, // Preprocess Input Gain: a trim box in that strip
     { 28, "bottom strip", 0.0f }, // Postprocess Output Gain: the other trim box there
 };
+
+// The window's bottom edge.
+float windowBottom() { return backgroundElement (0, "window").fBottom; }
+
+// An area with an overhang allowed past its bottom edge where that edge is the window's (the
+// window clips what lies past it), and nowhere else.
+SkRect withOverhangBelow (SkRect area, float overhang)
+{
+    if (area.fBottom >= windowBottom())
+        area.fBottom += overhang;
+    return area;
+}
+
+// The cards of a pane, outlines included.
+std::vector<SkRect> cardsOf (int pane)
+{
+    return backgroundElements (pane, [] (const std::string& tag)
+                               { return tag.size() >= 5 && tag.compare (tag.size() - 5, 5, " card") == 0; });
+}
 
 const OutsideTheCards* outsideTheCards (int index)
 {
@@ -377,7 +398,12 @@ TEST (ControlLayout, FocusRingsStayInTheirCardsAndOffTheLabels)
     EXPECT_EQ (withoutCard, "") << "controls that overlap no card";
     EXPECT_EQ (staleException, "") << "controls listed as outside the cards that sit in one";
     for (const auto& e : kOutsideTheCards)
-        EXPECT_FALSE (backgroundElement (paneOf (kParamSpecs.at (size_t (e.index))), e.band).isEmpty()) << "no band \"" << e.band << "\"";
+    {
+        const SkRect band = backgroundElement (paneOf (kParamSpecs.at (size_t (e.index))), e.band);
+        EXPECT_FALSE (band.isEmpty()) << "no band \"" << e.band << "\"";
+        EXPECT_TRUE (e.overhang == 0.0f || band.fBottom >= windowBottom())
+            << "an overhang allowed in the band \"" << e.band << "\", which does not reach the window's bottom edge";
+    }
 
     controlset::ControlSet set;
     set.show (0);
@@ -405,16 +431,18 @@ TEST (ControlLayout, FocusRingsStayInTheirCardsAndOffTheLabels)
             const auto* outside = outsideTheCards (record.index);
             const float overhang = outside != nullptr ? outside->overhang : 0.0f;
             // Inside its pane (the sidebar is the basic pane's).
-            const SkRect pane = backgroundElement (paneOf (record), paneOf (record) == 0 ? "window" : "advanced pane")
-                                    .makeOutset (overhang, overhang);
+            const SkRect pane = withOverhangBelow (
+                backgroundElement (paneOf (record), paneOf (record) == 0 ? "window" : "advanced pane"), overhang);
             EXPECT_TRUE (pane.contains (reach)) << where (pane) << ": outside its pane";
             // Inside the card, outline and all (it is drawn in the window's units at every
             // scale), or inside its band for a control outside the cards. A gain's ring is two
             // lines over the whole meter, wider than its card.
             if (outside != nullptr)
             {
-                const SkRect band = backgroundElement (paneOf (record), outside->band).makeOutset (overhang, overhang);
+                const SkRect band = backgroundElement (paneOf (record), outside->band).makeOutset (0.0f, overhang);
                 EXPECT_TRUE (band.contains (reach)) << where (band) << ": outside its " << outside->band;
+                for (const SkRect& card : cardsOf (paneOf (record)))
+                    EXPECT_FALSE (SkRect (card).intersect (reach)) << where (card) << ": over a card";
             }
             else if (record.controlStyle != 11)
             {

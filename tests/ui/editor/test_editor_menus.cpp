@@ -24,6 +24,7 @@
 #include <cairo.h>
 
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "support/SourceTree.h"
@@ -663,8 +664,8 @@ TEST_F (EditorMenusWithoutUuids, RestoreLastPresetActsOnTheSelectedPresetOrNothi
     expectNothingChanges ("no preset at all");
 }
 
-// A failure under a menu or toolbar action escapes nothing and is told in the browser's message
-// line, the browser opened for it when it was not showing.
+// A failure under a menu, toolbar or task-column action escapes nothing and is told in the
+// browser's message line, the browser opened for it when it was not showing.
 TEST_F (EditorMenusWithoutUuids, AFailingActionIsToldInTheBrowser)
 {
     auto& e = open();
@@ -679,8 +680,29 @@ TEST_F (EditorMenusWithoutUuids, AFailingActionIsToldInTheBrowser)
         }
     } failing;
     controller().presetSelected.connect (&failing, &Failing::fail);
+    // The clipboard failing too (a system clipboard out of memory for the text): the actions
+    // that reach no preset fail through it.
+    struct FailingClipboard : RecordingClipboard
+    {
+        explicit FailingClipboard (const bool& a) : armed (a) {}
+        void copyText (const juce::String& text) override
+        {
+            if (armed)
+                throw std::runtime_error ("the clipboard could not be claimed");
+            RecordingClipboard::copyText (text);
+        }
+        juce::String getText() override
+        {
+            if (armed)
+                throw std::runtime_error ("the clipboard could not be claimed");
+            return RecordingClipboard::getText();
+        }
+        const bool& armed;
+    };
+    e.clipboard = std::make_shared<FailingClipboard> (failing.armed);
 
     const juce::String error = "the user preset file is locked by another program";
+    const juce::String clipboardError = "the clipboard could not be claimed";
     const struct
     {
         const char* action;
@@ -693,6 +715,10 @@ TEST_F (EditorMenusWithoutUuids, AFailingActionIsToldInTheBrowser)
           "The preset could not be applied: " + error },
         { "toolbar: Option-click on Presets", [&] { e.handleToolbarOptionClick (KVTaskButtonId::presets); },
           "The preset could not be applied: " + error },
+        { "toolbar: Command-click on the link", [&] { e.handleToolbarCommandClick (KVTaskButtonId::settingsURL); },
+          "The preset link could not be copied: " + clipboardError },
+        { "task column: Show Plugin Options", [&] { e.handleTaskButton (KVTaskButtonId::showPluginOptions, 1); },
+          "The menu could not be opened: " + clipboardError },
     };
     for (const bool browserShowing : { false, true })
         for (const auto& row : rows)
