@@ -41,7 +41,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <string>
@@ -136,6 +135,7 @@ bool pluginOnStack() noexcept
 // block, a note on or off in most, and every kSysExEvery blocks a SysEx of kSysExBytes.
 constexpr int kSysExEvery = 100;
 constexpr int kSysExBytes = 9000;
+bool hasSysEx (int block) { return block % kSysExEvery == kSysExEvery / 2; }
 
 void fillMidi (MidiBuffer& midi, int block, const std::vector<uint8>& sysEx)
 {
@@ -146,7 +146,7 @@ void fillMidi (MidiBuffer& midi, int block, const std::vector<uint8>& sysEx)
         midi.addEvent (MidiMessage::noteOn (1, 48 + block % 24, static_cast<uint8> (1 + block % 127)), (block * 37) % kBlock);
     else if (block % 3 == 1)
         midi.addEvent (MidiMessage::noteOff (1, 48 + (block - 1) % 24), kBlock - 1);
-    if (block % kSysExEvery == kSysExEvery / 2)
+    if (hasSysEx (block))
         midi.addEvent (sysEx.data(), static_cast<int> (sysEx.size()), kBlock / 2);
 }
 
@@ -354,7 +354,7 @@ TEST_P (RealtimeHosted, ProcessBlockMakesNoHeapCallsUnderAutomationHQSwitchesAnd
                 fillMidi (midi, block, sysEx);
 
                 BlockCounts c;
-                c.sysEx = block % kSysExEvery == kSysExEvery / 2;
+                c.sysEx = hasSysEx (block);
                 {
                     LockCounter lockCounter;
                     AllocationCounter allocationCounter;
