@@ -9,6 +9,9 @@
 #   user may not resize the editor's window (JUCE says it only in ui.ttl, which
 #   jalv and Ardour do not read), so hosts give it a window that follows the
 #   editor's sizes both ways.
+# - cmake/patches/juce_lv2_audio_thread_heap.patch: the block's MidiBuffer reserves what the
+#   event inputs can carry in one block, so incoming MIDI (a large SysEx, both inputs full)
+#   never grows it on the audio thread.
 #
 # Each patch file starts with what it fixes and why.
 
@@ -23,4 +26,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceWrapper.cmake)
 lumeris_patch_juce_wrapper(LV2
   FILES juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
   PATCHES ${CMAKE_CURRENT_LIST_DIR}/patches/juce_lv2_midi_input.patch
-          ${CMAKE_CURRENT_LIST_DIR}/patches/juce_lv2_ui_no_user_resize.patch)
+          ${CMAKE_CURRENT_LIST_DIR}/patches/juce_lv2_ui_no_user_resize.patch
+          ${CMAKE_CURRENT_LIST_DIR}/patches/juce_lv2_audio_thread_heap.patch)

@@ -19,6 +19,13 @@
 #   module's thread-local storage on a thread's first use of it, so the first
 #   value the host sent on each audio thread allocated there. The threads
 #   applying host values are kept in a fixed table of thread ids instead.
+# - Incoming MIDI: the block's MidiBuffer reserved 2 KB and grew with more, and
+#   each data event (SysEx) became a MidiMessage on the heap
+#   (MidiEventList::toMidiBuffer, createSysExMessage) before it was added. The
+#   buffer now reserves 256 KB when the plug-in is prepared, a SysEx is put
+#   together in storage made with the component, and an event that would not
+#   fit in the reserved storage is left out (the MIDI controllers' parameter
+#   changes too).
 #
 # The system's module sources are never changed. Only the wrapper, the file
 # that includes it and juce_VST3Common.h are copied into the build tree; the
@@ -35,7 +42,7 @@
 if(NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
   message(FATAL_ERROR "The VST3 wrapper patches (cmake/patches/juce_vst3_*.patch) are written "
                       "for JUCE 7.0.5, found ${JUCE_VERSION}: check the wrapper's state-chunk trailer "
-                      "code, ClientBufferMapperData's input mapping and the wrapper's inParameterChangedCallback in that version and port the patches.")
+                      "code, ClientBufferMapperData's input mapping, the wrapper's inParameterChangedCallback and its MIDI input in that version and port the patches.")
 endif()
 
 set(_lumeris_patches

@@ -31,20 +31,45 @@ namespace
 __attribute__((tls_model("initial-exec"))) thread_local bool tCounting = false;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t tCount = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t tFrees = 0;
+__attribute__((tls_model("initial-exec"))) thread_local lumeris::test::HeapCallClassifier tClassifier = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool tClassifying = false;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t tClaimed = 0;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t tClaimedFrees = 0;
+
+// Whether the thread's classifier claims the heap call being counted.
+inline bool claimed() noexcept
+{
+    if (tClassifier == nullptr || tClassifying)
+        return false;
+    tClassifying = true;
+    const bool result = tClassifier();
+    tClassifying = false;
+    return result;
+}
 
 inline void noteAllocation() noexcept
 {
     if (tCounting)
+    {
         ++tCount;
+        if (claimed())
+            ++tClaimed;
+    }
+}
+
+inline void noteRelease(const volatile void* p) noexcept
+{
+    if (p != nullptr && tCounting)
+    {
+        ++tFrees;
+        if (claimed())
+            ++tClaimedFrees;
+    }
 }
 
 #if LUMERIS_SANITIZER_BUILD
 void mallocHook(const volatile void*, std::size_t) { noteAllocation(); }
-void freeHook(const volatile void* p)
-{
-    if (p != nullptr && tCounting)
-        ++tFrees;
-}
+void freeHook(const volatile void* p) { noteRelease(p); }
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook);
 #else
 __attribute__((tls_model("initial-exec"))) thread_local bool tQuarantine = false;
@@ -59,8 +84,7 @@ std::size_t gQuarantinedCount = 0;
 
 inline void releaseMemory(void* p) noexcept
 {
-    if (p != nullptr && tCounting)
-        ++tFrees;
+    noteRelease(p);
     if (p != nullptr && tQuarantine && gQuarantinedCount < lumeris::test::kMaxQuarantined)
     {
         const std::size_t size = malloc_usable_size(p);
@@ -115,6 +139,7 @@ std::size_t allocationCount() noexcept { return tCount; }
 void resetAllocationCount() noexcept { tCount = 0; }
 std::size_t freeCount() noexcept { return tFrees; }
 void resetFreeCount() noexcept { tFrees = 0; }
+void setHeapCallClassifier(HeapCallClassifier classifier) noexcept { tClassifier = classifier; }
 
 #if LUMERIS_SANITIZER_BUILD
 // The sanitizer keeps and checks freed memory itself (use after free).
@@ -150,6 +175,8 @@ AllocationCounter::AllocationCounter() noexcept : mWasCounting(tCounting)
 {
     tCount = 0;
     tFrees = 0;
+    tClaimed = 0;
+    tClaimedFrees = 0;
     tCounting = true;
 }
 
@@ -170,6 +197,8 @@ std::size_t AllocationCounter::stop() noexcept
 
 std::size_t AllocationCounter::count() const noexcept { return tCount; }
 std::size_t AllocationCounter::freeCount() const noexcept { return tFrees; }
+std::size_t AllocationCounter::claimedCount() const noexcept { return tClaimed; }
+std::size_t AllocationCounter::claimedFreeCount() const noexcept { return tClaimedFrees; }
 } // namespace lumeris::test
 
 #if ! LUMERIS_SANITIZER_BUILD

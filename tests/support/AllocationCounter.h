@@ -37,6 +37,15 @@ void resetAllocationCount() noexcept;
 std::size_t freeCount() noexcept;
 void resetFreeCount() noexcept;
 
+// Heap calls claimed by a classifier, counted apart. A test that drives code it does not check
+// (a host's) around code it checks (a plug-in's) installs a classifier on the calling thread:
+// every heap call counted there is handed to it, and those it claims are counted once more,
+// in claimedCount() and claimedFreeCount(). The classifier runs inside the allocator, so it
+// must not allocate or throw; a heap call made inside it is counted but not handed to it.
+// nullptr removes it.
+using HeapCallClassifier = bool (*)() noexcept;
+void setHeapCallClassifier(HeapCallClassifier classifier) noexcept;
+
 // Freed-memory quarantine, to see writes into released memory in a normal
 // build: while it is on for the calling thread, every block that thread
 // releases is filled with kFreedPoison and kept instead of being given back.
@@ -62,6 +71,9 @@ public:
     std::size_t count() const noexcept;
     // Releases counted since construction (read after stop()).
     std::size_t freeCount() const noexcept;
+    // Of those, the allocations and releases the thread's classifier claimed.
+    std::size_t claimedCount() const noexcept;
+    std::size_t claimedFreeCount() const noexcept;
 
 private:
     bool mWasCounting;

@@ -96,3 +96,66 @@ TEST(AllocationCounter, CountsReleasesSeparately)
     EXPECT_EQ(beforeWeak, 3u);
     EXPECT_EQ(counter.freeCount(), 4u);
 }
+
+namespace
+{
+// A classifier that claims the heap calls made while gInside is set (the "checked code"), and
+// one that allocates itself, which must not recurse into itself.
+thread_local bool gInside = false;
+bool claimInside() noexcept { return gInside; }
+thread_local int gAllocatingCalls = 0;
+bool claimAllAllocating() noexcept
+{
+    ++gAllocatingCalls;
+    void* volatile p = std::malloc(8);
+    std::free(p);
+    return true;
+}
+} // namespace
+
+// The calls made inside the checked code are counted apart, the others only in the totals; a
+// classifier's own heap calls are counted but not classified again; removing it stops the
+// claims, and a new counter starts the claimed counts at 0.
+TEST(AllocationCounter, ClassifierClaimsItsCallsApart)
+{
+    lumeris::test::setHeapCallClassifier(claimInside);
+    AllocationCounter counter;
+    void* host = escape(std::malloc(16));
+    gInside = true;
+    auto* plugin = escape(new int(1));
+    delete plugin;
+    void* pluginMalloc = escape(std::malloc(32));
+    gInside = false;
+    std::free(host);
+    gInside = true;
+    std::free(pluginMalloc);
+    gInside = false;
+    counter.stop();
+    lumeris::test::setHeapCallClassifier(nullptr);
+    EXPECT_EQ(counter.count(), 3u);
+    EXPECT_EQ(counter.freeCount(), 3u);
+    EXPECT_EQ(counter.claimedCount(), 2u);
+    EXPECT_EQ(counter.claimedFreeCount(), 2u);
+
+    lumeris::test::setHeapCallClassifier(claimAllAllocating);
+    AllocationCounter second;
+    EXPECT_EQ(second.claimedCount(), 0u);
+    void* one = escape(std::malloc(16));
+    second.stop();
+    lumeris::test::setHeapCallClassifier(nullptr);
+    std::free(one);
+    EXPECT_EQ(gAllocatingCalls, 1);
+    EXPECT_EQ(second.count(), 2u); // the call and the classifier's own
+    EXPECT_EQ(second.claimedCount(), 1u);
+    EXPECT_EQ(second.freeCount(), 1u);
+    EXPECT_EQ(second.claimedFreeCount(), 0u);
+
+    gInside = true;
+    AllocationCounter withoutClassifier;
+    void* unclaimed = escape(std::malloc(16));
+    withoutClassifier.stop();
+    gInside = false;
+    std::free(unclaimed);
+    EXPECT_EQ(withoutClassifier.count(), 1u);
+    EXPECT_EQ(withoutClassifier.claimedCount(), 0u);
+}
