@@ -985,6 +985,27 @@ bool restoreLastPreset (KVLPresetController& controller)
     return controller.selectPresetByUuid (uuid.toStdString());
 }
 
+bool hasPresetToRestore (const KVLPresetController& controller)
+{
+    const auto selected = controller.getSelectedPreset();
+    if (selected && *selected < controller.getPresets().size() && ! controller.hasUuidOfItsOwn (*selected))
+        return true;
+    return controller.findPresetIndex (controller.getLastPresetUuid()).has_value();
+}
+
+void KVLAudioProcessorEditor::restoreSelectedPreset()
+{
+    // The modified flag may not have seen the latest changes yet (the timer updates it); an
+    // unmodified selected preset would not be applied again.
+    presetController->updateModifiedState();
+    if (! hasPresetToRestore (*presetController))
+    {
+        tellUser ("The preset could not be applied: it is no longer in the preset list.");
+        return;
+    }
+    restoreLastPreset (*presetController);
+}
+
 void KVLAudioProcessorEditor::reportFailure (KVLAudioProcessorEditor* editor, const char* failure,
                                              const char* errorText) noexcept
 {
@@ -1080,7 +1101,7 @@ void KVLAudioProcessorEditor::runToolbarItem (KVTaskButtonId id, unsigned state)
         case KVTaskButtonId::abArrow:
             mainToolbar->setABState (processor.parameterManager.toggleAB (controller.getLastPresetUuid(), true) != 0);
             break;
-        case KVTaskButtonId::manual: linkOpener->open (URL (String (kManualURL))); break;
+        case KVTaskButtonId::manual: openLink (URL (String (kManualURL)), "The manual could not be opened"); break;
         case KVTaskButtonId::zoomIn: zoom (true); break;
         case KVTaskButtonId::zoomOut: zoom (false); break;
         default: handleMenuItem (id); break; // menus and links
@@ -1094,7 +1115,7 @@ void KVLAudioProcessorEditor::handleToolbarOptionClick (KVTaskButtonId id)
         if (id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut)
             setWindowScalePercent (100.0f);
         else if (id == KVTaskButtonId::presets)
-            restoreLastPreset (*presetController);
+            restoreSelectedPreset();
     });
 }
 
