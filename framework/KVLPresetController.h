@@ -167,6 +167,8 @@ public:
     bool selectPreset (unsigned index, bool recordUndo, bool applyValues);
     bool selectPresetByUuid (const std::string& uuid);
     void restorePresetSelection (const String& uuid, bool modifiedFlag);
+    // The same for the preset at index (one its uuid cannot name: none, or a shared one).
+    void restorePresetSelectionAt (unsigned index, bool modifiedFlag);
     String getLastPresetUuid() const;
     String getLastPresetName() const;
     bool isParameterModified (unsigned index, float normalisedValue) const;

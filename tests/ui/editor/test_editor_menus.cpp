@@ -1085,3 +1085,62 @@ TEST_F (EditorMenus, FailuresThatWereSwallowedAreTold)
     EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalNone);
     EXPECT_FLOAT_EQ (plain (kSpeed), 2.0f);
 }
+
+// Reset All selects the default preset as one undo step: undoing it names the preset that was
+// selected before in the toolbar again (and redoing, the default preset).
+TEST_F (EditorMenus, UndoingResetAllNamesThePresetSelectedBefore)
+{
+    auto& e = open();
+    auto& controller = *e.presetController;
+    const auto& presets = controller.getPresets();
+    const unsigned other = controller.getDefaultPresetIndex() == 1 ? 2u : 1u;
+    const auto otherName = presets[other].name;
+    const auto defaultName = presets[controller.getDefaultPresetIndex()].name;
+    for (const bool modify : { false, true })
+    {
+        SCOPED_TRACE (modify ? "modified" : "as saved");
+        ASSERT_TRUE (controller.selectPreset (other, true, true));
+        if (modify)
+        {
+            setPlain (kAmount, 41.0f);
+            controller.updateModifiedState();
+        }
+        rig.pump (50);
+        ASSERT_EQ (e.mainToolbar->getShownName(), otherName);
+        choose (itemId (Ctx::kResetAll, 0));
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+        e.handleToolbarItem (KVTaskButtonId::undo, 1);
+        rig.pump (50);
+        EXPECT_EQ (controller.getSelectedPreset(), std::optional<unsigned> (other));
+        EXPECT_EQ (e.mainToolbar->getShownName(), otherName);
+        e.handleToolbarItem (KVTaskButtonId::redo, 1);
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+    }
+}
+
+// The same for presets the record cannot name: without a uuid, and the second of two sharing one.
+TEST_F (EditorMenusWithoutUuids, UndoingResetAllNamesThePresetSelectedBefore)
+{
+    auto& e = open();
+    const auto defaultName = controller().getPresets()[controller().getDefaultPresetIndex()].name;
+    for (const char* name : { "No Identity", "Twin B" })
+    {
+        SCOPED_TRACE (name);
+        selectAndModify (name);
+        rig.pump (50);
+        choose (itemId (Ctx::kResetAll, 0));
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+        e.handleToolbarItem (KVTaskButtonId::undo, 1);
+        rig.pump (50);
+        EXPECT_EQ (controller().getSelectedPreset(), std::optional<unsigned> (indexOf (name)));
+        EXPECT_EQ (e.mainToolbar->getShownName(), juce::String (name));
+        EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f);
+        EXPECT_TRUE (controller().isModified());
+        e.handleToolbarItem (KVTaskButtonId::redo, 1);
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+    }
+}
