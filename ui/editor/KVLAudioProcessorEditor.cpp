@@ -1000,7 +1000,7 @@ void KVLAudioProcessorEditor::restoreSelectedPreset()
     presetController->updateModifiedState();
     if (! hasPresetToRestore (*presetController))
     {
-        tellUser ("The preset could not be applied: it is no longer in the preset list.");
+        tellUser ("The preset could not be applied: it is not in the preset list.");
         return;
     }
     restoreLastPreset (*presetController);

@@ -1027,7 +1027,7 @@ TEST_F (EditorMenus, FailuresThatWereSwallowedAreTold)
     const juce::String refused = juce::KVLPresetLink::kRefusedLinkMessage;
     const juce::String copyFailed = "The preset link could not be copied: the clipboard did not take it.";
     const juce::String noBrowser = ": no web browser could be started (the system's link opener, xdg-open, is missing or failed).";
-    const juce::String gone = "The preset could not be applied: it is no longer in the preset list.";
+    const juce::String gone = "The preset could not be applied: it is not in the preset list.";
     KVLAudioProcessorEditor::PopupInfo onSpeed;
     onSpeed.parameter = static_cast<int> (kSpeed);
     const struct
