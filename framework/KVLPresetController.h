@@ -206,8 +206,8 @@ public:
 
 private:
     int mainChannelCount (bool input) const;
-    // Throws std::invalid_argument when uuid is shared by several listed presets (what.. says
-    // what could not be done).
+    // Throws std::invalid_argument when uuid is shared by several listed presets (`what`: what
+    // could not be done, "updated").
     void refuseSharedUuid (const String& uuid, const char* what) const;
     // Changes the user file's entry of listed user preset index (see KVLPreset::fileSection):
     // change gets the section's "presets" list and the entry's place in it. Reloads the list

@@ -52,8 +52,10 @@ void KVLPresetController::refuseSharedUuid (const String& uuid, const char* what
 {
     const auto index = findPresetIndex (uuid);
     if (index && ! hasUuidOfItsOwn (*index))
-        throw std::invalid_argument ((inCurlyQuotes (presets[*index].name) + " shares its identifier with another "
-                                      + "preset in the preset file, so it cannot be " + what + " by it.")
+        throw std::invalid_argument ((inCurlyQuotes (presets[*index].name)
+                                      + " has no identifier of its own in the preset file (another preset has the "
+                                        "same one), so it cannot be "
+                                      + what + ".")
                                          .toStdString());
 }
 
