@@ -74,8 +74,8 @@ void StateSnapshot::capture (const String& uuid)
         const auto& presets = controller->getPresets();
         // uuid is the selected preset's, or what the record holds for it (the product's own
         // uuid while a preset without one is selected).
-        if (selected && *selected < presets.size() && ! controller->hasUuidOfItsOwn (*selected)
-            && (presets[*selected].uuid == uuid || controller->getLastPresetUuid() == uuid))
+        if (selected && *selected < presets.size() && ! controller->hasUuidOfItsOwn (*selected) &&
+            (presets[*selected].uuid == uuid || controller->getLastPresetUuid() == uuid))
         {
             const KVLPreset& p = presets[*selected];
             placedPreset = Placed { *selected, p.uuid, p.name, p.source, p.fileSection, p.fileEntry };
@@ -100,9 +100,10 @@ void StateSnapshot::restore()
             // Found again by its place, when the list still holds it there.
             const auto& presets = controller->getPresets();
             const auto& placed = *placedPreset;
-            if (placed.index < presets.size() && presets[placed.index].uuid == placed.uuid
-                && presets[placed.index].name == placed.name && presets[placed.index].source == placed.source
-                && presets[placed.index].fileSection == placed.fileSection && presets[placed.index].fileEntry == placed.fileEntry)
+            if (placed.index < presets.size() && presets[placed.index].uuid == placed.uuid &&
+                presets[placed.index].name == placed.name && presets[placed.index].source == placed.source &&
+                presets[placed.index].fileSection == placed.fileSection &&
+                presets[placed.index].fileEntry == placed.fileEntry)
                 controller->restorePresetSelectionAt (placed.index, presetModified);
             else
                 controller->setModified (presetModified);

@@ -212,8 +212,7 @@ private:
     // Changes the user file's entry of listed user preset index (see KVLPreset::fileSection):
     // change gets the section's "presets" list and the entry's place in it. Reloads the list
     // after; throws KVLPresetGoneError (after reloading) when the entry is not there.
-    template <typename Change>
-    void changeEntryOf (unsigned index, Change&& change);
+    template <typename Change> void changeEntryOf (unsigned index, Change&& change);
     String recordedUuid() const;
     void applyPresetValues (const KVLPreset& preset);
     // The steps of loadPresets: one file's sections and presets (appended;

@@ -27,8 +27,8 @@ std::optional<std::pair<json*, size_t>> findEntryOf (json& document, const KVLPr
     if (product == document.end() || ! product->is_object())
         return {};
     const auto sectionList = product->find ("sections");
-    if (sectionList == product->end() || ! sectionList->is_array()
-        || static_cast<size_t> (preset.fileSection) >= sectionList->size())
+    if (sectionList == product->end() || ! sectionList->is_array() ||
+        static_cast<size_t> (preset.fileSection) >= sectionList->size())
         return {};
     json& section = (*sectionList)[static_cast<size_t> (preset.fileSection)];
     if (! section.is_object())
@@ -52,15 +52,14 @@ void KVLPresetController::refuseSharedUuid (const String& uuid, const char* what
 {
     const auto index = findPresetIndex (uuid);
     if (index && ! hasUuidOfItsOwn (*index))
-        throw std::invalid_argument ((inCurlyQuotes (presets[*index].name)
-                                      + " has no identifier of its own in the preset file (another preset has the "
-                                        "same one), so it cannot be "
-                                      + what + ".")
+        throw std::invalid_argument ((inCurlyQuotes (presets[*index].name) +
+                                      " has no identifier of its own in the preset file (another preset has the "
+                                      "same one), so it cannot be " +
+                                      what + ".")
                                          .toStdString());
 }
 
-template <typename Change>
-void KVLPresetController::changeEntryOf (unsigned index, Change&& change)
+template <typename Change> void KVLPresetController::changeEntryOf (unsigned index, Change&& change)
 {
     const KVLPreset preset = presets[index];
     try
@@ -71,9 +70,9 @@ void KVLPresetController::changeEntryOf (unsigned index, Change&& change)
                 return;
             const auto entry = findEntryOf (document, preset);
             if (! entry)
-                throw KVLPresetGoneError ((inCurlyQuotes (preset.name)
-                                           + " is no longer where the list found it in the preset file (the file was "
-                                             "changed elsewhere), so nothing was changed.")
+                throw KVLPresetGoneError ((inCurlyQuotes (preset.name) +
+                                           " is no longer where the list found it in the preset file (the file was "
+                                           "changed elsewhere), so nothing was changed.")
                                               .toStdString());
             change (*entry->first, entry->second);
         });

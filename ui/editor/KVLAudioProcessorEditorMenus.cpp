@@ -363,7 +363,9 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
                 e.toggleParameterLock (static_cast<unsigned> (index));
             break;
         case menus::kDarkMode: e.setDarkMode (value); break;
-        case KVLContextMenu::kReadManual: e.openLink (URL (String (kManualURL)), "The manual could not be opened"); break;
+        case KVLContextMenu::kReadManual:
+            e.openLink (URL (String (kManualURL)), "The manual could not be opened");
+            break;
         case menus::kGPUAcceleration:
             e.userPrefs.gpuAcceleration.setValue (value != 0 ? KVLUserPrefs::Enabled : KVLUserPrefs::Reduced);
             break;

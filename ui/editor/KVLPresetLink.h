@@ -54,8 +54,8 @@ using Values = std::array<float, kNumParameters>;
 inline constexpr size_t kMaxLinkBytes = 4096;
 
 // What the user is told when a pasted text is refused (whatever the reason).
-inline constexpr const char* kRefusedLinkMessage =
-    "The preset link could not be pasted: the clipboard does not hold a preset link that can be read. Nothing was changed.";
+inline constexpr const char* kRefusedLinkMessage = "The preset link could not be pasted: the clipboard does not hold a "
+                                                   "preset link that can be read. Nothing was changed.";
 
 // The snapped plain value of every parameter, in index order.
 Values collectPresetValues (const KVLAudioProcessor& processor);

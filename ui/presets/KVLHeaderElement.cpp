@@ -252,8 +252,8 @@ std::optional<unsigned> KVLHeaderElement::resolveRow (int row, const std::string
     // same entry of the same file), not merely one with the same uuid (none, or a shared one).
     const KVLPreset& shown = rows[static_cast<size_t> (row)]->getPreset();
     const auto samePreset = [&shown, &id] (const KVLPreset& p) {
-        return p.uuid == id && p.name == shown.name && p.source == shown.source && p.fileSection == shown.fileSection
-               && p.fileEntry == shown.fileEntry;
+        return p.uuid == id && p.name == shown.name && p.source == shown.source && p.fileSection == shown.fileSection &&
+               p.fileEntry == shown.fileEntry;
     };
     const int index = firstPresetIndex + row;
     if (index < static_cast<int> (presets.size()) && samePreset (presets[static_cast<size_t> (index)]))

@@ -291,7 +291,8 @@ TEST_F (Diagnostics, WithoutAudioTheReportSaysNoAudioIsRunning)
     auto in = inputs();
     for (const bool popup : { true, false })
     {
-        const String text = diag::plainText (diag::format (diag::collect (in, popup), load (-1.0f), load (-1.0f), popup));
+        const String text =
+            diag::plainText (diag::format (diag::collect (in, popup), load (-1.0f), load (-1.0f), popup));
         EXPECT_TRUE (text.contains ("\nDSP Usage: No audio running\n")) << text;
         EXPECT_FALSE (text.contains ("Loading...\nGPU")) << text;
         EXPECT_FALSE (text.contains ("kHz")) << text;
@@ -302,7 +303,8 @@ TEST_F (Diagnostics, WithoutAudioTheReportSaysNoAudioIsRunning)
     }
     // Once audio runs, a load not measured yet is still loading.
     in.audio = audio (48000.0, 256, 0, 1, 1);
-    const String running = diag::plainText (diag::format (diag::collect (in, false), load (-1.0f), load (-1.0f), false));
+    const String running =
+        diag::plainText (diag::format (diag::collect (in, false), load (-1.0f), load (-1.0f), false));
     EXPECT_TRUE (running.contains ("\nDSP Usage: Loading...\n")) << running;
     EXPECT_TRUE (running.contains ("\nSample Rate: 48 kHz\n")) << running;
 }

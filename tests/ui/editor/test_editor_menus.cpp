@@ -1026,7 +1026,8 @@ TEST_F (EditorMenus, FailuresThatWereSwallowedAreTold)
     const juce::String base = juce::String (kProductPageURL) + "/" + kProductVersion;
     const juce::String refused = juce::KVLPresetLink::kRefusedLinkMessage;
     const juce::String copyFailed = "The preset link could not be copied: the clipboard did not take it.";
-    const juce::String noBrowser = ": no web browser could be started (the system's link opener, xdg-open, is missing or failed).";
+    const juce::String noBrowser =
+        ": no web browser could be started (the system's link opener, xdg-open, is missing or failed).";
     const juce::String gone = "The preset could not be applied: it is not in the preset list.";
     KVLAudioProcessorEditor::PopupInfo onSpeed;
     onSpeed.parameter = static_cast<int> (kSpeed);
@@ -1036,8 +1037,10 @@ TEST_F (EditorMenus, FailuresThatWereSwallowedAreTold)
         std::function<void()> arrange, run;
         juce::String told;
     } rows[] = {
-        { "paste nan", [&] { clipboard->content = base + "?wfs=nan"; }, [&] { choose (itemId (Ctx::kPasteLink, 0)); }, refused },
-        { "paste 1e40", [&] { clipboard->content = base + "?a=20&wfs=1e40"; }, [&] { choose (itemId (Ctx::kPasteLink, 0)); }, refused },
+        { "paste nan", [&] { clipboard->content = base + "?wfs=nan"; }, [&] { choose (itemId (Ctx::kPasteLink, 0)); },
+          refused },
+        { "paste 1e40", [&] { clipboard->content = base + "?a=20&wfs=1e40"; },
+          [&] { choose (itemId (Ctx::kPasteLink, 0)); }, refused },
         { "paste 10 MB", [&] { clipboard->content = base + "?wfs=2" + juce::String::repeatedString ("&", 10 << 20); },
           [&] { choose (itemId (Ctx::kPasteLink, 0)); }, refused },
         { "menu copy", [&] { clipboard->failing = true; }, [&] { choose (itemId (Ctx::kCopyLink, 0)); }, copyFailed },
@@ -1047,8 +1050,8 @@ TEST_F (EditorMenus, FailuresThatWereSwallowedAreTold)
           "The preset link could not be opened" + noBrowser },
         { "Read Manual", [&] { opener->accept = false; }, [&] { choose (itemId (Ctx::kReadManual, 0)); },
           "The manual could not be opened" + noBrowser },
-        { "Show in Plugin Manual", [&] { opener->accept = false; }, [&] { choose (itemId (Ctx::kShowInManual, 0), onSpeed); },
-          "The manual could not be opened" + noBrowser },
+        { "Show in Plugin Manual", [&] { opener->accept = false; },
+          [&] { choose (itemId (Ctx::kShowInManual, 0), onSpeed); }, "The manual could not be opened" + noBrowser },
         { "toolbar Manual", [&] { opener->accept = false; }, [&] { e.handleToolbarItem (KVTaskButtonId::manual, 1); },
           "The manual could not be opened" + noBrowser },
         { "menu reset to a preset gone",

@@ -359,12 +359,16 @@ TEST_F (PresetLink, RefusesATextLongerThanTheLimitAtOnce)
 {
     const String link = kBase + "?wfs=2.5";
     // Padding that reads as nothing: the same link, as long as the limit allows, and one byte more.
-    const auto padded = [&link] (size_t bytes) { return link + String::repeatedString ("&", static_cast<int> (bytes - link.getNumBytesAsUTF8())); };
+    const auto padded = [&link] (size_t bytes) {
+        return link + String::repeatedString ("&", static_cast<int> (bytes - link.getNumBytesAsUTF8()));
+    };
     ASSERT_TRUE (KVLPresetLink::readPresetURL (padded (KVLPresetLink::kMaxLinkBytes)).has_value());
     EXPECT_EQ ((*KVLPresetLink::readPresetURL (padded (KVLPresetLink::kMaxLinkBytes)))[2], 2.5f);
     EXPECT_FALSE (KVLPresetLink::readPresetURL (padded (KVLPresetLink::kMaxLinkBytes + 1)).has_value());
     // Bytes, not characters: 2,000 two-byte characters after the link pass the limit.
-    EXPECT_FALSE (KVLPresetLink::readPresetURL (link + "&x=" + String::repeatedString (String::fromUTF8 ("\xc3\xa9"), 2100)).has_value());
+    EXPECT_FALSE (
+        KVLPresetLink::readPresetURL (link + "&x=" + String::repeatedString (String::fromUTF8 ("\xc3\xa9"), 2100))
+            .has_value());
 
     setPlain (2, 1.2f);
     const auto step = processor->undoManager.getPosition();

@@ -494,8 +494,9 @@ namespace
 json handEditedUserDocument()
 {
     json user = { { "section", "User" },
-                  { "presets", json::array ({ userPreset ("P", "", kU1, 1.0), userPreset ("NoId", "", nullptr, 2.0),
-                                              userPreset ("TwinA", "", kU2, 3.0), userPreset ("TwinB", "", kU2, 4.0) }) } };
+                  { "presets",
+                    json::array ({ userPreset ("P", "", kU1, 1.0), userPreset ("NoId", "", nullptr, 2.0),
+                                   userPreset ("TwinA", "", kU2, 3.0), userPreset ("TwinB", "", kU2, 4.0) }) } };
     return { { "LM3X", { { "sections", json::array ({ user }) } } } };
 }
 } // namespace

@@ -612,7 +612,8 @@ TEST_F (ViewTest, TheMessageLineCoversNoRowOfTheList)
     view->setSize (600, 346);
     EXPECT_EQ (view->getViewport().getY(), line->getBottom());
 
-    const_cast<juce::Component*> (line)->mouseDown (widgettest::mouseAt (*const_cast<juce::Component*> (line), { 10.0f, 5.0f }));
+    const_cast<juce::Component*> (line)->mouseDown (
+        widgettest::mouseAt (*const_cast<juce::Component*> (line), { 10.0f, 5.0f }));
     EXPECT_TRUE (view->getMessage().isEmpty());
     EXPECT_FALSE (line->isVisible());
     EXPECT_EQ (view->getViewport().getBounds(), juce::Rectangle<int> (0, 24, 600, 322));
