@@ -67,6 +67,20 @@ void StateSnapshot::capture (const String& uuid)
             values.add ({ i, p->getValue() });
     presetUuid = uuid;
     presetModified = currentPresetModified();
+    placedPreset.reset();
+    if (auto controller = presetController.lock())
+    {
+        const auto selected = controller->getSelectedPreset();
+        const auto& presets = controller->getPresets();
+        // uuid is the selected preset's, or what the record holds for it (the product's own
+        // uuid while a preset without one is selected).
+        if (selected && *selected < presets.size() && ! controller->hasUuidOfItsOwn (*selected) &&
+            (presets[*selected].uuid == uuid || controller->getLastPresetUuid() == uuid))
+        {
+            const KVLPreset& p = presets[*selected];
+            placedPreset = Placed { *selected, p.uuid, p.name, p.source, p.fileSection, p.fileEntry };
+        }
+    }
 }
 
 void StateSnapshot::restore()
@@ -81,7 +95,20 @@ void StateSnapshot::restore()
     }
     if (auto controller = presetController.lock())
     {
-        if (presetUuid.isNotEmpty())
+        if (placedPreset)
+        {
+            // Found again by its place, when the list still holds it there.
+            const auto& presets = controller->getPresets();
+            const auto& placed = *placedPreset;
+            if (placed.index < presets.size() && presets[placed.index].uuid == placed.uuid &&
+                presets[placed.index].name == placed.name && presets[placed.index].source == placed.source &&
+                presets[placed.index].fileSection == placed.fileSection &&
+                presets[placed.index].fileEntry == placed.fileEntry)
+                controller->restorePresetSelectionAt (placed.index, presetModified);
+            else
+                controller->setModified (presetModified);
+        }
+        else if (presetUuid.isNotEmpty())
             controller->restorePresetSelection (presetUuid, presetModified);
         else
             controller->setModified (presetModified);

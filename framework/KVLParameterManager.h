@@ -25,6 +25,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -53,6 +54,15 @@ struct StateSnapshot
     Array<std::pair<int, float>> values;
     String presetUuid;
     bool presetModified = false;
+    // The selected preset when its uuid cannot name it (none, or shared with another listed
+    // preset): its place in the list and what it must still be there.
+    struct Placed
+    {
+        unsigned index = 0;
+        String uuid, name;
+        int source = 0, fileSection = -1, fileEntry = -1;
+    };
+    std::optional<Placed> placedPreset;
     std::weak_ptr<KVLPresetController> presetController;
 };
 

@@ -298,8 +298,10 @@ void KVLPresetController::readPresetFile (const KVLPresetSource& source, const s
         if (! entry.contains ("sections"))
             return;
 
+        int sectionPlace = -1;
         for (const json& section : entry["sections"])
         {
+            ++sectionPlace;
             if (section.is_null())
                 continue;
             if (! section.is_object())
@@ -310,8 +312,10 @@ void KVLPresetController::readPresetFile (const KVLPresetSource& source, const s
             start = static_cast<int> (presets.size());
             if (section.contains ("presets"))
             {
+                int entryPlace = -1;
                 for (const json& p : section["presets"])
                 {
+                    ++entryPlace;
                     if (! p.is_object())
                         throw json::type_error::create (302, "a preset is not an object", &p);
                     if (! isListedEntry (p, channels))
@@ -323,6 +327,8 @@ void KVLPresetController::readPresetFile (const KVLPresetSource& source, const s
                     preset.uuid = optionalText (p, "uuid");
                     readValues (p, preset.values);
                     preset.source = source.kind;
+                    preset.fileSection = sectionPlace;
+                    preset.fileEntry = entryPlace;
                     presets.push_back (std::move (preset));
                 }
             }

@@ -68,10 +68,23 @@ struct KVLPreset
     // Normalised values (not clamped) by parameter index; empty: left alone.
     std::vector<std::optional<float>> values = std::vector<std::optional<float>> (kNumParameters);
     int source = User;
+    // Where its file holds it: the index in the product entry's "sections" and in that
+    // section's "presets" (entries the list leaves out count too). The user file's edits find
+    // the entry the user chose there, whatever its uuid.
+    int fileSection = -1;
+    int fileEntry = -1;
 };
 
 // A user-file write that did not happen (lock, permissions, disk).
 class KVLPresetFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user file no longer holds the chosen preset where the list read it (changed by another
+// instance or by hand since): nothing was changed, and the list was read again.
+class KVLPresetGoneError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -154,6 +167,8 @@ public:
     bool selectPreset (unsigned index, bool recordUndo, bool applyValues);
     bool selectPresetByUuid (const std::string& uuid);
     void restorePresetSelection (const String& uuid, bool modifiedFlag);
+    // The same for the preset at index (one its uuid cannot name: none, or a shared one).
+    void restorePresetSelectionAt (unsigned index, bool modifiedFlag);
     String getLastPresetUuid() const;
     String getLastPresetName() const;
     bool isParameterModified (unsigned index, float normalisedValue) const;
@@ -162,6 +177,12 @@ public:
     void setModified (bool flag);
 
     // ---- Editing (user file) ----
+    //
+    // The operations that take a uuid refuse (throw std::invalid_argument, nothing changed) one
+    // that several listed presets share: they could not tell which one was meant. Those that
+    // take an index act on exactly that preset's entry, found where the list read it, whatever
+    // its uuid (none, or one it shares); when the file no longer holds it there they throw
+    // KVLPresetGoneError before anything is written.
     void writeUserPreset (const String& name, const String& note, const String& url, const String& uuid,
                           const Values& values);
     String saveNewUserPreset (const String& name, const String& note, const String& url, const Values& values);
@@ -171,6 +192,7 @@ public:
                             const Values& values);
     void updateUserPreset (const String& uuid, const String& url, const Values& values);
     void editUserPreset (const String& uuid, const String& name, const String& note);
+    // Removes that preset's entry only (another entry with the same uuid stays).
     void deleteUserPreset (unsigned index);
     // position: the place in the preset's section of the user file.
     void moveUserPreset (unsigned index, int position);
@@ -184,6 +206,13 @@ public:
 
 private:
     int mainChannelCount (bool input) const;
+    // Throws std::invalid_argument when uuid is shared by several listed presets (`what`: what
+    // could not be done, "updated").
+    void refuseSharedUuid (const String& uuid, const char* what) const;
+    // Changes the user file's entry of listed user preset index (see KVLPreset::fileSection):
+    // change gets the section's "presets" list and the entry's place in it. Reloads the list
+    // after; throws KVLPresetGoneError (after reloading) when the entry is not there.
+    template <typename Change> void changeEntryOf (unsigned index, Change&& change);
     String recordedUuid() const;
     void applyPresetValues (const KVLPreset& preset);
     // The steps of loadPresets: one file's sections and presets (appended;

@@ -6,11 +6,85 @@
 #include "framework/KVLPresetDocument.h"
 #include "framework/KVLUnitText.h"
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace juce
 {
 using namespace KVLPresetDocument;
+
+namespace
+{
+// The entry of a listed preset in a document read again: the list at preset.fileSection and the
+// entry's place in it, when that entry is still the preset (the same name, and the same uuid or
+// none); nothing otherwise.
+std::optional<std::pair<json*, size_t>> findEntryOf (json& document, const KVLPreset& preset)
+{
+    if (preset.fileSection < 0 || preset.fileEntry < 0 || ! document.is_object())
+        return {};
+    const auto product = document.find (kPluginCode);
+    if (product == document.end() || ! product->is_object())
+        return {};
+    const auto sectionList = product->find ("sections");
+    if (sectionList == product->end() || ! sectionList->is_array() ||
+        static_cast<size_t> (preset.fileSection) >= sectionList->size())
+        return {};
+    json& section = (*sectionList)[static_cast<size_t> (preset.fileSection)];
+    if (! section.is_object())
+        return {};
+    const auto list = section.find ("presets");
+    const auto at = static_cast<size_t> (preset.fileEntry);
+    if (list == section.end() || ! list->is_array() || at >= list->size())
+        return {};
+    const json& entry = (*list)[at];
+    if (! memberEquals (entry, "name", preset.name.toStdString()))
+        return {};
+    const auto uuid = entry.find ("uuid");
+    const String entryUuid = uuid != entry.end() && uuid->is_string() ? jsonText (*uuid) : String();
+    if (entryUuid != preset.uuid)
+        return {};
+    return std::make_pair (&*list, at);
+}
+} // namespace
+
+void KVLPresetController::refuseSharedUuid (const String& uuid, const char* what) const
+{
+    const auto index = findPresetIndex (uuid);
+    if (index && ! hasUuidOfItsOwn (*index))
+        throw std::invalid_argument ((inCurlyQuotes (presets[*index].name) +
+                                      " has no identifier of its own in the preset file (another preset has the "
+                                      "same one), so it cannot be " +
+                                      what + ".")
+                                         .toStdString());
+}
+
+template <typename Change> void KVLPresetController::changeEntryOf (unsigned index, Change&& change)
+{
+    const KVLPreset preset = presets[index];
+    try
+    {
+        modifyUserFile (true, [&] (json& document) {
+            // A factory preset has no entry here: the file is written back as read.
+            if (preset.source != User)
+                return;
+            const auto entry = findEntryOf (document, preset);
+            if (! entry)
+                throw KVLPresetGoneError ((inCurlyQuotes (preset.name) +
+                                           " is no longer where the list found it in the preset file (the file was "
+                                           "changed elsewhere), so nothing was changed.")
+                                              .toStdString());
+            change (*entry->first, entry->second);
+        });
+    }
+    catch (const KVLPresetGoneError&)
+    {
+        // Nothing was written; the list shows what the file holds now.
+        loadPresets();
+        throw;
+    }
+    loadPresets();
+}
 
 void KVLPresetController::writeUserPreset (const String& name, const String& note, const String& url,
                                            const String& uuid, const Values& values)
@@ -69,6 +143,7 @@ void KVLPresetController::replaceUserPreset (const String& uuid, const String& n
     const auto index = findPresetIndex (uuid);
     if (index && presets[*index].source != User)
         throw std::invalid_argument (("replaceUserPreset: " + uuid + " is a factory preset").toStdString());
+    refuseSharedUuid (uuid, "replaced");
     writeUserPreset (name, note, url, uuid, values);
 }
 
@@ -77,6 +152,7 @@ void KVLPresetController::updateUserPreset (const String& uuid, const String& ur
     const auto index = findPresetIndex (uuid);
     if (! index || presets[*index].source != User)
         return;
+    refuseSharedUuid (uuid, "updated");
     const KVLPreset preset = presets[*index];
     writeUserPreset (preset.name, preset.note, url, preset.uuid, values);
 }
@@ -87,6 +163,7 @@ void KVLPresetController::editUserPreset (const String& uuid, const String& name
     const String oldNote = *getPresetNote (uuid);
     if (name == oldName && note == oldNote)
         return;
+    refuseSharedUuid (uuid, "edited");
     const std::string uuidText = uuid.toStdString();
     modifyUserFile (false, [&] (json& document) {
         bool done = false;
@@ -111,79 +188,48 @@ void KVLPresetController::deleteUserPreset (unsigned index)
 {
     if (index >= presets.size() || ! userPresetFile().existsAsFile())
         return;
-    const std::string uuid = presets[index].uuid.toStdString();
-    modifyUserFile (true, [&] (json& document) {
-        forEachPresetList (document, [&] (json& list) {
-            json kept = json::array();
-            for (json& element : list)
-                if (! memberEquals (element, "uuid", uuid))
-                    kept.push_back (std::move (element));
-            list = std::move (kept);
-        });
-    });
-    loadPresets();
+    changeEntryOf (index, [] (json& list, size_t at) { list.erase (list.begin() + static_cast<std::ptrdiff_t> (at)); });
 }
 
 void KVLPresetController::moveUserPreset (unsigned index, int position)
 {
     if (index >= presets.size() || ! userPresetFile().existsAsFile())
         return;
-    const std::string uuid = presets[index].uuid.toStdString();
-    modifyUserFile (true, [&] (json& document) {
-        forEachPresetList (document, [&] (json& list) {
-            for (size_t i = 0; i < list.size(); ++i)
-            {
-                if (memberEquals (list[i], "uuid", uuid))
-                {
-                    json moved = list[i];
-                    list.erase (list.begin() + static_cast<std::ptrdiff_t> (i));
-                    const auto at = static_cast<std::ptrdiff_t> (jlimit (0, static_cast<int> (list.size()), position));
-                    list.insert (list.begin() + at, std::move (moved));
-                    break;
-                }
-            }
-        });
+    changeEntryOf (index, [position] (json& list, size_t from) {
+        json moved = std::move (list[from]);
+        list.erase (list.begin() + static_cast<std::ptrdiff_t> (from));
+        const auto at = static_cast<std::ptrdiff_t> (jlimit (0, static_cast<int> (list.size()), position));
+        list.insert (list.begin() + at, std::move (moved));
     });
-    loadPresets();
 }
 
 void KVLPresetController::moveUserPresetToListedPosition (unsigned index, int listedPosition)
 {
     if (index >= presets.size() || ! userPresetFile().existsAsFile())
         return;
-    const std::string uuid = presets[index].uuid.toStdString();
     const std::pair<int, int> channels { mainChannelCount (true), mainChannelCount (false) };
     listedPosition = std::max (listedPosition, 0);
-    modifyUserFile (true, [&] (json& document) {
-        forEachPresetList (document, [&] (json& list) {
-            for (size_t i = 0; i < list.size(); ++i)
+    changeEntryOf (index, [&] (json& list, size_t from) {
+        json moved = std::move (list[from]);
+        list.erase (list.begin() + static_cast<std::ptrdiff_t> (from));
+        // Before the listed entry that now has listedPosition listed entries in front of
+        // it; past the last listed one, right after it (hidden entries stay in between).
+        size_t at = 0;
+        int listed = 0;
+        for (size_t k = 0; k < list.size(); ++k)
+        {
+            if (! isListedEntry (list[k], channels))
+                continue;
+            if (listed == listedPosition)
             {
-                if (! memberEquals (list[i], "uuid", uuid))
-                    continue;
-                json moved = list[i];
-                list.erase (list.begin() + static_cast<std::ptrdiff_t> (i));
-                // Before the listed entry that now has listedPosition listed entries in front of
-                // it; past the last listed one, right after it (hidden entries stay in between).
-                size_t at = 0;
-                int listed = 0;
-                for (size_t k = 0; k < list.size(); ++k)
-                {
-                    if (! isListedEntry (list[k], channels))
-                        continue;
-                    if (listed == listedPosition)
-                    {
-                        at = k;
-                        break;
-                    }
-                    ++listed;
-                    at = k + 1;
-                }
-                list.insert (list.begin() + static_cast<std::ptrdiff_t> (at), std::move (moved));
+                at = k;
                 break;
             }
-        });
+            ++listed;
+            at = k + 1;
+        }
+        list.insert (list.begin() + static_cast<std::ptrdiff_t> (at), std::move (moved));
     });
-    loadPresets();
 }
 
 void KVLPresetController::setFavoritePreset (unsigned index)

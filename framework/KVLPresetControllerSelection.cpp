@@ -37,7 +37,6 @@ bool KVLPresetController::selectPreset (unsigned index, bool recordUndo, bool ap
         return false;
 
     const std::optional<unsigned> before = selectedPreset;
-    selectedPreset = index;
     const KVLPreset& preset = presets[index];
     const auto sectionIndex = static_cast<size_t> (preset.section);
 
@@ -47,9 +46,12 @@ bool KVLPresetController::selectPreset (unsigned index, bool recordUndo, bool ap
         sectionOpened.emit (static_cast<unsigned> (preset.section));
     }
 
+    // The undo step's "before" is taken while the earlier preset is still the selected one (a
+    // preset its uuid cannot name is found again by its place).
     const bool undoable = recordUndo && before.has_value();
     if (undoable)
         presetChangeBegin.emit (*before < presets.size() ? presets[*before].uuid : preset.uuid);
+    selectedPreset = index;
 
     if (applyValues)
     {
@@ -76,14 +78,19 @@ bool KVLPresetController::selectPresetByUuid (const std::string& uuid)
 
 void KVLPresetController::restorePresetSelection (const String& uuid, bool modifiedFlag)
 {
-    const auto index = findPresetIndex (uuid);
-    if (! index)
+    if (const auto index = findPresetIndex (uuid))
+        restorePresetSelectionAt (*index, modifiedFlag);
+}
+
+void KVLPresetController::restorePresetSelectionAt (unsigned index, bool modifiedFlag)
+{
+    if (index >= presets.size())
         return;
-    selectPreset (*index, false, false);
+    selectPreset (index, false, false);
     modified = modifiedFlag;
     modifiedChanged.emit (modifiedFlag);
-    presetNameChanged.emit (presets[*index].name, false);
-    presetRecorded.emit (presets[*index].uuid);
+    presetNameChanged.emit (presets[index].name, false);
+    presetRecorded.emit (presets[index].uuid);
 }
 
 void KVLPresetController::setModified (bool flag)

@@ -188,19 +188,23 @@ TEST_F (PresetEditing, EditRenamesAndAnnouncesTheRecordedPreset)
     EXPECT_THROW (controller().editUserPreset ("nobody", "x", "y"), std::runtime_error);
 }
 
-TEST_F (PresetEditing, DeleteRemovesEveryEntryWithTheUuidAndKeepsEntriesWithoutOne)
+// A deletion removes the chosen entry only: another entry that carries the same uuid (a
+// hand-copied one) is another preset and stays.
+TEST_F (PresetEditing, DeleteRemovesTheChosenEntryOnlyAndKeepsEntriesWithoutOne)
 {
     home.writeUser (R"({"LM3X": {"sections": [
         {"section": "One", "presets": [{"name": "Gone", "uuid": "g"}, {"name": "NoId"}, {"name": "Stay", "uuid": "s"}]},
-        {"section": "Two", "presets": [{"name": "Gone too", "uuid": "g"}]}]},
+        {"section": "Two", "presets": [{"name": "Copy", "uuid": "g"}]}]},
         "ZZ1Z": {"x": 1}})");
     reload();
     controller().deleteUserPreset (0);
     const json doc = home.userDocument();
     EXPECT_EQ (userNames (doc, 0), (std::vector<std::string> { "NoId", "Stay" }));
-    EXPECT_TRUE (doc["LM3X"]["sections"][1]["presets"].empty());
+    EXPECT_EQ (userNames (doc, 1), (std::vector<std::string> { "Copy" }));
     EXPECT_EQ (doc["ZZ1Z"], json::parse (R"({"x": 1})"));
-    EXPECT_FALSE (controller().findPresetIndex ("g").has_value());
+    const auto copy = controller().findPresetIndex ("g");
+    ASSERT_TRUE (copy.has_value());
+    EXPECT_EQ (controller().getPresets()[*copy].name, "Copy");
 }
 
 TEST_F (PresetEditing, DeleteAndMoveWithoutAUserFileDoNothing)
@@ -551,4 +555,140 @@ TEST_F (PresetEditing, FavouriteRefusesAPresetWithoutAUuidOfItsOwn)
     controller().setFavoritePreset (3);
     EXPECT_EQ (home.userDocument()["LM3X"]["favorite"], "u-mine");
     EXPECT_EQ (controller().getDefaultPresetIndex(), 3u);
+}
+
+// A user file as hand-editing leaves it: a preset without a uuid and two that share one (the second
+// a hand-made copy of the first). Every operation on one of them acts on exactly that entry, or
+// refuses before anything changes.
+namespace
+{
+const char* const kHandEditedUserFile = R"({"LM3X": {"sections": [{"section": "User", "presets": [
+    {"name": "P", "uuid": "u-p", "values": {"6": 10}},
+    {"name": "NoId", "values": {"6": 20}},
+    {"name": "TwinA", "uuid": "u-twin", "values": {"6": 30}},
+    {"name": "TwinB", "uuid": "u-twin", "values": {"6": 40}}]}]}})";
+
+std::optional<unsigned> listedIndex (const KVLPresetController& c, const std::string& name)
+{
+    const auto& presets = c.getPresets();
+    for (unsigned i = 0; i < presets.size(); ++i)
+        if (presets[i].source == juce::User && presets[i].name == juce::String (name))
+            return i;
+    return {};
+}
+} // namespace
+
+TEST_F (PresetEditing, MovesAndDeletesActOnTheChosenEntryWhateverItsUuid)
+{
+    using Names = std::vector<std::string>;
+    struct Case
+    {
+        const char* operation;
+        const char* preset;
+        int position;
+        Names expected;
+    };
+    const Case cases[] = {
+        { "drag", "NoId", 0, { "NoId", "P", "TwinA", "TwinB" } },
+        { "drag", "TwinB", 0, { "TwinB", "P", "NoId", "TwinA" } },
+        { "drag", "TwinA", 3, { "P", "NoId", "TwinB", "TwinA" } },
+        { "move", "TwinB", 1, { "P", "TwinB", "NoId", "TwinA" } },
+        { "move", "NoId", 3, { "P", "TwinA", "TwinB", "NoId" } },
+        { "delete", "NoId", 0, { "P", "TwinA", "TwinB" } },
+        { "delete", "TwinB", 0, { "P", "NoId", "TwinA" } },
+        { "delete", "TwinA", 0, { "P", "NoId", "TwinB" } },
+    };
+    for (const auto& c : cases)
+    {
+        home.writeUser (kHandEditedUserFile);
+        reload();
+        const json before = home.userDocument();
+        const auto index = listedIndex (controller(), c.preset);
+        ASSERT_TRUE (index.has_value()) << c.preset;
+        const std::string what = std::string (c.operation) + " " + c.preset + " to " + std::to_string (c.position);
+        if (std::string (c.operation) == "drag")
+            controller().moveUserPresetToListedPosition (*index, c.position);
+        else if (std::string (c.operation) == "move")
+            controller().moveUserPreset (*index, c.position);
+        else
+            controller().deleteUserPreset (*index);
+        const json after = home.userDocument();
+        EXPECT_EQ (userNames (after), c.expected) << what;
+        // The entries are written back whole: each one's values are its own.
+        for (const auto& entry : after["LM3X"]["sections"][0]["presets"])
+        {
+            const auto& list = before["LM3X"]["sections"][0]["presets"];
+            EXPECT_NE (std::find (list.begin(), list.end(), entry), list.end()) << what << ": " << entry.dump();
+        }
+        Names listed;
+        for (const auto& p : controller().getPresets())
+            if (p.source == juce::User)
+                listed.push_back (p.name.toStdString());
+        EXPECT_EQ (listed, c.expected) << what;
+    }
+}
+
+TEST_F (PresetEditing, OperationsByUuidRefuseAUuidTwoPresetsShare)
+{
+    home.writeUser (kHandEditedUserFile);
+    reload();
+    const std::string before = home.userText();
+    const auto values = valuesWith (1.5f);
+    const std::function<void()> operations[] = {
+        [&] { controller().updateUserPreset ("u-twin", "url", values); },
+        [&] { controller().editUserPreset ("u-twin", "Renamed", "note"); },
+        [&] { controller().replaceUserPreset ("u-twin", "TwinB", "note", "url", values); },
+        [&] { controller().setFavoritePreset (*listedIndex (controller(), "TwinB")); },
+        [&] { controller().setFavoritePreset (*listedIndex (controller(), "NoId")); },
+    };
+    for (size_t i = 0; i < std::size (operations); ++i)
+    {
+        PresetSignalLog log (controller());
+        try
+        {
+            operations[i]();
+            ADD_FAILURE() << "operation " << i << " was carried out";
+        }
+        catch (const std::invalid_argument& refusal)
+        {
+            EXPECT_TRUE (juce::String (refusal.what()).contains ("identifier")) << refusal.what();
+        }
+        EXPECT_EQ (home.userText(), before) << "operation " << i;
+        EXPECT_TRUE (log.log.empty()) << "operation " << i;
+    }
+    // The preset with a uuid of its own is still updated.
+    controller().updateUserPreset ("u-p", "url", values);
+    EXPECT_EQ (home.userDocument()["LM3X"]["sections"][0]["presets"][0]["url"], "url");
+}
+
+// The list was read, then another instance changed the file: an operation on a preset the file no
+// longer holds where the list found it writes nothing, says so, and reads the list again.
+TEST_F (PresetEditing, AnEntryNoLongerWhereTheListReadItIsRefused)
+{
+    home.writeUser (kHandEditedUserFile);
+    reload();
+    const auto noId = *listedIndex (controller(), "NoId");
+    const auto twinB = *listedIndex (controller(), "TwinB");
+    json changed = json::parse (kHandEditedUserFile);
+    auto& list = changed["LM3X"]["sections"][0]["presets"];
+    list.erase (list.begin()); // P gone: every other entry moved up one place
+    home.writeUser (changed.dump (4));
+    const std::string before = home.userText();
+    const std::function<void()> operations[] = {
+        [&] { controller().deleteUserPreset (noId); },
+        [&] { controller().moveUserPreset (twinB, 0); },
+        [&] { controller().moveUserPresetToListedPosition (noId, 2); },
+    };
+    for (size_t i = 0; i < std::size (operations); ++i)
+    {
+        reload();
+        home.writeUser (kHandEditedUserFile);
+        reload();
+        home.writeUser (changed.dump (4));
+        PresetSignalLog log (controller());
+        EXPECT_THROW (operations[i](), juce::KVLPresetGoneError) << "operation " << i;
+        EXPECT_EQ (home.userText(), before) << "operation " << i;
+        EXPECT_TRUE (log.contains ("reloaded")) << "operation " << i;
+        EXPECT_FALSE (listedIndex (controller(), "P").has_value()) << "operation " << i;
+    }
 }

@@ -997,6 +997,27 @@ bool restoreLastPreset (KVLPresetController& controller)
     return controller.selectPresetByUuid (uuid.toStdString());
 }
 
+bool hasPresetToRestore (const KVLPresetController& controller)
+{
+    const auto selected = controller.getSelectedPreset();
+    if (selected && *selected < controller.getPresets().size() && ! controller.hasUuidOfItsOwn (*selected))
+        return true;
+    return controller.findPresetIndex (controller.getLastPresetUuid()).has_value();
+}
+
+void KVLAudioProcessorEditor::restoreSelectedPreset()
+{
+    // The modified flag may not have seen the latest changes yet (the timer updates it); an
+    // unmodified selected preset would not be applied again.
+    presetController->updateModifiedState();
+    if (! hasPresetToRestore (*presetController))
+    {
+        tellUser ("The preset could not be applied: it is not in the preset list.");
+        return;
+    }
+    restoreLastPreset (*presetController);
+}
+
 void KVLAudioProcessorEditor::reportFailure (KVLAudioProcessorEditor* editor, const char* failure,
                                              const char* errorText) noexcept
 {
@@ -1092,7 +1113,7 @@ void KVLAudioProcessorEditor::runToolbarItem (KVTaskButtonId id, unsigned state)
         case KVTaskButtonId::abArrow:
             mainToolbar->setABState (processor.parameterManager.toggleAB (controller.getLastPresetUuid(), true) != 0);
             break;
-        case KVTaskButtonId::manual: linkOpener->open (URL (String (kManualURL))); break;
+        case KVTaskButtonId::manual: openLink (URL (String (kManualURL)), "The manual could not be opened"); break;
         case KVTaskButtonId::zoomIn: zoom (true); break;
         case KVTaskButtonId::zoomOut: zoom (false); break;
         default: handleMenuItem (id); break; // menus and links
@@ -1106,7 +1127,7 @@ void KVLAudioProcessorEditor::handleToolbarOptionClick (KVTaskButtonId id)
         if (id == KVTaskButtonId::zoomIn || id == KVTaskButtonId::zoomOut)
             setWindowScalePercent (100.0f);
         else if (id == KVTaskButtonId::presets)
-            restoreLastPreset (*presetController);
+            restoreSelectedPreset();
     });
 }
 

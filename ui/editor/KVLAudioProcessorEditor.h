@@ -237,9 +237,15 @@ public:
     void midiClearMap (const KVLMidiMapEditor::Keys& keys);
     void toggleParameterLock (unsigned index);
     void resetAllToDefaults();
-    // Link items of the banner and the task column: open the current preset link, or copy it.
+    // Link items of the banner and the task column: open the current preset link, or copy it;
+    // the menus' paste. Each tells the user when it could not be done (false).
     bool openPresetLink();
     bool copyPresetLink();
+    bool pastePresetLink();
+    // Opens a link through the link opener; tells "<failure>: …" when no browser took it.
+    bool openLink (const URL& url, const char* failure);
+    // Applies the selected preset again (restoreLastPreset); tells when there is none to apply.
+    void restoreSelectedPreset();
     // Banner and task-column items that open menus or links.
     void handleMenuItem (KVTaskButtonId id);
     void setMidiLearnTarget (int focusedParameter);
@@ -431,6 +437,8 @@ private:
 // recorded uuid and no such preset is selected (no preset is listed at all, and the product
 // identifier stands for the record), or when the preset is selected and not modified.
 bool restoreLastPreset (KVLPresetController& controller);
+// Whether restoreLastPreset has a preset to apply (it may still find nothing to change).
+bool hasPresetToRestore (const KVLPresetController& controller);
 // The name of the preset the main toolbar names: the selected preset's, else the recorded one's
 // ("" when neither is listed).
 String selectedPresetName (const KVLPresetController& controller);

@@ -251,14 +251,9 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
     switch (action)
     {
         case KVLContextMenu::kCopyLink: e.copyPresetLink(); break;
-        case KVLContextMenu::kPasteLink: KVLPresetLink::pastePresetURL (e.processor, *e.clipboard); break;
+        case KVLContextMenu::kPasteLink: e.pastePresetLink(); break;
         case KVLContextMenu::kResetAll: e.resetAllToDefaults(); break;
-        case KVLContextMenu::kResetToPreset:
-            // The modified flag may not have seen the latest changes yet (the timer updates
-            // it); an unmodified selected preset would not be applied again.
-            e.presetController->updateModifiedState();
-            restoreLastPreset (*e.presetController);
-            break;
+        case KVLContextMenu::kResetToPreset: e.restoreSelectedPreset(); break;
         case KVLContextMenu::kCreatePreset:
             e.setModalState (ModalPresetForm, true, KVLModalViewer::makeModalSettings (0));
             break;
@@ -298,7 +293,7 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
             else if (info.parameter.isValid())
                 key = String::fromUTF8 (kParamSpecs.at (static_cast<size_t> (info.parameter.get())).key);
             if (key.isNotEmpty())
-                e.linkOpener->open (URL (String (kManualURL) + "#" + key));
+                e.openLink (URL (String (kManualURL) + "#" + key), "The manual could not be opened");
             break;
         }
         case menus::kAdvancedPane:
@@ -370,7 +365,9 @@ void KVLAudioProcessorEditor::runMenuResult (int result, KVLAudioProcessorEditor
                 e.toggleParameterLock (static_cast<unsigned> (index));
             break;
         case menus::kDarkMode: e.setDarkMode (value); break;
-        case KVLContextMenu::kReadManual: e.linkOpener->open (URL (String (kManualURL))); break;
+        case KVLContextMenu::kReadManual:
+            e.openLink (URL (String (kManualURL)), "The manual could not be opened");
+            break;
         case menus::kGPUAcceleration:
             e.userPrefs.gpuAcceleration.setValue (value != 0 ? KVLUserPrefs::Enabled : KVLUserPrefs::Reduced);
             break;
@@ -459,9 +456,35 @@ PopupMenu KVLAudioProcessorEditor::getDiagnosticsMenu()
 // ---------------------------------------------------------------------------
 // Links, locks, reset
 
-bool KVLAudioProcessorEditor::openPresetLink() { return KVLPresetLink::openPresetURL (processor, *linkOpener); }
+bool KVLAudioProcessorEditor::openLink (const URL& url, const char* failure)
+{
+    if (linkOpener->open (url))
+        return true;
+    tellUser (String (failure) + ": no web browser could be started (the system's link opener, xdg-open, is missing or "
+                                 "failed).");
+    return false;
+}
 
-bool KVLAudioProcessorEditor::copyPresetLink() { return KVLPresetLink::copyPresetURL (processor, *clipboard); }
+bool KVLAudioProcessorEditor::openPresetLink()
+{
+    return openLink (URL (KVLPresetLink::makePresetURL (processor)), "The preset link could not be opened");
+}
+
+bool KVLAudioProcessorEditor::copyPresetLink()
+{
+    if (KVLPresetLink::copyPresetURL (processor, *clipboard))
+        return true;
+    tellUser ("The preset link could not be copied: the clipboard did not take it.");
+    return false;
+}
+
+bool KVLAudioProcessorEditor::pastePresetLink()
+{
+    if (KVLPresetLink::pastePresetURL (processor, *clipboard))
+        return true;
+    tellUser (KVLPresetLink::kRefusedLinkMessage);
+    return false;
+}
 
 void KVLAudioProcessorEditor::toggleParameterLock (unsigned index)
 {

@@ -183,12 +183,15 @@ std::vector<TextItem> format (const Table& table, const std::shared_ptr<KVLAudio
     };
     const auto blank = [&items] { items.push_back ({ "\n", baseStyle() }); };
     const bool clipboard = ! forPopup;
+    // Without the processor's audio snapshot nothing has prepared it (a Standalone without an
+    // audio device): no load will ever be measured, and there is no sample rate to give.
+    const bool audioRunning = table.count ("sampleRate") != 0;
 
     heading ((clipboard ? "# " : "") + String (kProductName) + " Info");
     row ("Architecture: ", value ("architecture"));
     row ("Build: ", build);
     row ("Channels: ", value ("channels"));
-    row ("DSP Usage: ", dspUsageText (audio));
+    row ("DSP Usage: ", audioRunning ? dspUsageText (audio) : String (kNoAudioRunning));
     row ("GPU Usage: ", gpuUsageText (render));
     if (clipboard)
         row ("DAW: ", value ("daw"));
@@ -210,7 +213,7 @@ std::vector<TextItem> format (const Table& table, const std::shared_ptr<KVLAudio
         items.push_back ({ "Click to Copy to Clipboard", hintStyle() });
         return items;
     }
-    row ("Sample Rate: ", value ("sampleRate") + " kHz");
+    row ("Sample Rate: ", audioRunning ? value ("sampleRate") + " kHz" : String (kNoAudioRunning));
     row ("Settings: ", value ("setting"));
     blank();
     heading ("### System Info");

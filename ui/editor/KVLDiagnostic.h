@@ -76,6 +76,9 @@ KVLTextStyle valueStyle();
 KVLTextStyle noteStyle();
 KVLTextStyle hintStyle();
 
+// The DSP load and sample rate of a report whose table has no audio snapshot (no sample rate).
+inline constexpr const char* kNoAudioRunning = "No audio running";
+
 // "3.3%" for 3.26; "Loading..." without a value (empty pointer or a negative load).
 String dspUsageText (const std::shared_ptr<KVLAudioProcessor::CPUUsage>& audio);
 // "< 1%" below 1, else the floor and "%"; "Loading..." without a value.

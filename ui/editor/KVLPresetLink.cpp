@@ -127,6 +127,12 @@ String makePresetURL (const KVLAudioProcessor& processor) { return formatPresetU
 
 std::optional<Values> readPresetURL (const String& text)
 {
+    // Counted up to the limit only: a huge text is refused without walking it.
+    size_t bytes = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && bytes <= kMaxLinkBytes; ++p)
+        bytes += CharPointer_UTF8::getBytesRequiredFor (*p);
+    if (bytes > kMaxLinkBytes)
+        return std::nullopt;
     // The address before the first "?" and anything after a second "?" play no part.
     StringArray parts;
     parts.addTokens (text, "?", "\"");

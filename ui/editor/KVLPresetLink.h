@@ -21,6 +21,8 @@
 // What is tamed:
 //   - a value that is not finite as a float ("nan", "inf", "1e999", "1e40")
 //     refuses the whole text: nothing changes;
+//   - a text longer than kMaxLinkBytes is refused at once, unread (a link is
+//     well under 1 KB; megabytes of clipboard text held the message thread);
 //   - plain values are limited to the parameter's range, and the host is told
 //     only normalised values within 0...1;
 //   - a disabled parameter keeps its value.
@@ -48,6 +50,13 @@ namespace KVLPresetLink
 {
 using Values = std::array<float, kNumParameters>;
 
+// The longest text read as a link, in bytes of UTF-8.
+inline constexpr size_t kMaxLinkBytes = 4096;
+
+// What the user is told when a pasted text is refused (whatever the reason).
+inline constexpr const char* kRefusedLinkMessage = "The preset link could not be pasted: the clipboard does not hold a "
+                                                   "preset link that can be read. Nothing was changed.";
+
 // The snapped plain value of every parameter, in index order.
 Values collectPresetValues (const KVLAudioProcessor& processor);
 
@@ -62,7 +71,8 @@ String makePresetURL (const KVLAudioProcessor& processor);
 
 // The plain values a text sets (every parameter: named ones limited to their
 // range, the others at their record's default), or nothing when a known key
-// carries a value that is not finite. Reads nothing but the text and the table.
+// carries a value that is not finite or the text is longer than kMaxLinkBytes. Reads nothing
+// but the text and the table.
 std::optional<Values> readPresetURL (const String& text);
 
 // Applies a text to the processor as one undo step (the values before it and

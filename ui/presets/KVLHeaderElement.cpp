@@ -246,8 +246,17 @@ std::optional<unsigned> KVLHeaderElement::resolveRow (int row, const std::string
 {
     const auto& presets = controller->getPresets();
     const String id = String::fromUTF8 (uuid.c_str());
+    if (row < 0 || row >= static_cast<int> (rows.size()))
+        return {};
+    // The row's own copy of its preset: the controller must still list that very preset (the
+    // same entry of the same file), not merely one with the same uuid (none, or a shared one).
+    const KVLPreset& shown = rows[static_cast<size_t> (row)]->getPreset();
+    const auto samePreset = [&shown, &id] (const KVLPreset& p) {
+        return p.uuid == id && p.name == shown.name && p.source == shown.source && p.fileSection == shown.fileSection &&
+               p.fileEntry == shown.fileEntry;
+    };
     const int index = firstPresetIndex + row;
-    if (row >= 0 && index < static_cast<int> (presets.size()) && presets[static_cast<size_t> (index)].uuid == id)
+    if (index < static_cast<int> (presets.size()) && samePreset (presets[static_cast<size_t> (index)]))
         return static_cast<unsigned> (index);
     // The list is older than the controller's: the preset's uuid is the only reliable name,
     // and only while no other preset carries it.

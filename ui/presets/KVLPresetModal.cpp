@@ -43,6 +43,24 @@ DVNChecked<bool> getModalSettingBool (const KVLModalViewer::ModalSettings& setti
     return static_cast<bool> (it->second);
 }
 
+std::optional<unsigned> presetAtRequestedPlace (const KVLPresetController& controller,
+                                                const KVLModalViewer::ModalSettings& settings)
+{
+    const auto place = settings.values.find (KVLPresetModalKey::Index);
+    const auto uuid = getModalSettingString (settings, KVLPresetModalKey::Uuid);
+    const auto name = getModalSettingString (settings, KVLPresetModalKey::Name);
+    if (place == settings.values.end() || ! place->second.isInt() || ! uuid.isValid() || ! name.isValid())
+        return {};
+    const int index = static_cast<int> (place->second);
+    const auto& presets = controller.getPresets();
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return {};
+    const auto& preset = presets[static_cast<size_t> (index)];
+    if (preset.uuid != String::fromUTF8 ((*uuid).c_str()) || preset.name != String::fromUTF8 ((*name).c_str()))
+        return {};
+    return static_cast<unsigned> (index);
+}
+
 // ---------------------------------------------------------------------------
 
 Component* KVLPresetModal::PresetKeyboardFocusTraverser::getDefaultComponent (Component*)
@@ -122,6 +140,8 @@ String KVLPresetModal::presetNameFromSettings() const
     const auto uuid = getModalSettingString (settings, KVLPresetModalKey::Uuid);
     if (! uuid.isValid() || controller == nullptr)
         return "None";
+    if (const auto placed = presetAtRequestedPlace (*controller, settings))
+        return controller->getPresets()[*placed].name;
     const String text = String::fromUTF8 ((*uuid).c_str());
     if (const auto selected = selectedPresetWithoutUuid (*controller, text))
         return controller->getPresets()[*selected].name;

@@ -29,6 +29,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ enum Key : int
     Note = 2,        // string: the notes typed in the Save form (Replace)
     Uuid = 3,        // string: the preset the form acts on (Update, Edit, Delete, Replace)
     MakeDefault = 4, // bool: the Save form's "Make Default" toggle (Replace)
+    Index = 5,       // int: the preset's place in the list, for a preset without a uuid of its
+                     // own (Delete); Uuid and Name must still be that preset's
 };
 }
 
@@ -64,6 +67,10 @@ enum Kind : int
 DVNChecked<std::string> getModalSettingString (const KVLModalViewer::ModalSettings& settings, int key);
 // The request's entry under key as a flag; not valid when the key is absent.
 DVNChecked<bool> getModalSettingBool (const KVLModalViewer::ModalSettings& settings, int key);
+// The preset a request names by its place (KVLPresetModalKey::Index), when the list still holds
+// that preset there (the request's uuid, empty or not, and name); nothing otherwise.
+std::optional<unsigned> presetAtRequestedPlace (const KVLPresetController& controller,
+                                                const KVLModalViewer::ModalSettings& settings);
 
 class KVLPresetModal : public KVLGenericForm, public KVLSignals::Trackable
 {

@@ -26,9 +26,11 @@ constexpr int kTextRowWidth = 296;
 
 String textOf (const DVNChecked<std::string>& entry) { return String::fromUTF8 ((*entry).c_str()); }
 
-// The index of the preset the request's uuid names, if any.
+// The index of the preset the request names (by its place, or else by its uuid), if any.
 std::optional<unsigned> requestedPreset (const KVLPresetController& controller, const KVLModalViewer::ModalSettings& settings)
 {
+    if (settings.values.count (KVLPresetModalKey::Index) != 0)
+        return presetAtRequestedPlace (controller, settings);
     const auto uuid = getModalSettingString (settings, KVLPresetModalKey::Uuid);
     if (! uuid.isValid())
         return {};
@@ -41,6 +43,7 @@ struct Refusal
     const char* verb;    // "updated", "edited", ...
     const char* factory; // the factory presets' refusal
     const char* advice;  // what to do instead ("" or a sentence with a leading space)
+    bool byPlace = false; // acts on a preset named by its place whatever its uuid (Delete)
 };
 
 // A preset found by its uuid must have that uuid to itself: the controller finds the first
@@ -66,14 +69,15 @@ std::string refusalFor (const KVLPresetController& controller, const KVLModalVie
     }
     if (! isUserPreset (controller, *index))
         return r.factory;
-    if (! controller.hasUuidOfItsOwn (*index))
+    const bool namedByPlace = r.byPlace && settings.values.count (KVLPresetModalKey::Index) != 0;
+    if (! namedByPlace && ! controller.hasUuidOfItsOwn (*index))
         return noIdentityMessage (controller.getPresets()[*index].name, r);
     return {};
 }
 
 const Refusal kUpdateRefusal { "updated", "Factory presets cannot be changed.", " Save it as a new preset instead." };
 const Refusal kEditRefusal { "edited", "Factory presets cannot be edited.", " Save it as a new preset instead." };
-const Refusal kDeleteRefusal { "deleted", "Factory presets cannot be deleted.", "" };
+const Refusal kDeleteRefusal { "deleted", "Factory presets cannot be deleted.", "", true };
 const Refusal kReplaceRefusal { "replaced", "Factory presets cannot be replaced.", " Choose another name." };
 
 // The preset URL row of the Save and Update forms: read-only, selecting all of its text when it
@@ -409,8 +413,9 @@ KVLPresetDeleteModal::KVLPresetDeleteModal (std::shared_ptr<KVLPresetController>
 
 void KVLPresetDeleteModal::submit()
 {
-    // Closing must mean the preset was deleted: a uuid that names no preset (or one shared by
-    // several, all of which a deletion would remove) is refused.
+    // Closing must mean the preset was deleted: a request that names no listed preset is
+    // refused, and so is a uuid shared by several presets unless the request names the one by
+    // its place (the controller deletes exactly the entry at that place).
     if (const std::string refusal = refusalFor (*controller, settings, kDeleteRefusal); ! refusal.empty())
     {
         showError (refusal);

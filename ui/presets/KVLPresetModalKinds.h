@@ -11,8 +11,9 @@
 //           with the name, notes and default flag typed there, then goes back past the Save form.
 //
 // Every form stores the values and URL it captured when it was made. A form acts only on user
-// presets that have a uuid of their own (KVLPresetController::hasUuidOfItsOwn); a factory
-// preset, a uuid that no preset has, one that is empty or shared, and every controller failure
+// presets that have a uuid of their own (KVLPresetController::hasUuidOfItsOwn), except that
+// Delete takes one without by its place when the request names it so (KVLPresetModalKey::Index);
+// a factory preset, a uuid that no preset has, one that is empty or shared, and every controller failure
 // end as a message in the form's error line, with nothing written and the form left open (a
 // form that cannot act on its preset says so as soon as it is made). A form closes only when
 // its action was done.

@@ -110,7 +110,14 @@ void KVLPresetView::MessageLine::layoutForWidth (int width)
     markDirty();
 }
 
-void KVLPresetView::MessageLine::mouseDown (const MouseEvent&) { setMessage ({}); }
+void KVLPresetView::MessageLine::mouseDown (const MouseEvent&)
+{
+    // The view lays the list out again below whatever the line still covers.
+    if (auto* view = findParentComponentOfClass<KVLPresetView>())
+        view->showMessage ({});
+    else
+        setMessage ({});
+}
 
 // ---------------------------------------------------------------------------
 
@@ -181,7 +188,7 @@ void KVLPresetView::setVisible (bool shouldBeVisible)
     if (shouldBeVisible)
     {
         resetIconButtons();
-        messageLine->setMessage ({});
+        showMessage ({});
         try
         {
             controller->loadPresets();
@@ -262,7 +269,7 @@ void KVLPresetView::layoutList()
 
 void KVLPresetView::resized()
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = getWidth();
     toolbar->setBounds (0, 0, w, 2 * kTitleBarHeight);
     int left = 0, right = 0;
     for (auto& icon : iconButtons)
@@ -272,12 +279,19 @@ void KVLPresetView::resized()
         else
             icon.button->setBounds (2 + 24 * left++, 2, 20, 20);
     }
-    viewport.setBounds (0, kTitleBarHeight, w, std::max (h - kTitleBarHeight, 0));
     messageLine->setTopLeftPosition (0, kTitleBarHeight);
     messageLine->layoutForWidth (w);
+    layoutViewport();
     layoutList();
     if (const auto selected = controller->getSelectedPreset())
         scrollToPreset (*selected);
+}
+
+void KVLPresetView::layoutViewport()
+{
+    // The list starts below the message line while it shows, so it covers none of the rows.
+    const int top = kTitleBarHeight + (messageLine->isVisible() ? messageLine->getHeight() : 0);
+    viewport.setBounds (0, top, getWidth(), std::max (getHeight() - top, 0));
 }
 
 void KVLPresetView::scrollToPreset (unsigned presetIndex)
@@ -357,15 +371,21 @@ void KVLPresetView::requestForm (int type, unsigned index)
     if (index >= presets.size())
         return;
     const auto& preset = presets[index];
-    // The forms find their preset by uuid (and a deletion removes every entry with it): a
-    // preset without a uuid of its own would make them act on another preset too.
-    if (! controller->hasUuidOfItsOwn (index))
-    {
-        showMessage (withoutIdentityText (preset.name, "changed", " Save it as a new preset instead."));
-        return;
-    }
     auto settings = makeModalSettings (type);
     settings.values[KVLPresetModalKey::Uuid] = var (preset.uuid);
+    // The forms find their preset by uuid: one without a uuid of its own (none, or shared) is
+    // named to the Delete form by its place; the others would act on another preset.
+    if (! controller->hasUuidOfItsOwn (index))
+    {
+        if (type != KVLPresetModalType::Delete)
+        {
+            showMessage (withoutIdentityText (preset.name, type == KVLPresetModalType::Edit ? "edited" : "updated",
+                                              " Save it as a new preset instead."));
+            return;
+        }
+        settings.values[KVLPresetModalKey::Index] = var (static_cast<int> (index));
+        settings.values[KVLPresetModalKey::Name] = var (preset.name);
+    }
     modalRequested.emit (settings);
 }
 
@@ -385,6 +405,12 @@ void KVLPresetView::showMessage (const String& text)
 {
     messageLine->setMessage (text);
     messageLine->toFront (false);
+    const int top = viewport.getY();
+    layoutViewport();
+    if (viewport.getY() != top)
+        if (const auto selected = controller->getSelectedPreset())
+            scrollToPreset (*selected);
+    markDirty();
 }
 
 std::optional<unsigned> KVLPresetView::resolvePreset (unsigned index, const std::string& uuid) const

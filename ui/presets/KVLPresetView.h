@@ -5,7 +5,8 @@
 // controller, and every form (save, update, edit, delete) is asked of the editor as a modal
 // request through modalRequested (keys KVLPresetModalKey: the type, and the uuid of the
 // selected row's preset). A failure the controller reports is shown in a message
-// line under the title bar (a click dismisses it); nothing is changed by a failed action.
+// line under the title bar, the list moved down below it (a click dismisses it); nothing is
+// changed by a failed action.
 // Each rebuild of the list also tells there why the user file could not be read, if so.
 
 #include "ui/presets/KVLPresetComponent.h"
@@ -139,6 +140,8 @@ public:
 private:
     void createIconButtons();
     void layoutList();
+    // The viewport below the title bar and, while it shows, the message line.
+    void layoutViewport();
     void onIconClicked (unsigned, unsigned id);
     void onRowMenuRequested (std::string uuid, unsigned index);
     bool openMenu (unsigned index, bool fromRow);

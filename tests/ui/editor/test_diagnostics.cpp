@@ -240,7 +240,7 @@ TEST (DiagnosticsReport, PopupVariantOfAnEmptyTable)
                             "Architecture: ?\n"
                             "Build: " + diag::buildIdentifier() + "\n"
                             "Channels: ?\n"
-                            "DSP Usage: Loading...\n"
+                            "DSP Usage: No audio running\n"
                             "GPU Usage: Loading...\n"
                             "Format: ?\n"
                             "HiDPI: ?x\n"
@@ -282,4 +282,29 @@ TEST_F (Diagnostics, ClipboardVariantHasEverySectionAndTheLatencyRow)
     auto noRate = table;
     noRate.erase ("sampleRate");
     EXPECT_FALSE (diag::plainText (diag::format (noRate, nullptr, nullptr, true)).contains ("Latency"));
+}
+
+// A Standalone without an audio device never prepares the processor: no snapshot comes, and no
+// load is ever measured. The report says so rather than "Loading..." for ever and "? kHz".
+TEST_F (Diagnostics, WithoutAudioTheReportSaysNoAudioIsRunning)
+{
+    auto in = inputs();
+    for (const bool popup : { true, false })
+    {
+        const String text =
+            diag::plainText (diag::format (diag::collect (in, popup), load (-1.0f), load (-1.0f), popup));
+        EXPECT_TRUE (text.contains ("\nDSP Usage: No audio running\n")) << text;
+        EXPECT_FALSE (text.contains ("Loading...\nGPU")) << text;
+        EXPECT_FALSE (text.contains ("kHz")) << text;
+        if (! popup)
+        {
+            EXPECT_TRUE (text.contains ("\nSample Rate: No audio running\n")) << text;
+        }
+    }
+    // Once audio runs, a load not measured yet is still loading.
+    in.audio = audio (48000.0, 256, 0, 1, 1);
+    const String running =
+        diag::plainText (diag::format (diag::collect (in, false), load (-1.0f), load (-1.0f), false));
+    EXPECT_TRUE (running.contains ("\nDSP Usage: Loading...\n")) << running;
+    EXPECT_TRUE (running.contains ("\nSample Rate: 48 kHz\n")) << running;
 }

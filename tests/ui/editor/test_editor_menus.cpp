@@ -1041,3 +1041,135 @@ TEST_F (EditorMenus, GoldenContextMenuOpenAndLearnOverlay)
     EXPECT_EQ (e.midiLearnOverlay->getBounds(), e.rootLayer.getLocalBounds());
     EXPECT_EQ (e.midiLearnOverlay->getWidth(), 876);
 }
+
+// Actions that could not be done say so in the browser's message line: a refused paste (a value
+// that is no finite number, a text far too long for a link), a copy the clipboard did not take,
+// a link or the manual no browser took, a reset to a preset that is no longer listed.
+TEST_F (EditorMenus, FailuresThatWereSwallowedAreTold)
+{
+    auto& e = open();
+    auto& view = dynamic_cast<juce::KVLPresetView&> (*e.presetView);
+    const juce::String base = juce::String (kProductPageURL) + "/" + kProductVersion;
+    const juce::String refused = juce::KVLPresetLink::kRefusedLinkMessage;
+    const juce::String copyFailed = "The preset link could not be copied: the clipboard did not take it.";
+    const juce::String noBrowser =
+        ": no web browser could be started (the system's link opener, xdg-open, is missing or failed).";
+    const juce::String gone = "The preset could not be applied: it is not in the preset list.";
+    KVLAudioProcessorEditor::PopupInfo onSpeed;
+    onSpeed.parameter = static_cast<int> (kSpeed);
+    const struct
+    {
+        const char* action;
+        std::function<void()> arrange, run;
+        juce::String told;
+    } rows[] = {
+        { "paste nan", [&] { clipboard->content = base + "?wfs=nan"; }, [&] { choose (itemId (Ctx::kPasteLink, 0)); },
+          refused },
+        { "paste 1e40", [&] { clipboard->content = base + "?a=20&wfs=1e40"; },
+          [&] { choose (itemId (Ctx::kPasteLink, 0)); }, refused },
+        { "paste 10 MB", [&] { clipboard->content = base + "?wfs=2" + juce::String::repeatedString ("&", 10 << 20); },
+          [&] { choose (itemId (Ctx::kPasteLink, 0)); }, refused },
+        { "menu copy", [&] { clipboard->failing = true; }, [&] { choose (itemId (Ctx::kCopyLink, 0)); }, copyFailed },
+        { "command-click copy", [&] { clipboard->failing = true; },
+          [&] { e.handleToolbarCommandClick (KVTaskButtonId::settingsURL); }, copyFailed },
+        { "open link", [&] { opener->accept = false; }, [&] { e.handleToolbarItem (KVTaskButtonId::settingsURL, 1); },
+          "The preset link could not be opened" + noBrowser },
+        { "Read Manual", [&] { opener->accept = false; }, [&] { choose (itemId (Ctx::kReadManual, 0)); },
+          "The manual could not be opened" + noBrowser },
+        { "Show in Plugin Manual", [&] { opener->accept = false; },
+          [&] { choose (itemId (Ctx::kShowInManual, 0), onSpeed); }, "The manual could not be opened" + noBrowser },
+        { "toolbar Manual", [&] { opener->accept = false; }, [&] { e.handleToolbarItem (KVTaskButtonId::manual, 1); },
+          "The manual could not be opened" + noBrowser },
+        { "menu reset to a preset gone",
+          [&] { rig.processor->pluginState.setLastPresetRecorded ("e0000000-0000-4000-8000-00000000dead"); },
+          [&] { choose (itemId (Ctx::kResetToPreset, 0)); }, gone },
+        { "Option-click reset to a preset gone",
+          [&] { rig.processor->pluginState.setLastPresetRecorded ("e0000000-0000-4000-8000-00000000dead"); },
+          [&] { e.handleToolbarOptionClick (KVTaskButtonId::presets); }, gone },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.action);
+        while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
+            e.popModalState();
+        setPlain (kSpeed, 6.0f);
+        clipboard->failing = false;
+        opener->accept = true;
+        row.arrange();
+        EXPECT_NO_THROW (row.run());
+        EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetBrowser);
+        EXPECT_TRUE (view.isVisible());
+        EXPECT_EQ (view.getMessage(), row.told);
+        EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f) << "something was changed";
+    }
+    // Done, they say nothing.
+    while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
+        e.popModalState();
+    clipboard->failing = false;
+    opener->accept = true;
+    clipboard->content = base + "?wfs=2";
+    choose (itemId (Ctx::kPasteLink, 0));
+    choose (itemId (Ctx::kCopyLink, 0));
+    choose (itemId (Ctx::kReadManual, 0));
+    EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalNone);
+    EXPECT_FLOAT_EQ (plain (kSpeed), 2.0f);
+}
+
+// Reset All selects the default preset as one undo step: undoing it names the preset that was
+// selected before in the toolbar again (and redoing, the default preset).
+TEST_F (EditorMenus, UndoingResetAllNamesThePresetSelectedBefore)
+{
+    auto& e = open();
+    auto& controller = *e.presetController;
+    const auto& presets = controller.getPresets();
+    const unsigned other = controller.getDefaultPresetIndex() == 1 ? 2u : 1u;
+    const auto otherName = presets[other].name;
+    const auto defaultName = presets[controller.getDefaultPresetIndex()].name;
+    for (const bool modify : { false, true })
+    {
+        SCOPED_TRACE (modify ? "modified" : "as saved");
+        ASSERT_TRUE (controller.selectPreset (other, true, true));
+        if (modify)
+        {
+            setPlain (kAmount, 41.0f);
+            controller.updateModifiedState();
+        }
+        rig.pump (50);
+        ASSERT_EQ (e.mainToolbar->getShownName(), otherName);
+        choose (itemId (Ctx::kResetAll, 0));
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+        e.handleToolbarItem (KVTaskButtonId::undo, 1);
+        rig.pump (50);
+        EXPECT_EQ (controller.getSelectedPreset(), std::optional<unsigned> (other));
+        EXPECT_EQ (e.mainToolbar->getShownName(), otherName);
+        e.handleToolbarItem (KVTaskButtonId::redo, 1);
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+    }
+}
+
+// The same for presets the record cannot name: without a uuid, and the second of two sharing one.
+TEST_F (EditorMenusWithoutUuids, UndoingResetAllNamesThePresetSelectedBefore)
+{
+    auto& e = open();
+    const auto defaultName = controller().getPresets()[controller().getDefaultPresetIndex()].name;
+    for (const char* name : { "No Identity", "Twin B" })
+    {
+        SCOPED_TRACE (name);
+        selectAndModify (name);
+        rig.pump (50);
+        choose (itemId (Ctx::kResetAll, 0));
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+        e.handleToolbarItem (KVTaskButtonId::undo, 1);
+        rig.pump (50);
+        EXPECT_EQ (controller().getSelectedPreset(), std::optional<unsigned> (indexOf (name)));
+        EXPECT_EQ (e.mainToolbar->getShownName(), juce::String (name));
+        EXPECT_FLOAT_EQ (plain (kSpeed), 6.0f);
+        EXPECT_TRUE (controller().isModified());
+        e.handleToolbarItem (KVTaskButtonId::redo, 1);
+        rig.pump (50);
+        EXPECT_EQ (e.mainToolbar->getShownName(), defaultName);
+    }
+}

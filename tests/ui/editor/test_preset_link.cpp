@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -350,4 +351,33 @@ TEST_F (PresetLink, CopyReportsWhetherTheClipboardTookTheLinkAndOpenGoesThroughT
     EXPECT_EQ (opener.opened[0], kBase + "?wfs=1.2");
     opener.accept = false;
     EXPECT_FALSE (KVLPresetLink::openPresetURL (*processor, opener));
+}
+
+// A link is well under 1 KB. A longer text is refused whole, without being read: megabytes of
+// clipboard text held the message thread for seconds.
+TEST_F (PresetLink, RefusesATextLongerThanTheLimitAtOnce)
+{
+    const String link = kBase + "?wfs=2.5";
+    // Padding that reads as nothing: the same link, as long as the limit allows, and one byte more.
+    const auto padded = [&link] (size_t bytes) {
+        return link + String::repeatedString ("&", static_cast<int> (bytes - link.getNumBytesAsUTF8()));
+    };
+    ASSERT_TRUE (KVLPresetLink::readPresetURL (padded (KVLPresetLink::kMaxLinkBytes)).has_value());
+    EXPECT_EQ ((*KVLPresetLink::readPresetURL (padded (KVLPresetLink::kMaxLinkBytes)))[2], 2.5f);
+    EXPECT_FALSE (KVLPresetLink::readPresetURL (padded (KVLPresetLink::kMaxLinkBytes + 1)).has_value());
+    // Bytes, not characters: 2,000 two-byte characters after the link pass the limit.
+    EXPECT_FALSE (
+        KVLPresetLink::readPresetURL (link + "&x=" + String::repeatedString (String::fromUTF8 ("\xc3\xa9"), 2100))
+            .has_value());
+
+    setPlain (2, 1.2f);
+    const auto step = processor->undoManager.getPosition();
+    const String huge = padded (10u << 20);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE (KVLPresetLink::applyPresetURL (*processor, huge));
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Refused unread: microseconds; read, it took a second or more.
+    EXPECT_LT (took, std::chrono::milliseconds (500));
+    EXPECT_EQ (plain (2), 1.2f);
+    EXPECT_EQ (processor->undoManager.getPosition(), step);
 }

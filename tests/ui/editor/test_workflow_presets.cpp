@@ -431,9 +431,19 @@ void exerciseEveryAction (PresetWorkflow& t, const std::function<void()>& scenar
         SCOPED_TRACE ("Option-click on Presets");
         scenario();
         const Plain before = t.plains();
+        const bool somethingToApply = juce::hasPresetToRestore (t.controller());
         EXPECT_NO_THROW (t.altClick (e.mainToolbar->item (KVTaskButtonId::presets)));
         t.rig.pump (20);
-        EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalNone) << "taken for a plain click";
+        if (somethingToApply)
+        {
+            EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalNone) << "taken for a plain click";
+        }
+        else
+        {
+            // Nothing to apply is said in the browser, which that opens.
+            EXPECT_EQ (e.getModalState(), KVLAudioProcessorEditor::ModalPresetBrowser);
+            EXPECT_EQ (t.browser().getMessage(), "The preset could not be applied: it is not in the preset list.");
+        }
         t.expectParameters (restored (before), "by an Option-click");
         backToControls();
     }

@@ -487,3 +487,64 @@ TEST (PresetListWithoutPresets, IsEmptyAndZeroTall)
     EXPECT_EQ (list.getHeight(), 0);
     EXPECT_FALSE (list.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
 }
+
+namespace
+{
+// A hand-edited user file: P, a preset without a uuid, and two that share one.
+json handEditedUserDocument()
+{
+    json user = { { "section", "User" },
+                  { "presets",
+                    json::array ({ userPreset ("P", "", kU1, 1.0), userPreset ("NoId", "", nullptr, 2.0),
+                                   userPreset ("TwinA", "", kU2, 3.0), userPreset ("TwinB", "", kU2, 4.0) }) } };
+    return { { "LM3X", { { "sections", json::array ({ user }) } } } };
+}
+} // namespace
+
+// A drag moves the dragged row's preset, whatever its uuid; a row whose place now holds another
+// preset without a uuid moves nothing and says why.
+TEST_F (ListTest, DragsMoveTheDraggedRowsPresetWhateverItsUuid)
+{
+    struct Case
+    {
+        int dragged, towards;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        { 1, 0, { "NoId", "P", "TwinA", "TwinB" } },
+        { 3, 0, { "TwinB", "P", "NoId", "TwinA" } },
+        { 2, 3, { "P", "NoId", "TwinB", "TwinA" } },
+    };
+    for (const auto& c : cases)
+    {
+        rig.home.writeUser (handEditedUserDocument().dump (4));
+        rig.controller->loadPresets();
+        auto list = makeList();
+        open (*list, kUserSection);
+        auto& h = header (*list, kUserSection);
+        HeaderProbe probe (h);
+        const auto drag = startDrag (h, c.dragged, c.towards);
+        release (drag.row, drag.from, drag.to);
+        EXPECT_EQ (rig.userNames(), c.order) << "row " << c.dragged;
+        EXPECT_TRUE (probe.failures.empty()) << probe.failures[0];
+    }
+
+    // Another preset without a uuid now stands where the list found "NoId".
+    rig.home.writeUser (handEditedUserDocument().dump (4));
+    rig.controller->loadPresets();
+    auto list = makeList();
+    open (*list, kUserSection);
+    auto& h = header (*list, kUserSection);
+    HeaderProbe probe (h);
+    auto document = handEditedUserDocument();
+    auto& presets = document["LM3X"]["sections"][0]["presets"];
+    presets.insert (presets.begin() + 1, userPreset ("Other", "", nullptr, 9.0));
+    rig.home.writeUser (document.dump (4));
+    rig.controller->loadPresets();
+    const auto text = rig.home.userText();
+    const auto drag = startDrag (h, 1, 0);
+    release (drag.row, drag.from, drag.to);
+    EXPECT_EQ (rig.home.userText(), text);
+    ASSERT_EQ (probe.failures.size(), 1u);
+    EXPECT_TRUE (probe.failures[0].contains ("nothing was moved")) << probe.failures[0];
+}

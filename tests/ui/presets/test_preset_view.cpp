@@ -211,7 +211,7 @@ TEST_F (ViewTest, FailuresOfTheControllerAreShownAndChangeNothing)
     EXPECT_EQ (rig.home.userText(), text);
     EXPECT_EQ (rig.controller->getDefaultPresetIndex(), before);
 
-    // The message sits under the title bar, over the list, until it is clicked.
+    // The message sits under the title bar, the list below it, until it is clicked.
     juce::Component* line = nullptr;
     for (auto* c : view->getChildren())
         if (dynamic_cast<KVLPresetView::MessageLine*> (c) != nullptr)
@@ -391,7 +391,7 @@ struct UnnamedViewTest : ViewTest
 };
 } // namespace
 
-TEST_F (UnnamedViewTest, PresetsWithoutAUuidOfTheirOwnAreNeverHandedToTheForms)
+TEST_F (UnnamedViewTest, PresetsWithoutAUuidOfTheirOwnAreNeverHandedToTheFormsByUuid)
 {
     ViewProbe probe (*view);
     for (const unsigned index : { 0u, 2u })
@@ -402,10 +402,17 @@ TEST_F (UnnamedViewTest, PresetsWithoutAUuidOfTheirOwnAreNeverHandedToTheForms)
         {
             EXPECT_NO_THROW (EXPECT_TRUE (type (key)));
             EXPECT_TRUE (probe.requests.empty()) << "no form for another preset's uuid or the fallback one";
-            EXPECT_TRUE (view->getMessage().contains ("cannot be changed here")) << view->getMessage();
+            EXPECT_TRUE (view->getMessage().contains (key == 'e' ? "cannot be edited here" : "cannot be updated here"))
+                << view->getMessage();
         }
+        // Delete names the preset by its place.
         EXPECT_NO_THROW (view->presetMenuResult (4, index, rig.controller->getPresets()[index].uuid.toStdString()));
-        EXPECT_TRUE (probe.requests.empty());
+        ASSERT_EQ (probe.requests.size(), 1u);
+        const auto& request = probe.requests[0].values;
+        EXPECT_EQ (static_cast<int> (request.at (kTypeKey)), kDelete);
+        EXPECT_EQ (static_cast<int> (request.at (juce::KVLPresetModalKey::Index)), static_cast<int> (index));
+        EXPECT_EQ (request.at (juce::KVLPresetModalKey::Name).toString(), rig.controller->getPresets()[index].name);
+        probe.requests.clear();
     }
     // The first of the twins has the uuid to itself as far as lookups go: still refused, since
     // a form would find it for either.
@@ -533,4 +540,81 @@ TEST_F (ViewTest, GoldenDropLine)
     toolkittest::checkGoldenSurface (*surface, "preset_view_drag_light", 3, 40);
     release (first, { 60.0f, 5.0f }, { 60.0f, 5.0f + d });
     holder.removeChildComponent (view.get());
+}
+
+// Deleting a preset without a uuid of its own, from the browser's Delete key to the Delete form:
+// exactly that preset goes (its twin stays), and a form whose preset has moved since refuses.
+TEST_F (UnnamedViewTest, DeleteRemovesExactlyThePresetChosenWhateverItsUuid)
+{
+    for (const char* name : { "No Identity", "Twin B", "Twin A" })
+    {
+        SCOPED_TRACE (name);
+        rig.home.writeUser (unnamedUserDocument().dump (4));
+        rig.controller->loadPresets();
+        unsigned index = 0;
+        while (rig.controller->getPresets()[index].name != juce::String (name))
+            ++index;
+        rig.controller->selectPreset (index, false, true);
+        ViewProbe probe (*view);
+        EXPECT_TRUE (press (juce::KeyPress::deleteKey));
+        ASSERT_EQ (probe.requests.size(), 1u) << view->getMessage();
+        const juce::KVLPresetController::Values values {};
+        auto form = juce::KVLPresetModal::create (rig.controller, "url", probe.requests[0], values);
+        ASSERT_NE (form, nullptr);
+        EXPECT_TRUE (form->getErrorMessage().isEmpty()) << form->getErrorMessage();
+        EXPECT_TRUE (form->getTitleText().contains (name)) << form->getTitleText();
+        form->submit();
+        EXPECT_TRUE (form->getErrorMessage().isEmpty()) << form->getErrorMessage();
+        std::vector<std::string> expected;
+        for (const char* kept : { "No Identity", "Twin A", "Twin B" })
+            if (std::string (kept) != name)
+                expected.push_back (kept);
+        EXPECT_EQ (rig.userNames(), expected);
+    }
+
+    // The request's preset is no longer at its place (another instance saved a preset in front):
+    // refused, nothing deleted.
+    rig.home.writeUser (unnamedUserDocument().dump (4));
+    rig.controller->loadPresets();
+    rig.controller->selectPreset (0, false, true);
+    ViewProbe probe (*view);
+    EXPECT_TRUE (press (juce::KeyPress::deleteKey));
+    ASSERT_EQ (probe.requests.size(), 1u);
+    auto document = unnamedUserDocument();
+    auto& presets = document["LM3X"]["sections"][0]["presets"];
+    presets.insert (presets.begin(), userPreset ("Newer", "", kU2, 9.0));
+    rig.home.writeUser (document.dump (4));
+    rig.controller->loadPresets();
+    const juce::KVLPresetController::Values values {};
+    auto form = juce::KVLPresetModal::create (rig.controller, "url", probe.requests[0], values);
+    form->submit();
+    EXPECT_EQ (form->getErrorMessage(), "This preset no longer exists.");
+    EXPECT_EQ (rig.userNames(), (std::vector<std::string> { "Newer", "No Identity", "Twin A", "Twin B" }));
+}
+
+// A message moves the list down below it, so no row is hidden under the line; dismissing it (a
+// click on the line) gives the list its place back.
+TEST_F (ViewTest, TheMessageLineCoversNoRowOfTheList)
+{
+    const auto listArea = view->getViewport().getBounds();
+    view->showMessage ("The preset could not be moved: the preset file is read-only, and this message runs over "
+                       "more than one line of the panel to show that every line of it is kept clear of the rows.");
+    const juce::Component* line = nullptr;
+    for (auto* child : view->getChildren())
+        if (dynamic_cast<KVLPresetView::MessageLine*> (child) != nullptr)
+            line = child;
+    ASSERT_NE (line, nullptr);
+    ASSERT_TRUE (line->isVisible());
+    EXPECT_GT (line->getHeight(), 30) << "two lines at least";
+    EXPECT_EQ (view->getViewport().getY(), line->getBottom());
+    EXPECT_EQ (view->getViewport().getBottom(), listArea.getBottom());
+    // Laid out again (a resize) it stays clear.
+    view->setSize (600, 346);
+    EXPECT_EQ (view->getViewport().getY(), line->getBottom());
+
+    const_cast<juce::Component*> (line)->mouseDown (
+        widgettest::mouseAt (*const_cast<juce::Component*> (line), { 10.0f, 5.0f }));
+    EXPECT_TRUE (view->getMessage().isEmpty());
+    EXPECT_FALSE (line->isVisible());
+    EXPECT_EQ (view->getViewport().getBounds(), juce::Rectangle<int> (0, 24, 600, 322));
 }
