@@ -616,11 +616,14 @@ struct RowText
 // scale), and no text reads smaller against the others of its row than English has it. A row is
 // what the eye compares: the labels on one line across the pane (a card's labels beside those
 // of the cards next to it, the bands outside the cards included), and a switch's texts with the
-// labels of its line. Texts are weighed by their letter bodies (Latin capitals' height, Arabic's
-// body without its tall letters and dots); a text kept in Latin letters as in English (HQ,
-// BPM) among Arabic words is weighed by its size: their bodies differ by script, not by setting.
-// A text too long for its place goes on two lines, takes a shorter word, or its whole line is
-// set smaller with it.
+// labels of its line. What the eye weighs is a text's letter body (Latin capitals' height,
+// Arabic's body without its tall letters, dots and descenders), not its whole ink: each text's
+// size is found from its own ink against the same text's at a known size, so texts of one script
+// stand as their letter bodies do, whatever their tall letters and dots reach (the messages give
+// the bodies in pixels). A text kept in Latin letters as in English (HQ, BPM) among Arabic
+// words is weighed by its size too: Arabic's body is about half the capitals' height at one
+// size, a difference of script, not of setting. A text too long for its place goes on two
+// lines, takes a shorter word, or its whole line is set smaller with it.
 TEST (LanguageWorkflow, EveryTextIsLargeEnoughAndNoLabelShrinksAloneInItsRow)
 {
     LoadedFromBundle loaded (LUMERIS_VST3_BUNDLE);
@@ -657,10 +660,11 @@ TEST (LanguageWorkflow, EveryTextIsLargeEnoughAndNoLabelShrinksAloneInItsRow)
         }
         for (const auto& choice : choiceTextsOf (doc, code))
         {
-            const int index = std::stoi (choice.name.substr (choice.name.rfind (' ') + 1));
-            if (choice.name.rfind ("choice ", 0) != 0 || ! shownInPane (kParamSpecs.at (size_t (index)), pane))
+            if (choice.name.rfind ("choice ", 0) != 0) // the heads-up button's faces sit on no line of labels
                 continue;
-            const auto& spec = kParamSpecs.at (size_t (index));
+            const auto& spec = kParamSpecs.at (std::stoul (choice.name.substr (choice.name.rfind (' ') + 1)));
+            if (! shownInPane (spec, pane))
+                continue;
             const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + spec.valueArea.getX(), spec.bounds.getY() + spec.valueArea.getY(),
                                                    spec.valueArea.getWidth(), spec.valueArea.getHeight());
             texts.push_back ({ choice.name, choice.text, value, textSize (choice), 0, 1, isArabic (choice.text) });
@@ -706,8 +710,6 @@ TEST (LanguageWorkflow, EveryTextIsLargeEnoughAndNoLabelShrinksAloneInItsRow)
                     if (&a == &b || (choiceA && choiceB) || ! oneLine (a.englishLine, b.englishLine))
                         continue;
                     anyRow = true;
-                    // Letter bodies of one script stand in the ratio of their sizes; across
-                    // scripts (an abbreviation kept in Latin letters) the sizes are compared.
                     EXPECT_GE (a.shrink, 0.92f * b.shrink)
                         << code << ": " << a.name << " (\"" << a.text << "\", " << a.body << " px of letter body) is set at "
                         << a.shrink * 100.0f << " % of its English size, " << b.name << " (\"" << b.text << "\", " << b.body
