@@ -111,6 +111,9 @@ float textAdvance (const json& t, const std::string& text)
     return artwork::textToPath (text, style.font, tracking, kind == 2 ? 700 : 400).advance;
 }
 
+// The size the last text laid out was set at, after fitting (see the line rule, fitLines).
+float lastSetSize = 0.0f;
+
 // Text laid into a box (coordinates relative to the box when relative is set).
 SkPath textPath (const json& t, const std::string& text, const SkRect& box, bool relative)
 {
@@ -152,6 +155,7 @@ SkPath textPath (const json& t, const std::string& text, const SkRect& box, bool
     const float y = box.fTop + (box.height() + cap) / 2.0f;
     SkPath p;
     shaped.path.offset (relative ? x - box.fLeft : x, relative ? y - box.fTop : y, &p);
+    lastSetSize = size;
     return p;
 }
 
@@ -435,6 +439,18 @@ void keepInside (json& element, const SkRect& area)
 // The size and letter spacing a row of labels shares (see fitLabelRows), by parameter index.
 std::map<int, std::pair<float, float>> rowStyles;
 
+// The texts of a line (see fitLines), by key: a parameter's label by its index ("6"), a choice
+// text by its parameter and choice ("20/1"). The sizes they were set at in the language being
+// written and in English, and the largest size the line allows each.
+std::map<std::string, float> setSizes, englishSizes, lineCaps;
+
+// A size no larger than the line allows the text with this key.
+float capped (const std::string& key, float size)
+{
+    const auto cap = lineCaps.find (key);
+    return cap != lineCaps.end() ? std::min (size, cap->second) : size;
+}
+
 json labelElements (const KVLParamSpec& record, const json& p, const json* table)
 {
     // Several texts (e.g. "DRY" and "WET" on either side of a dial): "parts" with their own boxes.
@@ -460,9 +476,13 @@ json labelElements (const KVLParamSpec& record, const json& p, const json* table
     // "boxes": a box of its own for a language whose letters need more height than the usual
     // box gives (and whose text is narrow enough to keep clear of what the box avoids).
     const SkRect box = rectOf (p.contains ("boxes") && p["boxes"].contains (currentLanguage) ? p["boxes"][currentLanguage] : p["box"]);
-    if (box.fLeft < 0 || box.fTop < 0 || box.fRight > record.bounds.getWidth() || box.fBottom > record.bounds.getHeight())
-        throw std::runtime_error ("the label box of parameter " + std::to_string (record.index)
-                                  + " lies outside its control: draw it with the pane");
+    const auto checkBox = [&record] (const SkRect& b)
+    {
+        if (b.fLeft < 0 || b.fTop < 0 || b.fRight > record.bounds.getWidth() || b.fBottom > record.bounds.getHeight())
+            throw std::runtime_error ("the label box of parameter " + std::to_string (record.index)
+                                      + " lies outside its control: draw it with the pane");
+    };
+    checkBox (box);
     json style = p;
     if (! style.contains ("kind"))
         style["kind"] = 2;
@@ -471,21 +491,48 @@ json labelElements (const KVLParamSpec& record, const json& p, const json* table
     style["fit"] = true;
     if (const auto row = rowStyles.find (record.index); row != rowStyles.end())
         style["size"] = row->second.first, style["tracking"] = row->second.second;
+    const std::string sizeKey = std::to_string (record.index);
+    style["size"] = capped (sizeKey, style.value ("size", 10.0f));
     // The text is set in the part of its box that lies inside its card (a label that reaches
     // the card's outline looks cut by it), and set smaller when its letters are taller than
     // that room (the tall glyphs of other scripts) or wider.
-    const SkRect room = labelRoom (record, box);
+    SkRect room = labelRoom (record, box);
     const std::string text = translate (p[key], table);
     const std::string colourName = p.value ("colour", "muted");
-    json arr = textElements (style, text, room, false, colourName);
-    for (int attempt = 0; attempt < 4 && ! arr.empty(); ++attempt)
+    // Returns the label set in a room, and (in widthFitted) the size it had before it was set
+    // smaller for its height.
+    const auto setIn = [&] (const SkRect& r, json s, float& widthFitted)
     {
-        const SkRect ink = outlineBounds (arr[0]);
-        if (ink.height() <= room.height())
-            break;
-        style["size"] = style.value ("size", 10.0f) * room.height() / ink.height() * 0.98f;
-        arr = textElements (style, text, room, false, colourName);
+        json arr = textElements (s, text, r, false, colourName);
+        widthFitted = lastSetSize;
+        for (int attempt = 0; attempt < 4 && ! arr.empty(); ++attempt)
+        {
+            const SkRect ink = outlineBounds (arr[0]);
+            if (ink.height() <= r.height())
+                break;
+            s["size"] = lastSetSize * r.height() / ink.height() * 0.98f;
+            arr = textElements (s, text, r, false, colourName);
+        }
+        return arr;
+    };
+    float widthFitted = 0.0f;
+    json arr = setIn (room, style, widthFitted);
+    float size = lastSetSize;
+    // "tallBox": a taller box for a text that had to be set smaller for its height (accents,
+    // other scripts) and is narrow enough ("maxWidth") to keep clear of what the usual box
+    // avoids at its sides (a dial's tilted tags at the ends of their travel).
+    if (p.contains ("tallBox") && size < widthFitted * 0.999f && ! arr.empty())
+    {
+        const SkRect tallBox = rectOf (p["tallBox"]["box"]);
+        checkBox (tallBox);
+        const SkRect tallRoom = labelRoom (record, tallBox);
+        float unused = 0.0f;
+        json tall = setIn (tallRoom, style, unused);
+        const float tallSize = lastSetSize;
+        if (tallSize > size && ! tall.empty() && outlineBounds (tall[0]).width() <= p["tallBox"].value ("maxWidth", tallRoom.width()))
+            arr = tall, size = tallSize, room = tallRoom;
     }
+    setSizes[sizeKey] = size;
     for (auto& e : arr)
     {
         e["bounds"] = { record.bounds.getX(), record.bounds.getY(), record.bounds.getWidth(), record.bounds.getHeight() };
@@ -577,7 +624,9 @@ json paneLabelElements (const KVLParamSpec& record, const json& p, const json* t
     if (! style.contains ("tracking"))
         style["tracking"] = 0.9;
     style["fit"] = true;
+    style["size"] = capped (std::to_string (record.index), style.value ("size", 10.0f));
     json arr = textElements (style, translate (p["label"], table), box, false, p.value ("colour", "muted"));
+    setSizes[std::to_string (record.index)] = lastSetSize;
     for (auto& e : arr)
         e["tag"] = "parameter " + std::to_string (record.index);
     return arr;
@@ -656,8 +705,58 @@ json buttonFaceElements (const json& style, const std::string& text, const SkRec
     return arr;
 }
 
+// The texts of one line across a pane ("labelLines": labels by parameter index, a switch's
+// choice texts as "<index>/<choice>") are what the eye compares: none may be set more than 5 %
+// smaller against English than another of its line. When one had to be set smaller (a long
+// word, tall letters in a low box), the others of its line are set smaller with it. Returns
+// whether a text got a smaller limit (the language is then written again).
+bool fitLines()
+{
+    bool changed = false;
+    if (! description.contains ("labelLines"))
+        return changed;
+    const auto keyOf = [] (const json& member) { return member.is_string() ? member.get<std::string>() : std::to_string (member.get<int>()); };
+    for (const auto& line : description["labelLines"])
+    {
+        float smallest = 1.0e6f;
+        for (const auto& member : line)
+            smallest = std::min (smallest, setSizes.at (keyOf (member)) / englishSizes.at (keyOf (member)));
+        for (const auto& member : line)
+        {
+            const auto key = keyOf (member);
+            const float cap = englishSizes.at (key) * smallest / 0.95f;
+            if (setSizes.at (key) > cap * 1.001f && (lineCaps.count (key) == 0 || lineCaps[key] > cap * 1.001f))
+            {
+                lineCaps[key] = cap;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+void addTexts (json& doc, const std::string& code, const json* table);
+
 // Everything that holds text, for one language (the English table when table is null).
 void addLanguage (json& doc, const std::string& code, const json* table)
+{
+    lineCaps.clear();
+    for (int pass = 0; pass < 8; ++pass)
+    {
+        setSizes.clear();
+        addTexts (doc, code, table);
+        if (code == "en")
+        {
+            englishSizes = setSizes;
+            return;
+        }
+        if (! fitLines())
+            return;
+    }
+    throw std::runtime_error ("the lines of labels in " + code + " do not settle");
+}
+
+void addTexts (json& doc, const std::string& code, const json* table)
 {
     currentLanguage = code;
     fitLabelRows (table);
@@ -706,9 +805,12 @@ void addLanguage (json& doc, const std::string& code, const json* table)
             json face = cs;
             if (description.contains ("choiceFaces") && description["choiceFaces"].contains (it.key()))
                 face.update (description["choiceFaces"][it.key()].at (c));
+            const std::string sizeKey = it.key() + "/" + std::to_string (c);
+            face["size"] = capped (sizeKey, face.value ("size", 10.0f));
             doc["param-string-translations"][it.key()][std::to_string (c)][code] =
                 textElements (face, translateChoice (description["params"][it.key()].value ("label", ""), (*it)[c], table), rectOf (face["box"]),
                               true, face.value ("colour", "ink"));
+            setSizes[sizeKey] = lastSetSize;
         }
     }
     json hs = description["hudStyle"];

@@ -142,6 +142,35 @@ TEST (Translations, EveryTextIsDrawnInItsLanguage)
     }
 }
 
+// Where English uses two words, a translation keeps two: one word for both the Random group and
+// Randomize, or for the Power label and its button, would read as one thing. The table's entries
+// are compared by their English text (a control's own "<label>: <text>" by its text; the case of
+// the English word does not count).
+TEST (Translations, TwoEnglishWordsKeepTwoTranslations)
+{
+    std::ifstream in (lumeris::test::sourcePath ("tools/artwork/translations.json"));
+    const auto tables = nlohmann::json::parse (in, nullptr, true, true);
+    const auto englishWord = [] (std::string text)
+    {
+        if (const auto colon = text.find (": "); colon != std::string::npos)
+            text = text.substr (colon + 2);
+        return String (text).toLowerCase().toStdString();
+    };
+    for (const auto& [code, table] : tables.items())
+    {
+        if (code.front() == '_')
+            continue;
+        std::map<std::string, std::string> englishOf; // translation (lower case) -> English word
+        for (const auto& [english, translated] : table.items())
+        {
+            const auto key = String::fromUTF8 (translated.get<std::string>().c_str()).toLowerCase().toStdString();
+            const auto [found, added] = englishOf.emplace (key, englishWord (english));
+            EXPECT_TRUE (added || found->second == englishWord (english))
+                << code << ": \"" << translated.get<std::string>() << "\" translates both \"" << found->second << "\" and \"" << english << "\"";
+        }
+    }
+}
+
 TEST (Translations, RightToLeftLabelsSitFlushRight)
 {
     const auto doc = withTranslations().forLanguage (KVLLanguage::Hebrew);
@@ -543,45 +572,109 @@ TEST (LanguageWorkflow, NoLabelIsClippedOrCrossesAnother)
 
 namespace
 {
-// The cards of a pane (window coordinates), found by their artwork's tags.
-std::vector<SkRect> cardsOf (const nlohmann::json& doc, int pane)
+// Whether a text is written in Arabic letters.
+bool isArabic (const std::string& text)
 {
-    std::vector<SkRect> cards;
-    if (const auto* bg = drawingLookup (doc, { pane == 0 ? "bg" : "bg-adv" }); bg != nullptr && bg->is_array())
-        for (const auto& element : *bg)
-        {
-            const std::string tag = element.is_object() ? element.value ("tag", "") : "";
-            if (tag.size() > 5 && tag.compare (tag.size() - 5, 5, " card") == 0)
-                for (const auto& e : readDrawingElements (nlohmann::json::array ({ element }), "default", {}).elements)
-                    cards.push_back (e.path.getBounds());
-        }
-    return cards;
+    const auto s = String::fromUTF8 (text.c_str());
+    for (auto p = s.getCharPointer(); ! p.isEmpty(); ++p)
+        if (const auto c = *p; (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFEFF))
+            return true;
+    return false;
 }
+
+// The height of a script's letter body at size 1 in the artwork's face: Latin capitals'
+// height (the other scripts are judged by it too), or Arabic's body, its teeth over the joining
+// stroke (a medial seen), without the tall letters, dots and descenders: the part of an Arabic
+// word the eye weighs against Latin capitals. Arabic's is about half the capitals' height.
+float letterBodyPerSize (bool arabic)
+{
+    static const float body[2] = { [] {
+                                       const KVLTextStyle style (2, 0xFF000000, 0, 0, 0, 100.0f);
+                                       return artwork::textToPath ("H", style.font, 0.0f, 700).path.computeTightBounds().height() / 100.0f;
+                                   }(),
+                                    [] {
+                                        const KVLTextStyle style (2, 0xFF000000, 0, 0, 0, 100.0f);
+                                        return artwork::textToPath ("\xd9\x80\xd8\xb3\xd9\x80", style.font, 0.0f, 700).path.computeTightBounds().height()
+                                               / 100.0f;
+                                    }() };
+    return body[arabic ? 1 : 0];
+}
+
+// A text as the row test sees it: where English has it (the line it shares with others), its
+// size and letter body in this language, and how much smaller than in English it is set.
+struct RowText
+{
+    std::string name, text;
+    SkRect englishLine; // the English ink (or a switch's value area): what decides its line
+    float size = 0, body = 0, shrink = 1;
+    bool arabic = false;
+};
 } // namespace
 
 // Every text of an offered language is legible at 100 %: no label, choice text or button face is
 // set smaller than 80 % of English's smallest label (what still reads at the smallest window
-// scale), and no label is set smaller than the others of its row (the labels side by side in
-// one card, or in one band outside the cards) than English has it: a text too long for its
-// place goes on two lines, takes a shorter word, or its whole row is set smaller with it.
+// scale), and no text reads smaller against the others of its row than English has it. A row is
+// what the eye compares: the labels on one line across the pane (a card's labels beside those
+// of the cards next to it, the bands outside the cards included), and a switch's texts with the
+// labels of its line. What the eye weighs is a text's letter body (Latin capitals' height,
+// Arabic's body without its tall letters, dots and descenders), not its whole ink: each text's
+// size is found from its own ink against the same text's at a known size, so texts of one script
+// stand as their letter bodies do, whatever their tall letters and dots reach (the messages give
+// the bodies in pixels). A text kept in Latin letters as in English (HQ, BPM) among Arabic
+// words is weighed by its size too: Arabic's body is about half the capitals' height at one
+// size, a difference of script, not of setting. A text too long for its place goes on two
+// lines, takes a shorter word, or its whole line is set smaller with it.
 TEST (LanguageWorkflow, EveryTextIsLargeEnoughAndNoLabelShrinksAloneInItsRow)
 {
     LoadedFromBundle loaded (LUMERIS_VST3_BUNDLE);
     const auto drawing = KVDrawingJSON::getShared();
     float smallestEnglish = 1000.0f;
-    std::map<std::string, float> englishSizes[2];
-    std::map<std::string, SkRect> englishInk[2];
     for (int pane : { 0, 1 })
         for (const auto& label : labelsOf (*drawing->current(), pane, "en"))
-        {
-            const float size = textSize (label);
-            ASSERT_GT (size, 0.0f) << label.name;
-            smallestEnglish = std::min (smallestEnglish, size);
-            englishSizes[pane][label.name] = std::max (englishSizes[pane][label.name], size);
-            englishInk[pane][label.name].join (label.path.computeTightBounds());
-        }
+            smallestEnglish = std::min (smallestEnglish, textSize (label));
     ASSERT_GT (smallestEnglish, 7.0f); // the trims' and the power switch's labels, set at 8
     const float smallest = 0.8f * smallestEnglish;
+
+    // A pane's texts that take part in rows, in one language: its labels, and the choice texts
+    // of the controls whose value area shares a line with a label (in English).
+    const auto rowTexts = [] (const nlohmann::json& doc, int pane, const char* code)
+    {
+        std::vector<RowText> texts;
+        std::map<std::string, size_t> byName;
+        for (const auto& label : labelsOf (doc, pane, code))
+        {
+            const float size = textSize (label);
+            const auto found = byName.find (label.name);
+            if (found == byName.end())
+            {
+                byName[label.name] = texts.size();
+                texts.push_back ({ label.name, label.text, label.path.computeTightBounds(), size, 0, 1, isArabic (label.text) });
+            }
+            else // a label on two lines: its smaller line
+            {
+                auto& t = texts[found->second];
+                t.size = std::min (t.size, size);
+                t.englishLine.join (label.path.computeTightBounds());
+                t.text += " " + label.text;
+            }
+        }
+        for (const auto& choice : choiceTextsOf (doc, code))
+        {
+            if (choice.name.rfind ("choice ", 0) != 0) // the heads-up button's faces sit on no line of labels
+                continue;
+            const auto& spec = kParamSpecs.at (std::stoul (choice.name.substr (choice.name.rfind (' ') + 1)));
+            if (! shownInPane (spec, pane))
+                continue;
+            const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + spec.valueArea.getX(), spec.bounds.getY() + spec.valueArea.getY(),
+                                                   spec.valueArea.getWidth(), spec.valueArea.getHeight());
+            texts.push_back ({ choice.name, choice.text, value, textSize (choice), 0, 1, isArabic (choice.text) });
+        }
+        for (auto& t : texts)
+            t.body = t.size * letterBodyPerSize (t.arabic);
+        return texts;
+    };
+    const auto oneLine = [] (const SkRect& a, const SkRect& b)
+    { return std::min (a.fBottom, b.fBottom) - std::max (a.fTop, b.fTop) > 0.5f * std::min (a.height(), b.height()); };
 
     for (int language : kSupportedLanguages)
     {
@@ -591,35 +684,38 @@ TEST (LanguageWorkflow, EveryTextIsLargeEnoughAndNoLabelShrinksAloneInItsRow)
             EXPECT_GE (textSize (text), smallest) << code << ": " << text.name << " (\"" << text.text << "\") is set at " << textSize (text);
         for (int pane : { 0, 1 })
         {
-            const auto cards = cardsOf (*doc, pane);
-            const auto cardOf = [&cards] (const SkRect& ink)
+            const auto english = rowTexts (*drawing->current(), pane, "en");
+            std::map<std::string, const RowText*> englishByName;
+            for (const auto& t : english)
+                englishByName[t.name] = &t;
+            auto texts = rowTexts (*doc, pane, code);
+            for (auto& t : texts)
             {
-                for (size_t c = 0; c < cards.size(); ++c)
-                    if (cards[c].contains (ink.centerX(), ink.centerY()))
-                        return int (c);
-                return -1;
-            };
-            // Each label's size, and how much smaller than in English it is set.
-            std::map<std::string, float> shrink;
-            for (const auto& label : labelsOf (*doc, pane, code))
-            {
-                const float size = textSize (label);
-                EXPECT_GE (size, smallest) << code << ": " << label.name << " (\"" << label.text << "\") is set at " << size << " (pane " << pane << ")";
-                const float factor = size / englishSizes[pane][label.name];
-                shrink[label.name] = shrink.count (label.name) != 0 ? std::min (shrink[label.name], factor) : factor;
-            }
-            // Rows: labels whose English ink shares a line, in one card (or both outside the cards).
-            for (const auto& [a, inkA] : englishInk[pane])
-                for (const auto& [b, inkB] : englishInk[pane])
+                if (t.name.rfind ("choice ", 0) != 0)
                 {
-                    const bool oneLine = std::min (inkA.fBottom, inkB.fBottom) - std::max (inkA.fTop, inkB.fTop)
-                                         > 0.5f * std::min (inkA.height(), inkB.height());
-                    if (a == b || ! oneLine || cardOf (inkA) != cardOf (inkB) || shrink.count (a) == 0 || shrink.count (b) == 0)
-                        continue;
-                    EXPECT_GE (shrink[a], 0.92f * shrink[b])
-                        << code << ": " << a << " is set at " << shrink[a] * 100.0f << " % of its English size, " << b << " beside it at "
-                        << shrink[b] * 100.0f << " % (pane " << pane << ")";
+                    EXPECT_GE (t.size, smallest) << code << ": " << t.name << " (\"" << t.text << "\") is set at " << t.size << " (pane " << pane << ")";
                 }
+                const auto e = englishByName.find (t.name);
+                ASSERT_NE (e, englishByName.end()) << code << ": " << t.name << " has no English text";
+                t.englishLine = e->second->englishLine;
+                t.shrink = t.size / e->second->size;
+            }
+            bool anyRow = false;
+            for (const auto& a : texts)
+                for (const auto& b : texts)
+                {
+                    const bool choiceA = a.name.rfind ("choice ", 0) == 0, choiceB = b.name.rfind ("choice ", 0) == 0;
+                    // A switch's texts are weighed against the labels of their line, not
+                    // against each other (one shows at a time).
+                    if (&a == &b || (choiceA && choiceB) || ! oneLine (a.englishLine, b.englishLine))
+                        continue;
+                    anyRow = true;
+                    EXPECT_GE (a.shrink, 0.92f * b.shrink)
+                        << code << ": " << a.name << " (\"" << a.text << "\", " << a.body << " px of letter body) is set at "
+                        << a.shrink * 100.0f << " % of its English size, " << b.name << " (\"" << b.text << "\", " << b.body
+                        << " px) on its line at " << b.shrink * 100.0f << " % (pane " << pane << ")";
+                }
+            EXPECT_TRUE (anyRow) << code << ": no rows found in pane " << pane;
         }
     }
 }
