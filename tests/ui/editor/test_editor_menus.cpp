@@ -755,7 +755,6 @@ TEST_F (EditorMenusWithoutUuids, AModalStateTakesTheKeysFromTheClickedControl)
     const auto check = [&] (const auto& opening, bool focusLeft) {
         while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
             e.popModalState();
-        rig.pump (20);
         selectAndModify ("No Identity");
         const auto selected = controller().getSelectedPreset();
         ASSERT_TRUE (selected.has_value() && *selected + 1 < controller().getPresets().size());
@@ -772,12 +771,12 @@ TEST_F (EditorMenusWithoutUuids, AModalStateTakesTheKeysFromTheClickedControl)
             EXPECT_TRUE (inModal (input::focused()))
                 << "focus on " << (input::focused() != nullptr ? typeid (*input::focused()).name() : "nothing");
         }
-        rig.pump (50); // the browser's list is rebuilt
+        // Showing the browser reads the files again and rebuilds its list on the message loop.
+        ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return ! browser().isUpdatePending(); }, 5000));
         if (focusLeft)
-        {
             peer->handleFocusGain(); // the host gives the window the focus again
-            rig.pump (50);
-        }
+        // The focus moves on the message loop (JUCE tells of a focus change asynchronously).
+        toolkittest::pumpMessagesUntil ([&] { return inModal (input::focused()); }, 3000);
         auto* focused = input::focused();
         EXPECT_TRUE (inModal (focused)) << "focus on " << (focused != nullptr ? typeid (*focused).name() : "nothing");
         EXPECT_FALSE (amount.hasKeyboardFocus (false));
@@ -788,7 +787,6 @@ TEST_F (EditorMenusWithoutUuids, AModalStateTakesTheKeysFromTheClickedControl)
 
         const float before = plain (kAmount);
         input::press (e, juce::KeyPress (juce::KeyPress::downKey));
-        rig.pump (20);
         if (opening.state == KVLAudioProcessorEditor::ModalPresetBrowser)
             EXPECT_EQ (controller().getSelectedPreset(), *selected + 1) << "the list did not take the arrow";
         else
