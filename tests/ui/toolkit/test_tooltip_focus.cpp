@@ -52,8 +52,8 @@ TEST (TooltipFocus, AnEmbeddedWindowShowsTipsWhileItsHostsWindowHasTheFocus)
     ASSERT_TRUE (
         toolkittest::pumpMessagesUntil ([&] { return editor.getPeer() != nullptr && editor.isShowing(); }, 3000));
     XSync (d, False);
-    toolkittest::pumpMessagesUntil ([] { return false; }, 100);
-    if (Process::isForegroundProcess())
+    // A window of this process that had the focus hears of its loss on the message loop.
+    if (! toolkittest::pumpMessagesUntil ([] { return ! Process::isForegroundProcess(); }, 3000))
         GTEST_SKIP() << "a window of this process had the focus before (the test needs a process of its own)";
 
     KVLTooltipWindow tips;
