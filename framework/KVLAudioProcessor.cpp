@@ -646,7 +646,17 @@ void KVLAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     bypassState = state;
     updateHostData (*host);
     if (wrapperType == wrapperType_LV2)
-        followReportedTransport (n, host->getConfig().sampleRate);
+    {
+        // The carried tempo reaches the editor with every block, as other
+        // formats' hosts report it (an editor opened later learns it too);
+        // the position only when it moves or was reported anew.
+        const bool newReport = followReportedTransport (n, host->getConfig().sampleRate);
+        queueTempoForEditor (newReport || hostData.isPlaying);
+    }
+    else
+    {
+        queueTempoForEditor (true);
+    }
 
     if (n > 0)
     {

@@ -339,7 +339,8 @@ private:
     void applyLayoutRules (const DVNAbstractDSP::HostConfig& config);
     void handAllParametersForReset (DVNPublicDSP& host);
     void updateHostData (DVNPublicDSP& host);
-    void followReportedTransport (int numSamples, double sampleRate);
+    bool followReportedTransport (int numSamples, double sampleRate);
+    void queueTempoForEditor (bool withPosition);
     void handOverSubBlock (DVNPublicDSP& host, int start, bool firstSubBlock, double sampleRate);
     void onHostLatencyChanged();
     void notifyHostOfMidiChanges();

@@ -39,9 +39,7 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
 
     hostData.isPlaying = position->getIsPlaying();
     hostData.hasIsPlaying = true;
-    // A playing change and the tempo are what the editor follows. The pushes
-    // fail while no editor is attached; each function captures at most two
-    // doubles, which std::function stores inline (no allocation here).
+    // The editor follows a playing change (and the tempo, queueTempoForEditor).
     if (hostData.isPlaying != host.isPlaying())
     {
         const bool playing = hostData.isPlaying;
@@ -68,16 +66,27 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
         hostData.ppqPosition = *ppq;
         hostData.hasBpm = true;
         hostData.hasPpqPosition = true;
-        const double tempo = *bpm, beat = *ppq;
-        uiTimerQueue.push ([tempo] (KVLAudioProcessorEditor* editor) {
-            if (const auto* hooks = getEditorHooks(); hooks != nullptr && hooks->hostTempo != nullptr)
-                hooks->hostTempo (editor, tempo);
-        });
+    }
+}
+
+// The editor follows the tempo the effect is given (its BPM field while Tempo
+// Sync is on), and the sketch the position with it. The pushes fail while no
+// editor is attached; each function captures at most two doubles, which
+// std::function stores inline (no allocation here).
+void KVLAudioProcessor::queueTempoForEditor (bool withPosition)
+{
+    if (! (hostData.hasBpm && hostData.hasPpqPosition))
+        return;
+    const double tempo = hostData.bpm, beat = hostData.ppqPosition;
+    uiTimerQueue.push ([tempo] (KVLAudioProcessorEditor* editor) {
+        if (const auto* hooks = getEditorHooks(); hooks != nullptr && hooks->hostTempo != nullptr)
+            hooks->hostTempo (editor, tempo);
+    });
+    if (withPosition)
         uiRenderQueue.push ([beat, tempo] (KVLAudioProcessorEditor* editor) {
             if (const auto* hooks = getEditorHooks(); hooks != nullptr && hooks->renderTempo != nullptr)
                 hooks->renderTempo (editor, beat, tempo);
         });
-    }
 }
 
 // An LV2 host sends a time position only when the transport or the tempo
@@ -93,7 +102,8 @@ void KVLAudioProcessor::updateHostData (DVNPublicDSP& host)
 // tempo, meter, bar and beat within the bar; the wrapper drops the beat within
 // the bar and finds no running beat); with a tempo and a time it is taken as
 // the time at that tempo, exact for a constant tempo.
-void KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRate)
+// Returns whether this block brought a new report.
+bool KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRate)
 {
     auto& last = lastReportedTransport;
     const auto sameReport = [] (const HostData& a, const HostData& b)
@@ -122,7 +132,8 @@ void KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRa
         }
     }
 
-    if (hostData.hasIsPlaying && ! (last.valid && sameReport (hostData, last.position)))
+    const bool newReport = hostData.hasIsPlaying && ! (last.valid && sameReport (hostData, last.position));
+    if (newReport)
     {
         last.position = hostData;
         last.valid = true;
@@ -134,7 +145,7 @@ void KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRa
     }
     else
     {
-        return;
+        return false;
     }
 
     if (hostData.isPlaying && sampleRate > 0.0)
@@ -146,5 +157,6 @@ void KVLAudioProcessor::followReportedTransport (int numSamples, double sampleRa
             hostData.ppqPosition += elapsed * (hostData.bpm / 60.0);
         last.samplesSince += numSamples;
     }
+    return newReport;
 }
 } // namespace juce

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using juce::AudioProcessor;
@@ -103,6 +104,59 @@ public:
 };
 
 double secondsAfter (int samples) { return static_cast<double> (samples) / kRate; }
+
+// What an open editor is sent through the processor's two queues: the tempo
+// for its timer (the BPM field while Tempo Sync is on) and tempo with
+// position for its render thread. The hooks run here without an editor.
+struct SentToEditor
+{
+    std::vector<double> tempos;
+    std::vector<std::pair<double, double>> positions; // (ppq, bpm)
+};
+SentToEditor sentToEditor;
+
+const juce::KVLAudioProcessor::EditorHooks editorTempoHooks {
+    nullptr,
+    [] (juce::KVLAudioProcessorEditor*, double bpm) { sentToEditor.tempos.push_back (bpm); },
+    [] (juce::KVLAudioProcessorEditor*, double ppq, double bpm) { sentToEditor.positions.emplace_back (ppq, bpm); },
+    nullptr,
+    nullptr,
+};
+
+// Stands in for an editor: opening attaches the queues (as the editor's first
+// tick and frame do), closing detaches them.
+class EditorQueues
+{
+public:
+    explicit EditorQueues (juce::KVLAudioProcessor& p) : processor (p)
+    {
+        previous = juce::KVLAudioProcessor::getEditorHooks();
+        juce::KVLAudioProcessor::setEditorHooks (&editorTempoHooks);
+    }
+    ~EditorQueues()
+    {
+        close();
+        juce::KVLAudioProcessor::setEditorHooks (previous);
+    }
+    void open() { take(); }
+    void close()
+    {
+        processor.uiTimerQueue.detach();
+        processor.uiRenderQueue.detach();
+    }
+    // Runs what was queued since the last call.
+    SentToEditor take()
+    {
+        sentToEditor = {};
+        processor.uiTimerQueue.drain (nullptr);
+        processor.uiRenderQueue.drain (nullptr);
+        return std::exchange (sentToEditor, {});
+    }
+
+private:
+    juce::KVLAudioProcessor& processor;
+    const juce::KVLAudioProcessor::EditorHooks* previous = nullptr;
+};
 } // namespace
 
 // One report, then many blocks: with no report at all (JUCE 7.0.5's wrapper)
@@ -226,4 +280,98 @@ TEST (LV2Transport, OtherFormatsHandOverOnlyWhatIsReported)
         EXPECT_EQ (t.ppq, 0.0);
         EXPECT_EQ (t.bpm, 120.0);
     }
+}
+
+// The editor shows the tempo the effect follows, between reports too: with
+// a running beat or, as from Ardour, only a tempo and a time; playing or
+// stopped; and in an editor opened after the last report (closed and opened
+// again, or opened while the song plays on). The sketch's position follows
+// while playing and with each report.
+TEST (LV2Transport, TheEditorFollowsTheCarriedTempo)
+{
+    struct Case
+    {
+        const char* name;
+        Report report;
+        bool openAfterReport;
+    };
+    const Case cases[] {
+        { "Ardour: tempo and time, playing", { true, 90.0, false, 0.0, 3.0 }, false },
+        { "Ardour: tempo and time, stopped", { false, 90.0, false, 0.0, 3.0 }, false },
+        { "running beat, playing", { true, 90.0, true, 4.5, 3.0 }, false },
+        { "opened after the report, playing", { true, 90.0, false, 0.0, 3.0 }, true },
+        { "opened after the report, stopped", { false, 90.0, true, 4.5, 3.0 }, true },
+    };
+    // A lambda per case: a failed ASSERT ends its case, not the table.
+    const auto run = [] (const Case& c) {
+        TransportFixture f (AudioProcessor::wrapperType_LV2);
+        f.setPlain (5, 1.0f); // Tempo Sync on
+        EditorQueues editor (*f.processor);
+        if (! c.openAfterReport)
+            editor.open();
+
+        const auto reported = f.block (positionFor (c.report));
+        EXPECT_DOUBLE_EQ (reported.ppq, 4.5);
+        if (c.openAfterReport)
+        {
+            for (int k = 0; k < 5; ++k)
+                f.block (juce::nullopt);
+            editor.open();
+        }
+        else
+        {
+            const auto sent = editor.take();
+            EXPECT_EQ (sent.tempos, std::vector<double> { 90.0 });
+            ASSERT_EQ (sent.positions.size(), 1u);
+            EXPECT_DOUBLE_EQ (sent.positions[0].first, 4.5);
+            EXPECT_EQ (sent.positions[0].second, 90.0);
+        }
+
+        for (int k = 0; k < 20; ++k)
+        {
+            const auto t = f.block (juce::nullopt);
+            const auto sent = editor.take();
+            ASSERT_EQ (sent.tempos, std::vector<double> { 90.0 }) << "block " << k;
+            ASSERT_EQ (f.effectParameter (4), 90.0f);
+            if (c.report.playing)
+            {
+                ASSERT_EQ (sent.positions.size(), 1u) << "block " << k;
+                ASSERT_DOUBLE_EQ (sent.positions[0].first, t.ppq) << "block " << k;
+                ASSERT_GT (sent.positions[0].first, 4.5) << "block " << k;
+            }
+            else
+            {
+                // Stopped, the position stands: no frame is asked for.
+                ASSERT_TRUE (sent.positions.empty()) << "block " << k;
+            }
+        }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        run (c);
+    }
+}
+
+// A tempo without a musical position or time reaches neither the effect nor
+// the editor; nor does anything before the first report.
+TEST (LV2Transport, TheEditorIsSentNoTempoTheEffectDoesNotFollow)
+{
+    TransportFixture f (AudioProcessor::wrapperType_LV2);
+    EditorQueues editor (*f.processor);
+    editor.open();
+    f.block (juce::nullopt);
+    auto sent = editor.take();
+    EXPECT_TRUE (sent.tempos.empty());
+    EXPECT_TRUE (sent.positions.empty());
+
+    AudioPlayHead::PositionInfo tempoOnly;
+    tempoOnly.setIsPlaying (true);
+    tempoOnly.setBpm (90.0);
+    const auto t = f.block (tempoOnly);
+    EXPECT_EQ (t.bpm, 120.0);
+    f.block (juce::nullopt);
+    sent = editor.take();
+    EXPECT_TRUE (sent.tempos.empty());
+    EXPECT_TRUE (sent.positions.empty());
 }

@@ -857,9 +857,9 @@ void stepThroughEveryWindowSize (VirtualScreen& screen, VirtualInput& input, con
 // of JUCE's hosting (which follows the size the plug-in asks for). At 80 % only the top-left
 // 80 % of the window was drawn (the controls' visible part was taken in window units inside the
 // scaled content), and a tooltip near the editor's edge reached out of the window. Tooltips
-// are checked from the first click on: in this test process the hosted editor shows none
-// before a click into its window (pointer moved there and left for seconds; in Ardour's window
-// they show at once, and the Standalone's test checks them from the start).
+// are checked before the first click into the window too: JUCE takes the process for a
+// background one until a window of its own receives the focus, and the editor showed none
+// until a click into it.
 TEST_F (HostedEditor, VST3WindowDrawsTheWholeEditorAtEveryOfferedSize)
 {
     String error;
@@ -883,9 +883,10 @@ TEST_F (HostedEditor, VST3WindowDrawsTheWholeEditorAtEveryOfferedSize)
         window.addToDesktop();
         pump (1000);
         stepThroughEveryWindowSize (
-            screen, input, [&] { return static_cast<Window> (reinterpret_cast<uintptr_t> (window.getPeer()->getNativeHandle())); },
+            screen, input,
+            [&] { return static_cast<Window> (reinterpret_cast<uintptr_t> (window.getPeer()->getNativeHandle())); },
             [&] (int percent) { return percent == 0 ? editor->getLocalBounds() : editorSizeFor (percent); },
-            [] (int ms) { pump (ms); }, true, false);
+            [] (int ms) { pump (ms); }, true);
         instance->editorBeingDeleted (editor);
         window.clearContentComponent();
         delete editor;

@@ -951,6 +951,7 @@ void KVLAudioProcessorEditor::globalFocusChanged (Component* focused)
         index = ring->focusRingData->id;
     sketchHost.setFocusedParameter (index);
     setMidiLearnTarget (index);
+    keepKeysInModal();
 }
 
 void KVLAudioProcessorEditor::darkModeSettingChanged()

@@ -169,6 +169,8 @@ public:
     // The link the preset forms store with a preset: the preset link of the current values.
     String currentPresetURL() const;
     void showModal (std::shared_ptr<Component> content, const ModalSettings& settings);
+    // A modal state owns the keys: a focus behind it moves to the browser's list or the form.
+    void keepKeysInModal();
     int getModalState() const noexcept { return modalState.load(); }
     size_t getModalStackSize() const noexcept { return modalStack.size(); }
 

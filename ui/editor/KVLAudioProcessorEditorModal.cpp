@@ -87,6 +87,41 @@ void KVLAudioProcessorEditor::setModalState (int state, bool push, const ModalSe
         modalStack.push_back ({ modalState.load(), modalSettings });
     modalState.store (state);
     modalSettings = settings;
+    keepKeysInModal();
+}
+
+// Called whenever the state changes and whenever the focus moves. What had the focus behind a
+// modal layer (the control last clicked, the editor after a click on the toolbar) would take
+// the keys under it and show its ring over it; and JUCE gives a window that regains the focus
+// back to the component focused when it lost it (to a menu, to the host), which may be such a
+// control even when the layer took the focus meanwhile. The browser leaves Master and the
+// advanced pane lit: a control it does not dim keeps a focus it is given.
+void KVLAudioProcessorEditor::keepKeysInModal()
+{
+    const int state = modalState.load();
+    if (state != ModalPresetBrowser && state != ModalPresetForm)
+        return;
+    auto* focused = Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || ! (focused == this || isParentOf (focused)))
+        return;
+    Component* layer = state == ModalPresetForm ? static_cast<Component*> (modalViewer.get()) : presetView.get();
+    if (layer == nullptr || ! layer->isShowing() || layer->isParentOf (focused))
+        return;
+    if (auto* control = dynamic_cast<KVLControl*> (focused);
+        state == ModalPresetBrowser && control != nullptr && ! control->painterData().dimmed)
+        return;
+
+    Component* keys = nullptr;
+    if (state == ModalPresetForm)
+        keys = modalViewer->getCurrentModal();
+    else if (auto* browser = dynamic_cast<KVLPresetView*> (presetView.get()))
+        keys = browser->getList().get();
+    if (keys != nullptr && keys->isShowing())
+        keys->grabKeyboardFocus();
+    // Nothing in the layer could take it (no list yet, the window not focused): at least the
+    // control behind gives it up.
+    if (auto* still = Component::getCurrentlyFocusedComponent(); still == focused && focused != this)
+        focused->giveAwayKeyboardFocus();
 }
 
 void KVLAudioProcessorEditor::popModalState()

@@ -1,4 +1,5 @@
 #include "ui/toolkit/KVLFocusRing.h"
+#include "ui/toolkit/KVLWindowFocus.h"
 
 #include <cmath>
 
@@ -9,6 +10,23 @@ bool KVLTooltipWindow::hitTest (int x, int y)
     if (x < 12 || y < 12 || x >= 12 + std::max (getWidth() - 24, 0) || y >= 12 + std::max (getHeight() - 24, 0))
         return false;
     return TooltipWindow::hitTest (x, y);
+}
+
+String KVLTooltipWindow::getTipFor (Component& c)
+{
+    auto tip = TooltipWindow::getTipFor (c);
+    if (tip.isNotEmpty() || Process::isForegroundProcess())
+        return tip;
+    // The tests JUCE makes besides the process's foreground state.
+    auto* client = dynamic_cast<TooltipClient*> (&c);
+    auto* peer = c.getPeer();
+    if (client == nullptr || peer == nullptr || ModifierKeys::currentModifiers.isAnyMouseButtonDown() ||
+        c.isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+    const auto now = Time::getMillisecondCounter();
+    if (peer != focusAnswer.peer || now - focusAnswer.time >= 250)
+        focusAnswer = { peer, now, KVLWindowFocus::topLevelHasKeyboardFocus (*peer) };
+    return focusAnswer.focused ? client->getTooltip() : String();
 }
 
 void KVLTooltipClient::showTooltip()

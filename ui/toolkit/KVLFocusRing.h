@@ -13,6 +13,18 @@ class KVLTooltipWindow : public TooltipWindow
 public:
     explicit KVLTooltipWindow (int delayMs = 700) : TooltipWindow (nullptr, delayMs) {}
     bool hitTest (int x, int y) override;
+    // JUCE's, and also while JUCE takes the process for a background one but the window that
+    // holds the component's has the keyboard focus (see KVLWindowFocus.h).
+    String getTipFor (Component& c) override;
+
+private:
+    // The window system's answer, asked again after 250 ms or for another window.
+    struct FocusAnswer
+    {
+        const ComponentPeer* peer = nullptr;
+        uint32 time = 0;
+        bool focused = false;
+    } focusAnswer;
 };
 
 class KVLTooltipClient : public SettableTooltipClient

@@ -14,9 +14,10 @@
 #include "framework/KVLPresetController.h"
 #include "framework/KVLUnitText.h"
 #include "product/ProductIdentity.h"
+#include "tests/ui/presets/PresetModalTestSupport.h"
+#include "ui/editor/KVLContextMenu.h"
 #include "ui/editor/KVLDiagnosticPopup.h"
 #include "ui/editor/KVLPresetLink.h"
-#include "ui/editor/KVLContextMenu.h"
 #include "ui/editor/KVLSettingsMenus.h"
 #include "ui/presets/KVLPresetView.h"
 #include "ui/toolkit/KVLPopupMenu.h"
@@ -748,6 +749,81 @@ TEST_F (EditorMenusWithoutUuids, AFailingActionIsToldInTheBrowser)
     while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
         e.popModalState();
     EXPECT_EQ (e.mainToolbar->item (KVTaskButtonId::presets).getState(), 0u);
+}
+
+// A modal state owns the keys, however it was opened: the browser that tells of a refused
+// Update, the form a menu item opens and the browser from the toolbar take the focus from the
+// control the user had clicked (its ring must not show over them, the arrows must not move it),
+// also when the window's focus leaves for the menu and comes back later (JUCE then gives it
+// back to the component that last had it).
+TEST_F (EditorMenusWithoutUuids, AModalStateTakesTheKeysFromTheClickedControl)
+{
+    namespace input = presetmodaltest;
+    auto& e = open();
+    ASSERT_TRUE (rig.waitForFrames (1));
+    auto& amount = *e.controls.at (kAmount);
+    const struct
+    {
+        const char* how;
+        std::function<void()> run;
+        KVLAudioProcessorEditor::KVLModalState state;
+    } openings[] = {
+        { "Update refused", [&] { choose (itemId (Ctx::kUpdatePreset, 0)); },
+          KVLAudioProcessorEditor::ModalPresetBrowser },
+        { "Create New Preset", [&] { choose (itemId (Ctx::kCreatePreset, 0)); },
+          KVLAudioProcessorEditor::ModalPresetForm },
+        { "toolbar", [&] { input::click (e, e.mainToolbar->item (KVTaskButtonId::presets)); },
+          KVLAudioProcessorEditor::ModalPresetBrowser },
+    };
+    const auto inModal = [&] (juce::Component* c) {
+        return c != nullptr && (e.presetView->isParentOf (c) || e.modalViewer->isParentOf (c));
+    };
+    const auto check = [&] (const auto& opening, bool focusLeft) {
+        while (e.getModalState() != KVLAudioProcessorEditor::ModalNone)
+            e.popModalState();
+        selectAndModify ("No Identity");
+        const auto selected = controller().getSelectedPreset();
+        ASSERT_TRUE (selected.has_value() && *selected + 1 < controller().getPresets().size());
+        input::click (e, amount);
+        ASSERT_TRUE (amount.hasKeyboardFocus (false));
+        auto* peer = e.getPeer();
+        if (focusLeft)
+            peer->handleFocusLoss(); // the menu's window takes the focus
+        opening.run();
+        ASSERT_EQ (e.getModalState(), opening.state);
+        if (! focusLeft)
+        {
+            // At once: no key may reach Amount before the message loop runs.
+            EXPECT_TRUE (inModal (input::focused()))
+                << "focus on " << (input::focused() != nullptr ? typeid (*input::focused()).name() : "nothing");
+        }
+        // Showing the browser reads the files again and rebuilds its list on the message loop.
+        ASSERT_TRUE (toolkittest::pumpMessagesUntil ([&] { return ! browser().isUpdatePending(); }, 5000));
+        if (focusLeft)
+            peer->handleFocusGain(); // the host gives the window the focus again
+        // The focus moves on the message loop (JUCE tells of a focus change asynchronously).
+        toolkittest::pumpMessagesUntil ([&] { return inModal (input::focused()); }, 3000);
+        auto* focused = input::focused();
+        EXPECT_TRUE (inModal (focused)) << "focus on " << (focused != nullptr ? typeid (*focused).name() : "nothing");
+        EXPECT_FALSE (amount.hasKeyboardFocus (false));
+        e.timerCallback();
+        const auto ring = e.focusRingParent->getTarget();
+        EXPECT_FALSE (ring != nullptr && ring->visible && ring->id == static_cast<int> (kAmount))
+            << "Amount's ring shows";
+
+        const float before = plain (kAmount);
+        input::press (e, juce::KeyPress (juce::KeyPress::downKey));
+        if (opening.state == KVLAudioProcessorEditor::ModalPresetBrowser)
+            EXPECT_EQ (controller().getSelectedPreset(), *selected + 1) << "the list did not take the arrow";
+        else
+            EXPECT_EQ (plain (kAmount), before) << "the arrow moved Amount behind the form";
+    };
+    for (const auto& opening : openings)
+        for (const bool focusLeft : { false, true })
+        {
+            SCOPED_TRACE (juce::String (opening.how) + (focusLeft ? ", the window's focus left and came back" : ""));
+            check (opening, focusLeft);
+        }
 }
 
 TEST_F (EditorMenus, SettingsItemsChangeThePreferencesAndTheWindow)
