@@ -1105,43 +1105,61 @@ protected:
 };
 
 // Opened at 200 %, the editor is zoomed through every offered size down to 80 % and back up
-// with the footer's buttons, and the host's window follows each size both ways: the editor's
-// window keeps the size it asked for, its parent in the host shows all of it, and the host's
-// window ends at its right and bottom edges (nothing cut off, no empty margin). Qt fixes a
-// window the user may not resize to its first size, and fits that first size into two thirds of
-// the screen: jalv.qt5 cut the 200 % editor's footer, then kept each later size in a window of
-// the first size. The GTK host follows the same walk.
+// with the footer's buttons, its advanced pane opened and closed on the way, and the host's
+// window follows each size both ways: the editor's window keeps the size it asked for, its
+// parent in the host shows all of it, and the host's window ends at its right and bottom edges
+// (nothing cut off, no empty margin). Qt fixes a window the user may not resize to its first
+// size, and fits that first size into two thirds of the screen: jalv.qt5 cut the 200 % editor's
+// footer, then kept each later size in a window of the first size. The GTK host follows the
+// same walk.
 TEST_P (JalvHostWindow, FollowsEveryZoomStepBothWays)
 {
     storeWindowScale (200);
     ASSERT_NO_FATAL_FAILURE (startHost ({ "-n", "--jack-name=lumeris_sizes" }, 2.0f));
 
+    enum class Press
+    {
+        none, // the editor as it opened
+        zoomIn, // the footer's "+" (at 467, 386 at 100 %)
+        zoomOut, // its "-" (at 443, 386)
+        pane // the task column's advanced-pane button (at 515, 296)
+    };
     struct Step
     {
-        int percent, width, height;
+        const char* name;
+        Press press;
+        int width, height;
     };
     const Step steps[] = {
-        { 200, 1092, 796 }, { 140, 764, 556 }, { 120, 655, 477 }, { 100, 546, 398 }, { 80, 436, 317 },
-        { 100, 546, 398 },  { 120, 655, 477 }, { 140, 764, 556 }, { 200, 1092, 796 },
+        { "opened at 200 %", Press::none, 1092, 796 },
+        { "200 % to 140 %", Press::zoomOut, 764, 556 },
+        { "140 % to 120 %", Press::zoomOut, 655, 477 },
+        { "120 % to 100 %", Press::zoomOut, 546, 398 },
+        { "100 % to 80 %", Press::zoomOut, 436, 317 },
+        { "80 % to 100 %", Press::zoomIn, 546, 398 },
+        { "advanced pane opened", Press::pane, 876, 398 },
+        { "advanced pane closed", Press::pane, 546, 398 },
+        { "100 % to 120 %", Press::zoomIn, 655, 477 },
+        { "120 % to 140 %", Press::zoomIn, 764, 556 },
+        { "140 % to 200 %", Press::zoomIn, 1092, 796 },
     };
-    int current = 0;
-    for (size_t i = 0; i < std::size (steps); ++i)
+    float scale = 2.0f;
+    for (const auto& step : steps)
     {
-        const auto& step = steps[i];
-        SCOPED_TRACE (std::to_string (step.percent) + " %" + (i == 0 ? " (opened)" : ""));
-        if (i > 0)
+        SCOPED_TRACE (step.name);
+        if (step.press != Press::none)
         {
-            // The footer's "+" (at 467, 386 at 100 %) or "-" (at 443, 386), in the last size's pixels.
-            const float scale = static_cast<float> (steps[current].width) / 546.0f;
-            const int x = step.percent > steps[current].percent ? 467 : 443;
+            const auto [x, y] = step.press == Press::zoomIn ? std::make_pair (467, 386)
+                              : step.press == Press::zoomOut ? std::make_pair (443, 386)
+                                                             : std::make_pair (515, 296);
             ASSERT_TRUE (editorSettled());
             ASSERT_TRUE (screen.pointerAway()) << "a tooltip stayed";
-            screen.click (plugin, static_cast<int> (std::lround (x * scale)), static_cast<int> (std::lround (386 * scale)));
-            current = static_cast<int> (i);
+            screen.click (plugin, static_cast<int> (std::lround (x * scale)), static_cast<int> (std::lround (y * scale)));
         }
         const auto wanted = std::make_pair (step.width, step.height);
         ASSERT_TRUE (waitFor ([&] { return screen.size (plugin) == wanted; }, std::chrono::seconds (15)))
             << "the editor is " << screen.size (plugin).first << " x " << screen.size (plugin).second;
+        scale = static_cast<float> (step.height) / 398.0f;
 
         // The host's widget holding the editor's window shows all of it, and the host's window
         // ends where the editor ends.
