@@ -4,8 +4,9 @@
 //
 // jalv finds plug-ins only in the standard LV2 folders: the built bundle is
 // linked into a temporary HOME's .lv2 folder, and HOME is set for the child
-// processes only. The jalv.gtk3 test runs its own virtual X server and
-// clicks into the plug-in's window there.
+// processes only. The GUI tests (jalv.gtk3, jalv.qt5) run their own virtual X
+// server, with openbox or no window manager, and click into the plug-in's
+// window there.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -604,24 +605,14 @@ struct JalvScreen
         return parent;
     }
 
-    // The host's own window holding `w`: the one a window manager manages (it carries WM_STATE),
-    // or without one the root's child.
+    // The host's own window holding `w`: the one a window manager manages (it carries WM_STATE,
+    // normal: 1), or without one the root's child.
     Window hostWindow (Window w) const
     {
         const Atom wmState = XInternAtom (display, "WM_STATE", False);
         for (Window at = w; at != 0 && at != DefaultRootWindow (display); at = parentOf (at))
-        {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool managed = XGetWindowProperty (display, at, wmState, 0, 1, False, AnyPropertyType, &type, &format,
-                                                     &items, &after, &data) == Success && type != None;
-            if (data != nullptr)
-                XFree (data);
-            if (managed)
+            if (windowProperty (at, wmState) != 0)
                 return at;
-        }
         return topLevel (w);
     }
 
