@@ -4,8 +4,9 @@
 //
 // jalv finds plug-ins only in the standard LV2 folders: the built bundle is
 // linked into a temporary HOME's .lv2 folder, and HOME is set for the child
-// processes only. The jalv.gtk3 test runs its own virtual X server and
-// clicks into the plug-in's window there.
+// processes only. The GUI tests (jalv.gtk3, jalv.qt5) run their own virtual X
+// server, with openbox or no window manager, and click into the plug-in's
+// window there.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -28,6 +30,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <spawn.h>
 #include <string>
@@ -480,8 +483,9 @@ struct JalvScreen
             XCloseDisplay (display);
     }
 
-    // The plug-in's window: the one JUCE writes size hints for (a user-given position, which
-    // GTK's windows do not claim), once mapped.
+    // The plug-in's window, once mapped: the one whose size hints give a user-given position
+    // (JUCE's, which GTK's windows do not claim; Qt's child windows do) and a base size (the
+    // editor's own, which no toolkit's window of the hosts declares).
     Window pluginWindow() const { return find (DefaultRootWindow (display)); }
 
     Window find (Window w) const
@@ -490,6 +494,7 @@ struct JalvScreen
         long supplied = 0;
         XWindowAttributes a {};
         if (XGetWMNormalHints (display, w, &hints, &supplied) != 0 && (hints.flags & USPosition) != 0
+            && (hints.flags & PBaseSize) != 0
             && XGetWindowAttributes (display, w, &a) != 0 && a.map_state == IsViewable)
             return w;
         Window root = 0, parent = 0, *children = nullptr;
@@ -569,6 +574,65 @@ struct JalvScreen
         Window child = 0;
         XTranslateCoordinates (display, w, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child);
         return { rootX, rootY };
+    }
+
+    // The first 32-bit item of a window's property, 0 when it has none.
+    unsigned long windowProperty (Window w, Atom property) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        unsigned long value = 0;
+        if (XGetWindowProperty (display, w, property, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && items > 0)
+                value = *reinterpret_cast<unsigned long*> (data);
+            XFree (data);
+        }
+        return value;
+    }
+
+    Window parentOf (Window w) const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        return parent;
+    }
+
+    // The host's own window holding `w`: the one a window manager manages (it carries WM_STATE,
+    // normal: 1), or without one the root's child.
+    Window hostWindow (Window w) const
+    {
+        const Atom wmState = XInternAtom (display, "WM_STATE", False);
+        for (Window at = w; at != 0 && at != DefaultRootWindow (display); at = parentOf (at))
+            if (windowProperty (at, wmState) != 0)
+                return at;
+        return topLevel (w);
+    }
+
+    // Where `w`'s top left corner lies in `outer`.
+    std::pair<int, int> placeIn (Window w, Window outer) const
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, outer, 0, 0, &x, &y, &child);
+        return { x, y };
+    }
+
+    // Moves the pointer off every window (to the screen's bottom right corner) and waits until
+    // no tooltip shows: one left from the last click can cover the next click's point.
+    bool pointerAway() const
+    {
+        const Screen* s = DefaultScreenOfDisplay (display);
+        XTestFakeMotionEvent (display, -1, WidthOfScreen (s) - 1, HeightOfScreen (s) - 1, CurrentTime);
+        XFlush (display);
+        return waitFor ([&] { return topLevelNamed ("tooltip") == 0; }, std::chrono::seconds (10));
     }
 
     // The window's size in pixels.
@@ -726,27 +790,31 @@ std::string savedPluginState (const fs::path& stateTtl)
     return bytes;
 }
 
-// jalv.gtk3 showing the plug-in's editor on a virtual X server of the test's own (no window
-// manager) and a JACK dummy server, both started here.
-class JalvGtk : public ::testing::Test
+// One of jalv's GUI front ends (jalv.gtk3 unless a test asks for another) showing the plug-in's
+// editor on a virtual X server of the test's own and a JACK dummy server, both started here;
+// without a window manager unless a test asks for openbox.
+class JalvEditorHost : public ::testing::Test
 {
 protected:
+    std::string hostProgram = "jalv.gtk3";
+    bool withWindowManager = false;
     std::string jalv, stdbuf;
     JackSession session;
     Child xServer;
+    Child windowManager;
     JalvScreen screen;
     std::vector<std::string> env;
     Child host;
-    Child windowManager;
     Window plugin = 0;
 
     void SetUp() override
     {
         const std::string jackd = findProgram ("jackd"), xvfb = findProgram ("Xvfb");
-        jalv = findProgram ("jalv.gtk3");
+        const std::string openbox = withWindowManager ? findProgram ("openbox") : std::string ("-");
+        jalv = findProgram (hostProgram);
         stdbuf = findProgram ("stdbuf");
-        if (jackd.empty() || jalv.empty() || stdbuf.empty() || xvfb.empty())
-            GTEST_SKIP() << "jackd, jalv.gtk3 or Xvfb is not installed (scripts/install-deps installs them)";
+        if (jackd.empty() || jalv.empty() || stdbuf.empty() || xvfb.empty() || openbox.empty())
+            GTEST_SKIP() << "jackd, " << hostProgram << ", Xvfb or openbox is not installed (scripts/install-deps installs them)";
 
         if (! session.start (jackd, "lumeris_probe"))
         {
@@ -777,6 +845,18 @@ protected:
             GTEST_SKIP() << "the X server offers no XTest";
         env = session.env;
         env.push_back ("DISPLAY=" + displayName);
+        // The editor's preferences in the session's home, wherever the test's own are.
+        env.push_back ("XDG_CONFIG_HOME=" + (session.tmp / "home" / ".config").string());
+
+        if (withWindowManager)
+        {
+            ASSERT_TRUE (windowManager.start ({ openbox, "--sm-disable" }, env, session.tmp / "openbox.log", false));
+            // It has taken the screen once the root window names it (a window of its own).
+            const Atom check = XInternAtom (screen.display, "_NET_SUPPORTING_WM_CHECK", False);
+            ASSERT_TRUE (waitFor ([&] { return ! windowManager.running() || screen.windowProperty (DefaultRootWindow (screen.display), check) != 0; },
+                                  std::chrono::seconds (10)) && windowManager.running())
+                << "openbox did not start: " << windowManager.log();
+        }
     }
 
     void TearDown() override
@@ -785,24 +865,10 @@ protected:
         windowManager.stop();
     }
 
-    // openbox on the test's X server, as on a desktop: it gives the host's window the focus on
-    // a click and keeps it there. Skips the test where it is not installed.
-    void startWindowManager()
-    {
-        const std::string openbox = findProgram ("openbox");
-        if (openbox.empty())
-            GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it)";
-        ASSERT_TRUE (windowManager.start ({ openbox, "--sm-disable" }, env, session.tmp / "openbox.log", false));
-        // openbox owns the screen's window-manager selection once it runs.
-        const Atom selection = XInternAtom (screen.display, "WM_S0", False);
-        ASSERT_TRUE (waitFor ([&] { return XGetSelectionOwner (screen.display, selection) != 0 || ! windowManager.running(); },
-                              std::chrono::seconds (10)) && windowManager.running())
-            << "openbox did not start: " << windowManager.log();
-    }
-
-    // Starts jalv.gtk3 with the given options (in the session's folder) and waits until the
-    // editor is up and has drawn its first frame.
-    void startHost (std::vector<std::string> options)
+    // Starts the host with the given options (in the session's folder) and waits until the
+    // editor is up at the given window scale (the advanced pane closed) and has drawn its first
+    // frame.
+    void startHost (std::vector<std::string> options, float scale = 1.0f)
     {
         std::vector<std::string> args { stdbuf, "-oL", "-eL", jalv };
         args.insert (args.end(), options.begin(), options.end());
@@ -812,11 +878,21 @@ protected:
             plugin = screen.pluginWindow();
             return ! host.running() || (plugin != 0 && screen.drawsWithOpenGL (plugin));
         }, std::chrono::seconds (20)) && host.running())
-            << "jalv.gtk3 did not show the editor: " << host.log();
-        ASSERT_EQ (screen.width (plugin), 546) << "the editor opens at 100 % with the advanced pane closed";
+            << hostProgram << " did not show the editor: " << host.log();
+        ASSERT_EQ (screen.width (plugin), static_cast<int> (546 * scale))
+            << "the editor opens at " << scale * 100.0f << " % with the advanced pane closed";
         // The advanced-pane button of the task column (40 x 40 at 495, 276 at 100 %), once drawn.
-        ASSERT_TRUE (waitFor ([&] { return screen.drawnAround (screen.topLevel (plugin), 515, 296); }, std::chrono::seconds (20)))
-            << "the editor drew no frame";
+        ASSERT_TRUE (waitFor ([&] {
+            return screen.drawnAround (plugin, static_cast<int> (std::lround (515 * scale)), static_cast<int> (std::lround (296 * scale)));
+        }, std::chrono::seconds (20))) << "the editor drew no frame";
+    }
+
+    // The editor's window scale stored as the user's preference, read when the editor opens.
+    void storeWindowScale (int percent)
+    {
+        const auto folder = session.tmp / "home" / ".config";
+        fs::create_directories (folder);
+        std::ofstream (folder / "com.example.drovane.7416.json") << "{ \"UIScale\": " << percent << " }\n";
     }
 
     // Waits until the editor has stayed in one place for a while: GTK lays a resized window out
@@ -829,6 +905,11 @@ protected:
             return screen.placeOnScreen (plugin) == before;
         }, std::chrono::seconds (15));
     }
+};
+
+// jalv.gtk3 without a window manager.
+class JalvGtk : public JalvEditorHost
+{
 };
 
 // The editor has the sizes it picks (pane and zoom), and GTK hosts read them off its window:
@@ -992,6 +1073,18 @@ TEST_F (JalvGtk, HostWindowFollowsTheEditorsZoom)
     }
     EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
 }
+
+// jalv.gtk3 under openbox.
+class JalvGtkUnderOpenbox : public JalvEditorHost
+{
+protected:
+    void SetUp() override
+    {
+        withWindowManager = true;
+        JalvEditorHost::SetUp();
+    }
+};
+
 } // namespace
 
 // Under a window manager, with clicks and keys alone (nothing gives a window the focus here):
@@ -1000,9 +1093,8 @@ TEST_F (JalvGtk, HostWindowFollowsTheEditorsZoom)
 // each click, so the plug-in's window loses and regains the focus around every click; on
 // regaining it JUCE gave the focus back to the control it had before, so only the first
 // clicked control ever got it and every controller in learn mode went to that one.
-TEST_F (JalvGtk, ClicksFocusEachClickedControlForTypingAndMidiLearnUnderAWindowManager)
+TEST_F (JalvGtkUnderOpenbox, ClicksFocusEachClickedControlForTypingAndMidiLearn)
 {
-    startWindowManager();
     startHost ({ "-d", "--jack-name=lumeris_wm" });
 
     ControlChangeSender sender;
@@ -1084,3 +1176,114 @@ TEST_F (JalvGtk, ClicksFocusEachClickedControlForTypingAndMidiLearnUnderAWindowM
                                                   << lastValue (amount);
     EXPECT_NEAR (lastValue (shape), shapeLearnedValue, 1e-3f) << "controller 22 moved Shape, the control clicked before";
 }
+
+namespace
+{
+struct HostCase
+{
+    const char* program;
+    bool openbox;
+};
+
+void PrintTo (const HostCase& c, std::ostream* out)
+{
+    *out << c.program << (c.openbox ? " under openbox" : " without a window manager");
+}
+
+std::string hostCaseName (const ::testing::TestParamInfo<HostCase>& info)
+{
+    std::string name = info.param.program;
+    name.erase (std::remove_if (name.begin(), name.end(), [] (char c) { return ! std::isalnum (static_cast<unsigned char> (c)); }),
+                name.end());
+    return name + (info.param.openbox ? "_openbox" : "_noWindowManager");
+}
+
+class JalvHostWindow : public JalvEditorHost, public ::testing::WithParamInterface<HostCase>
+{
+protected:
+    void SetUp() override
+    {
+        hostProgram = GetParam().program;
+        withWindowManager = GetParam().openbox;
+        JalvEditorHost::SetUp();
+    }
+};
+
+// Opened at 200 %, the editor is zoomed through every offered size down to 80 % and back up
+// with the footer's buttons, its advanced pane opened and closed on the way, and the host's
+// window follows each size both ways: the editor's window keeps the size it asked for, its
+// parent in the host shows all of it, and the host's window ends at its right and bottom edges
+// (nothing cut off, no empty margin). Qt fixes a window the user may not resize to its first
+// size, and fits that first size into two thirds of the screen: jalv.qt5 cut the 200 % editor's
+// footer, then kept each later size in a window of the first size. The GTK host follows the
+// same walk.
+TEST_P (JalvHostWindow, FollowsEveryZoomStepBothWays)
+{
+    storeWindowScale (200);
+    ASSERT_NO_FATAL_FAILURE (startHost ({ "-n", "--jack-name=lumeris_sizes" }, 2.0f));
+
+    enum class Press
+    {
+        none, // the editor as it opened
+        zoomIn, // the footer's "+" (at 467, 386 at 100 %)
+        zoomOut, // its "-" (at 443, 386)
+        pane // the task column's advanced-pane button (at 515, 296)
+    };
+    struct Step
+    {
+        const char* name;
+        Press press;
+        int width, height;
+    };
+    const Step steps[] = {
+        { "opened at 200 %", Press::none, 1092, 796 },
+        { "200 % to 140 %", Press::zoomOut, 764, 556 },
+        { "140 % to 120 %", Press::zoomOut, 655, 477 },
+        { "120 % to 100 %", Press::zoomOut, 546, 398 },
+        { "100 % to 80 %", Press::zoomOut, 436, 317 },
+        { "80 % to 100 %", Press::zoomIn, 546, 398 },
+        { "advanced pane opened", Press::pane, 876, 398 },
+        { "advanced pane closed", Press::pane, 546, 398 },
+        { "100 % to 120 %", Press::zoomIn, 655, 477 },
+        { "120 % to 140 %", Press::zoomIn, 764, 556 },
+        { "140 % to 200 %", Press::zoomIn, 1092, 796 },
+    };
+    float scale = 2.0f;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        if (step.press != Press::none)
+        {
+            const auto [x, y] = step.press == Press::zoomIn ? std::make_pair (467, 386)
+                              : step.press == Press::zoomOut ? std::make_pair (443, 386)
+                                                             : std::make_pair (515, 296);
+            ASSERT_TRUE (editorSettled());
+            ASSERT_TRUE (screen.pointerAway()) << "a tooltip stayed";
+            screen.click (plugin, static_cast<int> (std::lround (x * scale)), static_cast<int> (std::lround (y * scale)));
+        }
+        const auto wanted = std::make_pair (step.width, step.height);
+        ASSERT_TRUE (waitFor ([&] { return screen.size (plugin) == wanted; }, std::chrono::seconds (15)))
+            << "the editor is " << screen.size (plugin).first << " x " << screen.size (plugin).second;
+        scale = static_cast<float> (step.height) / 398.0f;
+
+        // The host's widget holding the editor's window shows all of it, and the host's window
+        // ends where the editor ends.
+        const Window holder = screen.parentOf (plugin), window = screen.hostWindow (plugin);
+        auto fits = [&] {
+            const auto [x, y] = screen.placeIn (plugin, window);
+            const auto [w, h] = screen.size (window);
+            return screen.size (holder) == wanted && x >= 0 && y >= 0 && w == x + step.width && h == y + step.height;
+        };
+        EXPECT_TRUE (waitFor (fits, std::chrono::seconds (15)))
+            << "the host's widget is " << screen.size (holder).first << " x " << screen.size (holder).second
+            << ", its window " << screen.size (window).first << " x " << screen.size (window).second
+            << " with the editor at " << screen.placeIn (plugin, window).first << ", " << screen.placeIn (plugin, window).second;
+    }
+    EXPECT_EQ (host.log().find ("natural size must be >= min size"), std::string::npos) << host.log();
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, JalvHostWindow,
+                          ::testing::Values (HostCase { "jalv.qt5", false }, HostCase { "jalv.qt5", true },
+                                             HostCase { "jalv.gtk3", false }, HostCase { "jalv.gtk3", true }),
+                          hostCaseName);
+} // namespace

@@ -3,6 +3,9 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "ui/editor/KVLEmbeddedWindowHints.h"
+#include "ui/editor/KVLQtHostWidget.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 using namespace juce;
 
@@ -14,6 +17,7 @@ KVLEmbeddedWindowHints::KVLEmbeddedWindowHints (Component& editorToFollow) : edi
 
 KVLEmbeddedWindowHints::~KVLEmbeddedWindowHints()
 {
+    stopTimer();
     cancelPendingUpdate();
     editor.removeComponentListener (this);
     if (top != nullptr && top.getComponent() != &editor)
@@ -34,6 +38,7 @@ void KVLEmbeddedWindowHints::componentMovedOrResized (Component& c, bool, bool w
     if (wasResized && &c == top.getComponent())
     {
         publish();
+        followQtHost();
         triggerAsyncUpdate();
     }
 }
@@ -48,6 +53,25 @@ void KVLEmbeddedWindowHints::handleAsyncUpdate()
         if (auto* peer = top->getPeer())
             peer->performAnyPendingRepaintsNow();
     publish();
+    followQtHost();
+    // Only a Qt host fixes its widget's size after the window was made.
+    if (qtHostMayPin() && embedded() && ! isTimerRunning())
+        startTimer (500);
+}
+
+bool KVLEmbeddedWindowHints::qtHostMayPin()
+{
+    return PluginHostType::getPluginLoadedAs() == AudioProcessor::wrapperType_LV2 && KVLQtHostWidget::available();
+}
+
+void KVLEmbeddedWindowHints::timerCallback()
+{
+    if (! embedded())
+    {
+        stopTimer();
+        return;
+    }
+    followQtHost();
 }
 
 void KVLEmbeddedWindowHints::componentBeingDeleted (Component& c)
@@ -69,16 +93,22 @@ void KVLEmbeddedWindowHints::followTopLevel()
         now->addComponentListener (this);
 }
 
+bool KVLEmbeddedWindowHints::embedded() const
+{
+    // Only a host's wrapper embeds the window; an editor shown as a window of its own (a test's)
+    // is left to JUCE, and so is an application's window.
+    if (top == nullptr || top.getComponent() == &editor)
+        return false;
+    const auto* peer = top->getPeer();
+    return peer != nullptr && (peer->getStyleFlags() & ComponentPeer::windowAppearsOnTaskbar) == 0;
+}
+
 void KVLEmbeddedWindowHints::publish() const
 {
 #if JUCE_LINUX || JUCE_BSD
-    // Only a host's wrapper embeds the window; an editor shown as a window of its own (a test's)
-    // is left to JUCE.
-    if (top == nullptr || top.getComponent() == &editor)
+    if (! embedded())
         return;
     auto* peer = top->getPeer();
-    if (peer == nullptr || (peer->getStyleFlags() & ComponentPeer::windowAppearsOnTaskbar) != 0)
-        return;
     auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     const auto window = reinterpret_cast<::Window> (peer->getNativeHandle());
@@ -103,5 +133,38 @@ void KVLEmbeddedWindowHints::publish() const
     // The host reads them on a connection of its own, from its next layout on: make sure the
     // server has them by then.
     x.xSync (display, False);
+#endif
+}
+
+void KVLEmbeddedWindowHints::followQtHost()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Only the LV2's window: a VST3 host is told each size through its own interface, and
+    // resizes what holds the editor itself.
+    if (! qtHostMayPin() || ! embedded())
+        return;
+    auto* peer = top->getPeer();
+    const auto bounds = peer->getBounds().toFloat() * peer->getPlatformScaleFactor();
+    const std::pair<int, int> size { roundToInt (bounds.getWidth()), roundToInt (bounds.getHeight()) };
+    if (size == qtHostFollowed)
+        return;
+    auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto window = reinterpret_cast<::Window> (peer->getNativeHandle());
+    if (display == nullptr || window == 0)
+        return;
+    // The host's widget is the window's parent (the wrapper adds the window to the host's).
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    {
+        auto& x = *X11Symbols::getInstance();
+        XWindowSystemUtilities::ScopedXLock lock;
+        if (x.xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return;
+        if (children != nullptr)
+            x.xFree (children);
+    }
+    if (parent != 0 && parent != root && KVLQtHostWidget::followFixedSize (parent, size.first, size.second))
+        qtHostFollowed = size;
 #endif
 }
