@@ -166,7 +166,10 @@ public:
     // A click that should have given c the focus did not get it: the window system refused
     // it because the X focus was elsewhere at that moment (a window manager focuses the host's
     // window on the same click, maybe after JUCE asked). Asks again a few times over the next
-    // moments, unless another click has come since, and makes the window remember c.
+    // moments, unless another click has come since, and makes the window remember c. In the
+    // LV2 only (suil's sockets keep the X focus in the host's window); in other formats the
+    // window holds the X focus itself, and a late request could move it into a window the host
+    // is closing.
     static void retakeFocusRefusedToClick (Component& c);
     // Counts the clicks into the editor (each press), so a retry knows when another came.
     static void noteClick() noexcept { ++clickSerial; }

@@ -109,6 +109,10 @@ void KVLControl::makeWindowRememberFocus (Component& c)
 
 void KVLControl::retakeFocusRefusedToClick (Component& c)
 {
+    // Only where the host's socket keeps the X focus (suil's, for an LV2): asking for it again
+    // elsewhere would move it into a window the host may be closing.
+    if (PluginHostType::getPluginLoadedAs() != AudioProcessor::wrapperType_LV2)
+        return;
     const uint32_t click = clickSerial;
     Component::SafePointer<Component> target (&c);
     for (const int delay : { 20, 60, 150, 400 })

@@ -4,6 +4,9 @@
 
 #include "ui/toolkit/KVLWindowFocus.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace juce::KVLWindowFocus
 {
 bool topLevelHasKeyboardFocus (const ComponentPeer& peer)
@@ -23,24 +26,40 @@ bool topLevelHasKeyboardFocus (const ComponentPeer& peer)
         return true; // the keys go to the window under the pointer
     if (focus == None)
         return false;
-    // The root's child above a window (the window manager's frame, or the window itself).
-    const auto topLevelOf = [&] (::Window w) -> ::Window {
-        for (int depth = 0; depth < 64; ++depth)
-        {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (x.xQueryTree (display, w, &root, &parent, &children, &count) == 0)
-                return 0;
-            if (children != nullptr)
-                x.xFree (children);
-            if (parent == root || parent == 0)
-                return w;
-            w = parent;
-        }
-        return 0;
-    };
-    const auto top = topLevelOf (window);
-    return top != 0 && top == topLevelOf (focus);
+    // Only windows that exist as long as this one are asked about: its ancestors and their
+    // children. A host's window that has the focus may be going away (a window being closed)
+    // and a query about a gone window is an X error, which a GTK host's error handler ends
+    // the process on.
+    std::vector<::Window> ancestors;
+    for (::Window w = window; w != 0 && ancestors.size() < 64;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (x.xQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            x.xFree (children);
+        if (w == root)
+            break;
+        ancestors.push_back (w);
+        w = parent;
+    }
+    if (std::find (ancestors.begin(), ancestors.end(), focus) != ancestors.end())
+        return true;
+    // A window beside the editor's in the host's window (GTK's focus window in jalv.gtk3).
+    for (const auto a : ancestors)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (x.xQueryTree (display, a, &root, &parent, &children, &count) == 0)
+            continue;
+        const bool found = children != nullptr && std::find (children, children + count, focus) != children + count;
+        if (children != nullptr)
+            x.xFree (children);
+        if (found)
+            return true;
+    }
+    return false;
 #else
     ignoreUnused (peer);
     return false;
