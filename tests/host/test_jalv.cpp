@@ -865,6 +865,46 @@ protected:
         windowManager.stop();
     }
 
+    // A JACK client of the test's whose MIDI output feeds the host's MIDI input.
+    void connectSender (ControlChangeSender& sender, const std::string& clientName, const std::string& hostName)
+    {
+        sender.client = openClient (clientName.c_str(), session.server);
+        ASSERT_NE (sender.client, nullptr);
+        sender.port = jack_port_register (sender.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        ASSERT_NE (sender.port, nullptr);
+        jack_set_process_callback (sender.client, &ControlChangeSender::process, &sender);
+        ASSERT_EQ (jack_activate (sender.client), 0);
+        ASSERT_NE (jack_port_by_name (sender.client, (hostName + ":midi_in").c_str()), nullptr) << "the LV2 has no MIDI input";
+        ASSERT_EQ (jack_connect (sender.client, (clientName + ":out").c_str(), (hostName + ":midi_in").c_str()), 0);
+    }
+
+    // MIDI learn on: the banner's MIDI item (at 190, 386), then the last item of its menu. The
+    // editor may let a click made right after it opened pass: the item is clicked again then. A
+    // menu takes no click in its first moments (JUCE's menus ignore a button released within a
+    // quarter of a second of their opening, on the menu's own clock): the item is clicked until
+    // the menu has closed.
+    void turnMidiLearnOn()
+    {
+        Window menu = 0;
+        for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
+        {
+            screen.click (plugin, 190, 386);
+            waitFor ([&] { return (menu = screen.topLevelNamed ("menu")) != 0; }, std::chrono::seconds (5));
+        }
+        ASSERT_NE (menu, 0u) << "the MIDI menu did not open";
+        bool menuClosed = false;
+        for (int attempt = 0; attempt < 20 && ! menuClosed; ++attempt)
+        {
+            if (const Window open = screen.topLevelNamed ("menu"); open != 0)
+            {
+                const auto [menuWidth, menuHeight] = screen.size (open);
+                screen.click (open, menuWidth / 2, menuHeight - 11);
+            }
+            menuClosed = waitFor ([&] { return screen.topLevelNamed ("menu") == 0; }, std::chrono::seconds (1));
+        }
+        ASSERT_TRUE (menuClosed) << "the MIDI menu's last item took no click";
+    }
+
     // Starts the host with the given options (in the session's folder) and waits until the
     // editor is up at the given window scale (the advanced pane closed) and has drawn its first
     // frame.
@@ -949,38 +989,8 @@ TEST_F (JalvGtk, ControlChangeOnTheMidiInputIsLearnedAndMovesTheParameter)
     startHost ({ "-d", "--jack-name=lumeris_midi" });
 
     ControlChangeSender sender;
-    sender.client = openClient ("lumeris_cc", session.server);
-    ASSERT_NE (sender.client, nullptr);
-    sender.port = jack_port_register (sender.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    ASSERT_NE (sender.port, nullptr);
-    jack_set_process_callback (sender.client, &ControlChangeSender::process, &sender);
-    ASSERT_EQ (jack_activate (sender.client), 0);
-    ASSERT_NE (jack_port_by_name (sender.client, "lumeris_midi:midi_in"), nullptr) << "the LV2 has no MIDI input";
-    ASSERT_EQ (jack_connect (sender.client, "lumeris_cc:out", "lumeris_midi:midi_in"), 0);
-
-    // MIDI learn on: the banner's MIDI item (at 190, 386), then the last item of its menu. The
-    // editor may let a click made right after it opened pass: the item is clicked again then.
-    Window menu = 0;
-    for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
-    {
-        screen.click (plugin, 190, 386);
-        waitFor ([&] { return (menu = screen.topLevelNamed ("menu")) != 0; }, std::chrono::seconds (5));
-    }
-    ASSERT_NE (menu, 0u) << "the MIDI menu did not open";
-    // A menu takes no click in its first moments (JUCE's menus ignore a button released within
-    // a quarter of a second of their opening, on the menu's own clock): the item is clicked
-    // until the menu has closed.
-    bool menuClosed = false;
-    for (int attempt = 0; attempt < 20 && ! menuClosed; ++attempt)
-    {
-        if (const Window open = screen.topLevelNamed ("menu"); open != 0)
-        {
-            const auto [menuWidth, menuHeight] = screen.size (open);
-            screen.click (open, menuWidth / 2, menuHeight - 11);
-        }
-        menuClosed = waitFor ([&] { return screen.topLevelNamed ("menu") == 0; }, std::chrono::seconds (1));
-    }
-    ASSERT_TRUE (menuClosed) << "the MIDI menu's last item took no click";
+    ASSERT_NO_FATAL_FAILURE (connectSender (sender, "lumeris_cc", "lumeris_midi"));
+    ASSERT_NO_FATAL_FAILURE (turnMidiLearnOn());
     // Amount (parameter 6) takes the focus: a click on its slider's value box, in the window
     // that has the keyboard focus (JUCE gives a control the focus only then).
     screen.focus (plugin);
@@ -1098,13 +1108,7 @@ TEST_F (JalvGtkUnderOpenbox, ClicksFocusEachClickedControlForTypingAndMidiLearn)
     startHost ({ "-d", "--jack-name=lumeris_wm" });
 
     ControlChangeSender sender;
-    sender.client = openClient ("lumeris_wm_cc", session.server);
-    ASSERT_NE (sender.client, nullptr);
-    sender.port = jack_port_register (sender.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    ASSERT_NE (sender.port, nullptr);
-    jack_set_process_callback (sender.client, &ControlChangeSender::process, &sender);
-    ASSERT_EQ (jack_activate (sender.client), 0);
-    ASSERT_EQ (jack_connect (sender.client, "lumeris_wm_cc:out", "lumeris_wm:midi_in"), 0);
+    ASSERT_NO_FATAL_FAILURE (connectSender (sender, "lumeris_wm_cc", "lumeris_wm"));
 
     const std::string amount = std::string (LUMERIS_LV2_URI) + ":p06", shape = std::string (LUMERIS_LV2_URI) + ":p08";
     const auto lastValue = [&] (const std::string& uri) {
@@ -1121,23 +1125,7 @@ TEST_F (JalvGtkUnderOpenbox, ClicksFocusEachClickedControlForTypingAndMidiLearn)
     screen.type (plugin, "50", true, false);
     EXPECT_TRUE (reaches (amount, 0.5f, std::chrono::seconds (10))) << "the typed value did not reach Amount: " << lastValue (amount);
 
-    // MIDI learn on: the banner's MIDI item (at 190, 386), then the last item of its menu, clicked
-    // until the menu closes (a menu takes no click in its first moments).
-    Window menu = 0;
-    for (int attempt = 0; attempt < 3 && menu == 0; ++attempt)
-    {
-        screen.click (plugin, 190, 386);
-        waitFor ([&] { return (menu = screen.topLevelNamed ("menu")) != 0; }, std::chrono::seconds (5));
-    }
-    ASSERT_NE (menu, 0u) << "the MIDI menu did not open";
-    bool closed = false;
-    for (int attempt = 0; attempt < 20 && ! closed; ++attempt)
-    {
-        const auto [menuWidth, menuHeight] = screen.size (menu);
-        screen.click (menu, menuWidth / 2, menuHeight - 11);
-        closed = waitFor ([&] { return screen.topLevelNamed ("menu") == 0; }, std::chrono::seconds (1));
-    }
-    ASSERT_TRUE (closed) << "the MIDI menu did not close";
+    ASSERT_NO_FATAL_FAILURE (turnMidiLearnOn());
 
     // Learning by clicking two controls in turn: each takes the controller sent after its click.
     // A controller is sent again until it is learned (the click takes effect on the editor's
