@@ -1127,9 +1127,16 @@ TEST_F (JalvGtkUnderOpenbox, ClicksFocusEachClickedControlForTypingAndMidiLearn)
 
     ASSERT_NO_FATAL_FAILURE (turnMidiLearnOn());
 
-    // Learning by clicking two controls in turn: each takes the controller sent after its click.
-    // A controller is sent again until it is learned (the click takes effect on the editor's
-    // time; an unmapped controller changes nothing).
+    // Learning by clicking two controls in turn: each click is followed by a typed value, which
+    // shows that the click has been taken (the keys come after it) and where the focus went,
+    // and then by a controller, which the clicked control learns. A controller is sent again
+    // until it moves the control (an unmapped one changes nothing until it is learned).
+    const auto clickAndType = [&] (int x, int y, const std::string& uri, const std::string& digits, float typed) {
+        screen.click (plugin, x, y);
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        screen.type (plugin, digits, true, false);
+        return reaches (uri, typed, std::chrono::seconds (15));
+    };
     const auto learn = [&] (int controller, int value, const std::string& uri, float expected) {
         sender.controller = controller;
         for (int attempt = 0; attempt < 10; ++attempt)
@@ -1142,27 +1149,17 @@ TEST_F (JalvGtkUnderOpenbox, ClicksFocusEachClickedControlForTypingAndMidiLearn)
         }
         return false;
     };
-    screen.click (plugin, 330, 247); // Shape's value box, at 0 %
-    std::this_thread::sleep_for (std::chrono::milliseconds (500));
-    const float shapeBefore = lastValue (shape);
-    sender.controller = 21;
-    bool shapeLearned = false;
-    for (int attempt = 0; attempt < 10 && ! shapeLearned; ++attempt)
-    {
-        const auto before = sender.sent.load();
-        sender.pending = 127;
-        waitFor ([&] { return sender.sent.load() > before; }, std::chrono::seconds (5));
-        shapeLearned = waitFor ([&] { return lastValue (shape) > shapeBefore + 1e-3f; }, std::chrono::seconds (2));
-    }
-    EXPECT_TRUE (shapeLearned) << "controller 21 was not learned by Shape";
+    // Shape's value box (at 0 %), then Amount's track above its value box (at 50 %).
+    EXPECT_TRUE (clickAndType (330, 247, shape, "30", 0.3f)) << "a value typed after a click on Shape did not reach it: "
+                                                             << lastValue (shape) << ", Amount " << lastValue (amount);
+    EXPECT_TRUE (learn (21, 127, shape, 1.0f)) << "controller 21 was not learned by Shape: " << lastValue (shape);
     EXPECT_NEAR (lastValue (amount), 0.5f, 1e-3f) << "controller 21 moved Amount";
 
-    screen.click (plugin, 202, 120); // Amount's track, above its value box (learn mode moves nothing)
-    std::this_thread::sleep_for (std::chrono::milliseconds (500));
-    const float shapeLearnedValue = lastValue (shape);
+    EXPECT_TRUE (clickAndType (202, 120, amount, "20", 0.2f)) << "a value typed after a click on Amount did not reach it: "
+                                                              << lastValue (amount) << ", Shape " << lastValue (shape);
     EXPECT_TRUE (learn (22, 0, amount, 0.0f)) << "controller 22 was not learned by Amount, the second control clicked: "
                                                   << lastValue (amount);
-    EXPECT_NEAR (lastValue (shape), shapeLearnedValue, 1e-3f) << "controller 22 moved Shape, the control clicked before";
+    EXPECT_NEAR (lastValue (shape), 1.0f, 1e-3f) << "controller 22 moved Shape, the control clicked before";
 }
 
 namespace

@@ -163,14 +163,26 @@ public:
     // the control clicked before, not the one clicked now. Called right after a click gave c
     // the focus, before the window's focus events of that click arrive.
     static void makeWindowRememberFocus (Component& c);
-    // A click that should have given c the focus did not get it: the window system refused
-    // it because the X focus was elsewhere at that moment (a window manager focuses the host's
-    // window on the same click, maybe after JUCE asked). Asks again a few times over the next
-    // moments, unless another click has come since, and makes the window remember c. In the
-    // LV2 only (suil's sockets keep the X focus in the host's window); in other formats the
-    // window holds the X focus itself, and a late request could move it into a window the host
-    // is closing.
-    static void retakeFocusRefusedToClick (Component& c);
+    // A click that should have given a component the focus did not get it: the window system
+    // refused it because the X focus was elsewhere at that moment (a window manager focuses the
+    // host's window on the same click, maybe after JUCE asked). start() asks again at 20, 60,
+    // 150 and 400 ms unless another click has come since, and makes the window remember the
+    // component. In the LV2 only (suil's sockets keep the X focus in the host's window); in
+    // other formats the window holds the X focus itself, and a late request could move it into
+    // a window the host is closing. The owner keeps it as long as the component.
+    class ClickFocusRetry : private Timer
+    {
+    public:
+        explicit ClickFocusRetry (Component& c) : target (c) {}
+        ~ClickFocusRetry() override { stopTimer(); }
+        void start();
+
+    private:
+        void timerCallback() override;
+        Component& target;
+        uint32_t click = 0;
+        int step = 0;
+    };
     // Counts the clicks into the editor (each press), so a retry knows when another came.
     static void noteClick() noexcept { ++clickSerial; }
 
@@ -283,6 +295,7 @@ public:
     int64_t lastFocusTime = 0;
     // The focus came with the press being handled (set in focusGained, taken in mouseDown).
     bool focusGainedByClick = false;
+    ClickFocusRetry clickFocusRetry { *this };
     static inline uint32_t clickSerial = 0; // message thread
     int64_t lastWheelTime = 0;
     int64_t lastWheelStepTime = 0;

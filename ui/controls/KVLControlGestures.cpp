@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace juce
@@ -107,23 +108,39 @@ void KVLControl::makeWindowRememberFocus (Component& c)
     peer->handleFocusGain();
 }
 
-void KVLControl::retakeFocusRefusedToClick (Component& c)
+namespace
 {
-    // Only where the host's socket keeps the X focus (suil's, for an LV2): asking for it again
-    // elsewhere would move it into a window the host may be closing.
+constexpr int kClickFocusRetryMs[] = { 20, 40, 90, 250 }; // at 20, 60, 150 and 400 ms
+}
+
+void KVLControl::ClickFocusRetry::start()
+{
     if (PluginHostType::getPluginLoadedAs() != AudioProcessor::wrapperType_LV2)
         return;
-    const uint32_t click = clickSerial;
-    Component::SafePointer<Component> target (&c);
-    for (const int delay : { 20, 60, 150, 400 })
-        Timer::callAfterDelay (delay, [target, click] {
-            if (target == nullptr || click != clickSerial || target->hasKeyboardFocus (false) || ! target->isShowing()
-                || ! target->getWantsKeyboardFocus() || ! target->isEnabled())
-                return;
-            target->grabKeyboardFocus();
-            if (target->hasKeyboardFocus (false))
-                makeWindowRememberFocus (*target);
-        });
+    click = clickSerial;
+    step = 0;
+    startTimer (kClickFocusRetryMs[0]);
+}
+
+void KVLControl::ClickFocusRetry::timerCallback()
+{
+    if (click != clickSerial || target.hasKeyboardFocus (false) || ! target.isShowing() || ! target.getWantsKeyboardFocus()
+        || ! target.isEnabled())
+    {
+        stopTimer();
+        return;
+    }
+    target.grabKeyboardFocus();
+    if (target.hasKeyboardFocus (false))
+    {
+        makeWindowRememberFocus (target);
+        stopTimer();
+        return;
+    }
+    if (++step >= static_cast<int> (std::size (kClickFocusRetryMs)))
+        stopTimer();
+    else
+        startTimer (kClickFocusRetryMs[step]);
 }
 
 bool KVLControl::handleMouseDown (const MouseEvent& e)
@@ -133,7 +150,7 @@ bool KVLControl::handleMouseDown (const MouseEvent& e)
     if (std::exchange (focusGainedByClick, false) && hasKeyboardFocus (false))
         makeWindowRememberFocus (*this);
     else if (getMouseClickGrabsKeyboardFocus() && getWantsKeyboardFocus() && isEnabled() && ! hasKeyboardFocus (false))
-        retakeFocusRefusedToClick (*this);
+        clickFocusRetry.start();
 
     mouseDownTime = e.eventTime.toMilliseconds();
     tooltipHovering = false;

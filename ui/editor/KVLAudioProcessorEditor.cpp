@@ -842,7 +842,7 @@ void KVLAudioProcessorEditor::mouseDown (const MouseEvent& e)
         const bool hadFocus = hasKeyboardFocus (false);
         grabKeyboardFocus();
         if (! hasKeyboardFocus (false))
-            KVLControl::retakeFocusRefusedToClick (*this);
+            clickFocusRetry.start();
         else if (! hadFocus)
             KVLControl::makeWindowRememberFocus (*this);
     }

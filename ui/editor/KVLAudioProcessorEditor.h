@@ -409,6 +409,9 @@ public:
     };
 
 private:
+    // Asks again for a focus a click on the editor did not get (windows a host embeds).
+    KVLControl::ClickFocusRetry clickFocusRetry { *this };
+
     void initMenus();
     void buildControls();
     void refreshAvailability();
