@@ -662,11 +662,11 @@ TEST (LanguageWorkflow, EveryTextIsLargeEnoughAndNoLabelShrinksAloneInItsRow)
         {
             if (choice.name.rfind ("choice ", 0) != 0) // the heads-up button's faces sit on no line of labels
                 continue;
-            const auto& spec = kParamSpecs.at (std::stoul (choice.name.substr (choice.name.rfind (' ') + 1)));
-            if (! shownInPane (spec, pane))
+            const auto& record = kParamSpecs.at (std::stoul (choice.name.substr (choice.name.rfind (' ') + 1)));
+            if (! shownInPane (record, pane))
                 continue;
-            const SkRect value = SkRect::MakeXYWH (spec.bounds.getX() + spec.valueArea.getX(), spec.bounds.getY() + spec.valueArea.getY(),
-                                                   spec.valueArea.getWidth(), spec.valueArea.getHeight());
+            const SkRect value = SkRect::MakeXYWH (record.bounds.getX() + record.valueArea.getX(), record.bounds.getY() + record.valueArea.getY(),
+                                                   record.valueArea.getWidth(), record.valueArea.getHeight());
             texts.push_back ({ choice.name, choice.text, value, textSize (choice), 0, 1, isArabic (choice.text) });
         }
         for (auto& t : texts)
